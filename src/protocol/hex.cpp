@@ -1,0 +1,42 @@
+#include "hex.h"
+
+#include <cstdio>
+
+std::uint8_t CharToHex(char c)
+{
+    const auto value = static_cast<std::uint8_t>(c);
+    if (value >= '0' && value <= '9')
+        return static_cast<std::uint8_t>(value - 0x30);
+    return static_cast<std::uint8_t>(value - 0x37);
+}
+
+std::uint8_t DoubleHexCharToByte(char hi, char lo)
+{
+    const auto high = static_cast<std::uint8_t>(CharToHex(hi) << 4);
+    return static_cast<std::uint8_t>(high | CharToHex(lo));
+}
+
+std::string byteToHex(std::uint8_t value)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    return {digits[value >> 4], digits[value & 0x0F]};
+}
+
+std::string hexDumpText(std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text(bytes.size() * 3, ' ');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto value = static_cast<std::uint8_t>(bytes[i]);
+        text[i * 3] = digits[value >> 4];
+        text[i * 3 + 1] = digits[value & 0x0F];
+    }
+    return text;
+}
+
+std::string deviceNumberText(std::uint8_t deviceNumber)
+{
+    char text[4];
+    std::snprintf(text, sizeof text, "%03u", static_cast<unsigned>(deviceNumber));
+    return text;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Hexadecimal helpers shared by every frame and log line.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// One character to its digit value. '0'..'9' give 0..9; every other character
+// is taken as c - 0x37 in 8 bits, so 'A'..'F' give 10..15 and anything that is
+// not an uppercase hex digit gives a value outside 0..15 (devices rely on the
+// exact arithmetic, not on validation).
+std::uint8_t CharToHex(char c);
+
+// Two characters to one byte: the low nibble of CharToHex(hi) becomes the high
+// nibble, ORed with the whole (unmasked) CharToHex(lo).
+std::uint8_t DoubleHexCharToByte(char hi, char lo);
+
+// Each byte as two uppercase hex digits followed by one space ("02 05 " ...).
+// Empty input gives empty text; otherwise the text ends with a space.
+std::string hexDumpText(std::string_view bytes);
+
+// A byte as two uppercase hex digits, high nibble first.
+std::string byteToHex(std::uint8_t value);
+
+// Device number for the card log: decimal, at least three digits (001, 026, 255).
+std::string deviceNumberText(std::uint8_t deviceNumber);

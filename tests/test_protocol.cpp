@@ -1,0 +1,219 @@
+// Frame codec against hand-worked byte vectors.
+#include <QtTest>
+
+#include "card_report.h"
+#include "frame.h"
+#include "hex.h"
+
+namespace {
+
+// "02 05 30 31" -> bytes; the expectations are written as they appear on the wire.
+QByteArray wire(const char *spacedHex) { return QByteArray::fromHex(QByteArray(spacedHex).replace(' ', "")); }
+QByteArray bytes(const std::string &frame) { return QByteArray(frame.data(), qsizetype(frame.size())); }
+
+}  // namespace
+
+class TestProtocol : public QObject {
+    Q_OBJECT
+private slots:
+    void builtFrames_data();
+    void builtFrames();
+    void storedFrames();
+    void checkValueKeepsLeadingZero();
+    void charToHex_data();
+    void charToHex();
+    void doubleHexCharToByte_data();
+    void doubleHexCharToByte();
+    void hexDumpText_data();
+    void hexDumpText();
+    void deviceNumberText_data();
+    void deviceNumberText();
+    void cardReportDecoding_data();
+    void cardReportDecoding();
+    void shortReadIsNoCardReport();
+    void consoleFrameKinds_data();
+    void consoleFrameKinds();
+};
+
+void TestProtocol::builtFrames_data()
+{
+    QTest::addColumn<char>("kind");
+    QTest::addColumn<QByteArray>("deviceId");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("poll 01: 02 05 30 31 52 35 36") << 'R' << QByteArray("01") << wire("02 05 30 31 52 35 36");
+    QTest::newRow("approve 01: 02 06 30 31 46 31 37 30") << 'A' << QByteArray("01") << wire("02 06 30 31 46 31 37 30");
+    QTest::newRow("reject 01: 02 06 30 31 46 32 37 33") << 'J' << QByteArray("01") << wire("02 06 30 31 46 32 37 33");
+    QTest::newRow("poll 0A: 02 05 30 41 52 32 36") << 'R' << QByteArray("0A") << wire("02 05 30 41 52 32 36");
+    QTest::newRow("approve 0A, check 00: 02 06 30 41 46 31 30 30") << 'A' << QByteArray("0A") << wire("02 06 30 41 46 31 30 30");
+    QTest::newRow("poll lowercase 0a: 02 05 30 61 52 30 36") << 'R' << QByteArray("0a") << wire("02 05 30 61 52 30 36");
+    QTest::newRow("poll single 1: 02 05 31 00 52 36 36") << 'R' << QByteArray("1\0", 2) << wire("02 05 31 00 52 36 36");
+}
+
+void TestProtocol::builtFrames()
+{
+    QFETCH(char, kind);
+    QFETCH(QByteArray, deviceId);
+    QFETCH(QByteArray, expected);
+    const char id0 = deviceId[0], id1 = deviceId[1];
+    const Frame frame = kind == 'R' ? buildPollFrame(id0, id1)
+                      : kind == 'A' ? buildApproveFrame(id0, id1)
+                                    : buildRejectFrame(id0, id1);
+    QCOMPARE(bytes(frame), expected);
+}
+
+void TestProtocol::storedFrames()
+{
+    QCOMPARE(bytes(versionRequestFrame()), wire("02 06 30 31 42 32 37 37"));
+    QCOMPARE(bytes(retryRequestFrame()), wire("02 05 30 31 4E 34 41"));
+}
+
+void TestProtocol::checkValueKeepsLeadingZero()
+{
+    QCOMPARE(checkValue("\x06" "0A" "F1"), std::string("00"));
+    QCOMPARE(checkValue(std::string_view("\x0F", 1)), std::string("0F"));
+}
+
+void TestProtocol::charToHex_data()
+{
+    QTest::addColumn<char>("c");
+    QTest::addColumn<int>("value");
+    QTest::newRow("'0'") << '0' << 0;
+    QTest::newRow("'9'") << '9' << 9;
+    QTest::newRow("'A'") << 'A' << 10;
+    QTest::newRow("'F'") << 'F' << 15;
+    QTest::newRow("':' gives 3") << ':' << 3;
+    QTest::newRow("'@' gives 9") << '@' << 9;
+    QTest::newRow("'G' gives 0x10") << 'G' << 0x10;
+    QTest::newRow("'a' gives 0x2A") << 'a' << 0x2A;
+    QTest::newRow("space gives 0xE9") << ' ' << 0xE9;
+    QTest::newRow("zero byte gives 0xC9") << '\0' << 0xC9;
+    QTest::newRow("0xFF gives 0xC8") << char(0xFF) << 0xC8;
+}
+
+void TestProtocol::charToHex()
+{
+    QFETCH(char, c);
+    QFETCH(int, value);
+    QCOMPARE(int(CharToHex(c)), value);
+}
+
+void TestProtocol::doubleHexCharToByte_data()
+{
+    QTest::addColumn<char>("hi");
+    QTest::addColumn<char>("lo");
+    QTest::addColumn<int>("value");
+    QTest::newRow("0 1") << '0' << '1' << 1;
+    QTest::newRow("1 F") << '1' << 'F' << 31;
+    QTest::newRow("F F") << 'F' << 'F' << 255;
+    QTest::newRow("1 a: 0x10 | 0x2A") << '1' << 'a' << 58;
+    QTest::newRow("a 1: 0xA0 | 0x01") << 'a' << '1' << 161;
+    QTest::newRow("G 0: high nibble shifted out") << 'G' << '0' << 0;
+    QTest::newRow("A a equals A A") << 'A' << 'a' << 170;
+}
+
+void TestProtocol::doubleHexCharToByte()
+{
+    QFETCH(char, hi);
+    QFETCH(char, lo);
+    QFETCH(int, value);
+    QCOMPARE(int(DoubleHexCharToByte(hi, lo)), value);
+}
+
+void TestProtocol::hexDumpText_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("poll 01 ends with a space") << wire("02 05 30 31 52 35 36") << QString("02 05 30 31 52 35 36 ");
+    QTest::newRow("high bytes uppercase") << wire("00 ab ff") << QString("00 AB FF ");
+}
+
+void TestProtocol::hexDumpText()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(::hexDumpText(input.toStdString())), text);
+}
+
+void TestProtocol::deviceNumberText_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1") << 1 << "001";
+    QTest::newRow("26") << 26 << "026";
+    QTest::newRow("255") << 255 << "255";
+}
+
+void TestProtocol::deviceNumberText()
+{
+    QFETCH(int, number);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(::deviceNumberText(std::uint8_t(number))), text);
+}
+
+void TestProtocol::cardReportDecoding_data()
+{
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<int>("lengthByte");
+    QTest::addColumn<QByteArray>("deviceId");
+    QTest::addColumn<int>("deviceNumber");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("cardNumber");
+    QTest::addColumn<bool>("asksForApproval");
+
+    QTest::newRow("02 10 30 31 41 31 1234567890 check")
+        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 37 30")
+        << 0x10 << QByteArray("01") << 1 << QByteArray("A1") << QByteArray("1234567890") << true;
+    QTest::newRow("lowercase id 0a keeps characters, number 0x2A")
+        << wire("02 10 30 61 41 31 31 32 33 34 35 36 37 38 39 30")
+        << 0x10 << QByteArray("0a") << 0x2A << QByteArray("A1") << QByteArray("1234567890") << true;
+    QTest::newRow("zero byte inside card number: still ten bytes")
+        << wire("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30 00 00")
+        << 0x10 << QByteArray("01") << 1 << QByteArray("A1") << QByteArray("123\0" "567890", 10) << true;
+    QTest::newRow("length 0x10, command B1: reported, not approved")
+        << wire("02 10 30 31 42 31 31 32 33 34 35 36 37 38 39 30")
+        << 0x10 << QByteArray("01") << 1 << QByteArray("B1") << QByteArray("1234567890") << false;
+    QTest::newRow("length 0x11, command A1: not a card report")
+        << wire("02 11 30 31 41 31 31 32 33 34 35 36 37 38 39 30 30")
+        << 0x11 << QByteArray("01") << 1 << QByteArray("A1") << QByteArray("1234567890") << false;
+}
+
+void TestProtocol::cardReportDecoding()
+{
+    QFETCH(QByteArray, received);
+    const auto report = decodeCardReport(received.toStdString());
+    QVERIFY(report);
+    QTEST(int(report->lengthByte), "lengthByte");
+    QTEST(QByteArray::fromStdString(report->deviceId), "deviceId");
+    QTEST(int(report->deviceNumber), "deviceNumber");
+    QTEST(QByteArray::fromStdString(report->command), "command");
+    QTEST(QByteArray::fromStdString(report->cardNumber), "cardNumber");
+    QTEST(report->asksForApproval(), "asksForApproval");
+}
+
+void TestProtocol::shortReadIsNoCardReport()
+{
+    QVERIFY(!decodeCardReport(wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39").toStdString()));
+    QVERIFY(!decodeCardReport({}));
+}
+
+void TestProtocol::consoleFrameKinds_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("poll") << wire("02 05 30 31 52 35 36") << int(ConsoleCommand::Poll);
+    QTest::newRow("approve") << wire("02 06 30 31 46 31 37 30") << int(ConsoleCommand::Approve);
+    QTest::newRow("reject") << wire("02 06 30 31 46 32 37 33") << int(ConsoleCommand::Reject);
+    QTest::newRow("version request") << wire("02 06 30 31 42 32 37 37") << int(ConsoleCommand::VersionRequest);
+    QTest::newRow("retry") << wire("02 05 30 31 4E 34 41") << int(ConsoleCommand::RetryRequest);
+    QTest::newRow("free text") << QByteArray("hello there") << int(ConsoleCommand::Unknown);
+}
+
+void TestProtocol::consoleFrameKinds()
+{
+    QFETCH(QByteArray, frame);
+    QTEST(int(classifyConsoleFrame(frame.toStdString())), "kind");
+}
+
+QTEST_GUILESS_MAIN(TestProtocol)
+#include "test_protocol.moc"

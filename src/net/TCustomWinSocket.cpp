@@ -1,0 +1,205 @@
+#include "TCustomWinSocket.h"
+
+#include "TServerSocket.h"
+#include "event_dispatch.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+TCustomWinSocket::InUse::InUse(TCustomWinSocket *socket) : m_socket(socket)
+{
+    ++m_socket->m_handlersInside;
+}
+
+TCustomWinSocket::InUse::~InUse()
+{
+    if (--m_socket->m_handlersInside == 0 && m_socket->m_released)
+        m_socket->deleteLater();
+}
+
+TCustomWinSocket::TCustomWinSocket(TServerSocket *server, int fd, QString peerAddress)
+    : QObject(server), m_server(server), m_fd(fd), m_peerAddress(std::move(peerAddress))
+{
+    m_readNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &TCustomWinSocket::onReadable);
+    m_writeNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &TCustomWinSocket::onWritable);
+}
+
+TCustomWinSocket::~TCustomWinSocket()
+{
+    closeDescriptor();
+}
+
+QString TCustomWinSocket::peerAddress() const
+{
+    return isConnected() ? m_peerAddress : QString();
+}
+
+int TCustomWinSocket::bytesWaiting() const
+{
+    int waiting = 0;
+    if (!isConnected() || ::ioctl(m_fd, FIONREAD, &waiting) < 0)
+        return 0;
+    return waiting;
+}
+
+int TCustomWinSocket::receive(char *buffer, int maxCount)
+{
+    if (!isConnected() || maxCount <= 0)
+        return 0;
+    InUse inUse(this);
+    for (;;) {
+        const ssize_t received = ::recv(m_fd, buffer, size_t(maxCount), 0);
+        if (received >= 0)
+            return int(received);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        raiseSystemCallError(TErrorEvent::eeReceive, errno, "recv");
+        return -1;
+    }
+}
+
+void TCustomWinSocket::send(QByteArrayView bytes)
+{
+    if (!isConnected() || bytes.isEmpty())
+        return;
+    InUse inUse(this);
+    const bool queueWasEmpty = m_unsent.isEmpty();
+    m_unsent.append(bytes.data(), bytes.size());
+    if (!queueWasEmpty)
+        return;  // the write notifier sends it after what is already waiting
+    if (const int error = writeUnsent())
+        raiseSystemCallError(TErrorEvent::eeSend, error, "send");
+}
+
+int TCustomWinSocket::writeUnsent()
+{
+    while (!m_unsent.isEmpty()) {
+        const ssize_t sent = ::send(m_fd, m_unsent.constData(), size_t(m_unsent.size()), MSG_NOSIGNAL);
+        if (sent > 0) {
+            m_unsent.remove(0, sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            const int error = errno;
+            m_unsent.clear();
+            m_writeNotifier->setEnabled(false);
+            return error;
+        }
+        break;
+    }
+    m_writeNotifier->setEnabled(!m_unsent.isEmpty());
+    return 0;
+}
+
+void TCustomWinSocket::onWritable()
+{
+    dispatchEvent([this] {
+        InUse inUse(this);
+        if (!isConnected())
+            return;
+        // The rest of an earlier send: a refusal now comes with a readiness
+        // notification, so only the handler decides what happens.
+        if (const int error = writeUnsent())
+            raiseAsynchronousError(TErrorEvent::eeSend, error);
+    });
+}
+
+void TCustomWinSocket::onReadable()
+{
+    dispatchEvent([this] {
+        InUse inUse(this);
+        if (!isConnected())
+            return;
+        if (bytesWaiting() > 0) {
+            if (m_server->onClientRead)
+                m_server->onClientRead(this);
+            return;
+        }
+        // Readable with nothing waiting: the device closed, in order or by reset.
+        char probe;
+        const ssize_t peeked = ::recv(m_fd, &probe, 1, MSG_PEEK);
+        if (peeked > 0) {
+            if (m_server->onClientRead)
+                m_server->onClientRead(this);
+            return;
+        }
+        if (peeked < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        const int error = peeked < 0 ? errno : 0;
+        // The close notification comes once; whatever the handler decides,
+        // the descriptor must not wake us again.
+        m_readNotifier->setEnabled(false);
+        if (error == 0)
+            close();
+        else
+            raiseAsynchronousError(TErrorEvent::eeDisconnect, error);
+    });
+}
+
+void TCustomWinSocket::close()
+{
+    if (!isConnected())
+        return;
+    InUse inUse(this);
+    closeDescriptor();
+    if (m_server->onClientDisconnect)
+        m_server->onClientDisconnect(this);
+    m_server->scheduleRelease(this);
+}
+
+void TCustomWinSocket::closeDescriptor()
+{
+    if (m_fd < 0)
+        return;
+    // The notifiers may be mid-emission: switch them off now, free them later.
+    for (QSocketNotifier *notifier : {m_readNotifier, m_writeNotifier}) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+    m_readNotifier = m_writeNotifier = nullptr;
+    ::close(m_fd);
+    m_fd = -1;
+    m_unsent.clear();
+}
+
+void TCustomWinSocket::markReleased()
+{
+    m_released = true;
+    if (m_handlersInside == 0)
+        deleteLater();
+}
+
+// A call the system refused: the handler hears of it first, then the
+// connection is closed if the handler left it open, then the error is
+// reported unless the handler cleared it.
+void TCustomWinSocket::raiseSystemCallError(TErrorEvent kind, int errorCode, const char *api)
+{
+    int reportedCode = errorCode;
+    if (m_server->onClientError)
+        m_server->onClientError(this, kind, reportedCode);
+    close();
+    if (reportedCode != 0)
+        throw SocketFailure::systemCall(reportedCode, api);
+}
+
+// An error that came with a readiness notification: the notification is
+// dropped and only the handler closes the connection.
+void TCustomWinSocket::raiseAsynchronousError(TErrorEvent kind, int errorCode)
+{
+    int reportedCode = errorCode;
+    if (m_server->onClientError)
+        m_server->onClientError(this, kind, reportedCode);
+    if (reportedCode != 0)
+        throw SocketFailure::asynchronous(reportedCode);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+class TServerSocket;
+
+// What a connection's error event reports went wrong.
+enum class TErrorEvent { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept };
+
+// One accepted device connection. Owned by its TServerSocket; handlers only
+// ever borrow it. It stays a valid object while any handler is working on it,
+// even after it was closed and left the connection list.
+class TCustomWinSocket : public QObject {
+    Q_OBJECT
+public:
+    ~TCustomWinSocket() override;
+
+    // The remote end as dotted-decimal IPv4 text, read once at accept;
+    // empty once the connection is closed.
+    QString peerAddress() const;
+    bool isConnected() const { return m_fd >= 0; }
+
+    // Bytes the system holds for us right now.
+    int bytesWaiting() const;
+
+    // Reads up to maxCount bytes. A refused receive raises the error event
+    // first; if the handler cleared the error code, -1 comes back, otherwise
+    // the system error is thrown as a Failure.
+    int receive(char *buffer, int maxCount);
+
+    // Sends the bytes in order. What the system cannot take at once is kept
+    // and sent as soon as it can, so a device never sees half a frame
+    // followed by the next one. Nothing happens on a closed connection. A
+    // refused send raises the error event as receive() does.
+    void send(QByteArrayView bytes);
+
+    // Raises the disconnect event and releases the connection on a later turn
+    // of the event loop. Does nothing when already closed.
+    void close();
+
+    int unsentByteCount() const { return int(m_unsent.size()); }
+
+private:
+    friend class TServerSocket;
+    TCustomWinSocket(TServerSocket *server, int fd, QString peerAddress);
+
+    // Counts the handlers working on this connection; the last one out
+    // completes a pending release.
+    class InUse {
+    public:
+        explicit InUse(TCustomWinSocket *socket);
+        ~InUse();
+        InUse(const InUse &) = delete;
+        InUse &operator=(const InUse &) = delete;
+
+    private:
+        TCustomWinSocket *m_socket;
+    };
+
+    void onReadable();
+    void onWritable();
+    int writeUnsent();
+    void closeDescriptor();
+    void markReleased();
+    void raiseSystemCallError(TErrorEvent kind, int errorCode, const char *api);
+    void raiseAsynchronousError(TErrorEvent kind, int errorCode);
+
+    TServerSocket *m_server;
+    int m_fd;
+    QString m_peerAddress;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QByteArray m_unsent;
+    int m_handlersInside = 0;
+    bool m_released = false;
+};

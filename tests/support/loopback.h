@@ -1,0 +1,73 @@
+#pragma once
+// Test devices on real loopback connections. Every wait keeps the event loop
+// turning, because the console under test lives on this same thread.
+
+#include "device_link.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace loopback {
+
+using namespace std::chrono_literals;
+
+inline void turnEventLoop() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+inline DeviceLink connectDevice(int port, const std::string &sourceAddress = "127.0.0.1")
+{
+    return DeviceLink::connectTo("127.0.0.1", port, sourceAddress, 5s, turnEventLoop);
+}
+
+inline std::string receive(DeviceLink &device, std::size_t count, std::chrono::milliseconds timeout = 5s)
+{
+    return device.receive(count, timeout, turnEventLoop);
+}
+
+// A port nobody listens on right now, for tests that must type a port into
+// the window (which refuses 0).
+inline int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A socket that holds a port in the listening state, so binding it fails.
+class PortBlocker {
+public:
+    PortBlocker()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_fd, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~PortBlocker() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// "02 05 30 31" -> the bytes, as tests write expectations.
+inline QByteArray wire(const char *spacedHex) { return QByteArray::fromHex(QByteArray(spacedHex).replace(' ', "")); }
+inline std::string wireBytes(const char *spacedHex) { return wire(spacedHex).toStdString(); }
+
+}  // namespace loopback

@@ -1,0 +1,300 @@
+// The socket-server layer over real loopback connections: list order,
+// release, failures and error events.
+#include <QtTest>
+
+#include "TServerSocket.h"
+#include "event_dispatch.h"
+#include "support/loopback.h"
+
+#include <sys/resource.h>
+#include <sys/time.h>
+
+using namespace loopback;
+
+namespace {
+
+// A server with every event recorded as a line, as a window would log them.
+struct RecordingServer {
+    TServerSocket server;
+    QStringList events;
+    QStringList failures;
+    QByteArray received;
+    std::function<void(TCustomWinSocket *, TErrorEvent, int &)> errorHandler;
+    int readLimit = 1024;
+    QList<int> readSizes;
+
+    RecordingServer()
+    {
+        setFailureReporter([this](const QString &message) { failures << message; });
+        server.onListen = [this] { events << "listen"; };
+        server.onClientConnect = [this](TCustomWinSocket *c) { events << "connect " + c->peerAddress(); };
+        server.onClientDisconnect = [this](TCustomWinSocket *) { events << "disconnect"; };
+        server.onClientRead = [this](TCustomWinSocket *c) {
+            QByteArray buffer(readLimit, '\0');
+            const int n = std::min(c->bytesWaiting(), readLimit);
+            const int got = c->receive(buffer.data(), n);
+            if (got > 0) {
+                received += buffer.left(got);
+                readSizes << got;
+            }
+        };
+        server.onClientError = [this](TCustomWinSocket *c, TErrorEvent kind, int &code) {
+            events << QStringLiteral("error %1 %2").arg(int(kind)).arg(code);
+            if (errorHandler)
+                errorHandler(c, kind, code);
+        };
+    }
+    ~RecordingServer() { setFailureReporter({}); }
+
+    int listenOnFreePort()
+    {
+        server.setPort(0);
+        server.open();
+        return server.localPort();
+    }
+    QStringList entries() const
+    {
+        QStringList list;
+        for (int i = 0; i < server.count(); ++i)
+            list << QStringLiteral("%1-%2").arg(i).arg(server.connectionAt(i)->peerAddress());
+        return list;
+    }
+};
+
+double cpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+class TestServer : public QObject {
+    Q_OBJECT
+private slots:
+    void acceptsInOrderAndShiftsOnRelease();
+    void openTwiceAndPortRules();
+    void bindFailureThenFreePort();
+    void closeReleasesWithoutDisconnectEvents();
+    void resetRaisesErrorEvent_data();
+    void resetRaisesErrorEvent();
+    void largeReadsComeInBoundedPieces();
+    void keptBytesAreSentInOrder();
+    void connectionOutlivesReleaseWhileHandled();
+    void outOfDescriptorsPausesInsteadOfSpinning();
+};
+
+void TestServer::acceptsInOrderAndShiftsOnRelease()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    DeviceLink first = connectDevice(port, "127.0.0.2");
+    QTRY_COMPARE(s.server.count(), 1);
+    DeviceLink second = connectDevice(port, "127.0.0.3");
+    QTRY_COMPARE(s.server.count(), 2);
+    QCOMPARE(s.entries(), QStringList({"0-127.0.0.2", "1-127.0.0.3"}));
+    QCOMPARE(s.events, QStringList({"listen", "connect 127.0.0.2", "connect 127.0.0.3"}));
+
+    // An orderly close: disconnect event, and the entry leaves on a later turn.
+    first.close();
+    QTRY_COMPARE(s.events.last(), QStringLiteral("disconnect"));
+    QTRY_COMPARE(s.entries(), QStringList({"0-127.0.0.3"}));
+    QCOMPARE(s.events.count("disconnect"), 1);
+    QVERIFY(s.failures.isEmpty());
+}
+
+void TestServer::openTwiceAndPortRules()
+{
+    RecordingServer s;
+    s.server.setPort(freePort());
+    s.server.open();
+    s.server.open();
+    QCOMPARE(s.events, QStringList({"listen"}));
+    s.server.setPort(s.server.port());  // the same value is fine while listening
+    try {
+        s.server.setPort(s.server.port() + 1);
+        QFAIL("a different port was taken while listening");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.message(), QStringLiteral("Can't change value while socket is active"));
+    }
+    QVERIFY(s.server.isActive());
+    try {
+        (void)s.server.connectionAt(0);
+        QFAIL("position 0 of an empty list was found");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.message(), QStringLiteral("List index out of bounds (0)"));
+    }
+}
+
+void TestServer::bindFailureThenFreePort()
+{
+    RecordingServer s;
+    PortBlocker blocker;
+    s.server.setPort(blocker.port());
+    try {
+        s.server.open();
+        QFAIL("bound a port another socket listens on");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.message(),
+                 QStringLiteral("Windows socket error: Address already in use (98), on API 'bind'"));
+    }
+    QVERIFY(!s.server.isActive());
+    QVERIFY(s.events.isEmpty());
+
+    s.server.setPort(0);
+    s.server.open();
+    QVERIFY(s.server.isActive());
+    QCOMPARE(s.events, QStringList({"listen"}));
+}
+
+void TestServer::closeReleasesWithoutDisconnectEvents()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    DeviceLink a = connectDevice(port, "127.0.0.2");
+    DeviceLink b = connectDevice(port, "127.0.0.3");
+    QTRY_COMPARE(s.server.count(), 2);
+    s.server.close();
+    s.server.close();
+    QCOMPARE(s.server.count(), 0);
+    QVERIFY(!s.server.isActive());
+    QCOMPARE(s.events.count("disconnect"), 0);
+    receive(a, 1, 2s);
+    receive(b, 1, 2s);
+    QVERIFY(a.peerClosed());
+    QVERIFY(b.peerClosed());
+    // The port is free for the next listener at once.
+    s.server.open();
+    QVERIFY(s.server.isActive());
+}
+
+void TestServer::resetRaisesErrorEvent_data()
+{
+    QTest::addColumn<bool>("handlerClears");
+    QTest::addColumn<QStringList>("failures");
+    QTest::newRow("handler clears the code and closes") << true << QStringList();
+    QTest::newRow("handler leaves the code") << false << QStringList({"Asynchronous socket error 104"});
+}
+
+void TestServer::resetRaisesErrorEvent()
+{
+    QFETCH(bool, handlerClears);
+    RecordingServer s;
+    s.errorHandler = [&](TCustomWinSocket *c, TErrorEvent, int &code) {
+        if (handlerClears) {
+            code = 0;
+            c->close();
+        }
+    };
+    const int port = s.listenOnFreePort();
+    DeviceLink device = connectDevice(port, "127.0.0.2");
+    QTRY_COMPARE(s.server.count(), 1);
+    device.reset();
+    QTRY_VERIFY(s.events.contains(QStringLiteral("error %1 104").arg(int(TErrorEvent::eeDisconnect))));
+    QTest::qWait(50);
+    QTEST(s.failures, "failures");
+    // Only the handler closes: a handler that did not leaves the entry listed.
+    QCOMPARE(s.events.contains("disconnect"), handlerClears);
+    QTRY_COMPARE(s.server.count(), handlerClears ? 0 : 1);
+    QCOMPARE(s.events.count(QStringLiteral("error %1 104").arg(int(TErrorEvent::eeDisconnect))), 1);
+}
+
+void TestServer::largeReadsComeInBoundedPieces()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    DeviceLink device = connectDevice(port);
+    QTRY_COMPARE(s.server.count(), 1);
+    QByteArray payload(5000, '\0');
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 7);
+    device.send(payload.toStdString(), turnEventLoop);
+    QTRY_COMPARE(s.received.size(), payload.size());
+    QCOMPARE(s.received, payload);
+    QVERIFY(s.readSizes.size() >= 5);
+    for (int size : std::as_const(s.readSizes))
+        QVERIFY(size <= 1024);
+}
+
+void TestServer::keptBytesAreSentInOrder()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    DeviceLink device = connectDevice(port);
+    QTRY_COMPARE(s.server.count(), 1);
+    TCustomWinSocket *connection = s.server.connectionAt(0);
+
+    // More than the kernel takes at once while the device is not reading.
+    QByteArray big(16 * 1024 * 1024, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char(i % 251);
+    connection->send(big);
+    QVERIFY(connection->unsentByteCount() > 0);
+    connection->send("tail");
+    const std::string got = receive(device, std::size_t(big.size()) + 4, 20s);
+    QCOMPARE(qsizetype(got.size()), big.size() + 4);
+    QVERIFY(QByteArray::fromStdString(got) == big + "tail");
+    QCOMPARE(connection->unsentByteCount(), 0);
+}
+
+void TestServer::connectionOutlivesReleaseWhileHandled()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    bool handled = false;
+    s.server.onClientRead = [&](TCustomWinSocket *c) {
+        s.server.close();  // releases c while this handler still holds it
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(c->peerAddress(), QString());
+        QCOMPARE(c->bytesWaiting(), 0);
+        c->send("ignored");
+        c->close();
+        handled = true;
+    };
+    DeviceLink device = connectDevice(port);
+    QTRY_COMPARE(s.server.count(), 1);
+    device.send("x");
+    QTRY_VERIFY(handled);
+    QCOMPARE(s.server.count(), 0);
+    QVERIFY(s.failures.isEmpty());
+}
+
+void TestServer::outOfDescriptorsPausesInsteadOfSpinning()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+
+    // Devices whose handshakes the kernel completes while the event loop
+    // stands still, so all of them wait to be accepted.
+    std::vector<DeviceLink> devices;
+    for (int i = 0; i < 3; ++i)
+        devices.push_back(DeviceLink::connectTo("127.0.0.1", port, {}, 5s));
+
+    // Leave no descriptor for accept: every one below the limit is in use.
+    rlimit original{};
+    ::getrlimit(RLIMIT_NOFILE, &original);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit exhausted = original;
+    exhausted.rlim_cur = rlim_t(lowestFree);
+    ::setrlimit(RLIMIT_NOFILE, &exhausted);
+
+    const double cpuBefore = cpuSeconds();
+    QTest::qWait(400);
+    const double cpuUsed = cpuSeconds() - cpuBefore;
+    const bool paused = s.server.isAcceptPaused();
+    const int acceptedWhileExhausted = s.server.count();
+    ::setrlimit(RLIMIT_NOFILE, &original);
+
+    QCOMPARE(acceptedWhileExhausted, 0);
+    QVERIFY(paused);
+    QVERIFY2(cpuUsed < 0.2, qPrintable(QStringLiteral("%1 s of CPU in 0.4 s").arg(cpuUsed)));
+    QTRY_COMPARE(s.server.count(), 3);
+    QVERIFY(s.failures.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "test_server.moc"

@@ -1,0 +1,168 @@
+#include "device_link.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr int pollSliceMs = 5;
+
+[[noreturn]] void fail(const std::string &what, int error)
+{
+    throw std::runtime_error(what + ": " + std::strerror(error));
+}
+
+sockaddr_in resolve(const std::string &host, int port)
+{
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *answers = nullptr;
+    if (const int error = ::getaddrinfo(host.c_str(), nullptr, &hints, &answers); error || !answers)
+        throw std::runtime_error("cannot resolve host " + host + ": " + ::gai_strerror(error));
+    sockaddr_in address;
+    std::memcpy(&address, answers->ai_addr, sizeof address);
+    ::freeaddrinfo(answers);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    return address;
+}
+
+}  // namespace
+
+DeviceLink DeviceLink::connectTo(const std::string &host, int port, const std::string &sourceAddress,
+                                 std::chrono::milliseconds timeout, const Idle &idle)
+{
+    const sockaddr_in target = resolve(host, port);
+    DeviceLink link(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (link.m_fd < 0)
+        fail("cannot create socket", errno);
+    if (!sourceAddress.empty()) {
+        sockaddr_in source = {};
+        source.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, sourceAddress.c_str(), &source.sin_addr) != 1)
+            throw std::runtime_error("not an IPv4 source address: " + sourceAddress);
+        if (::bind(link.m_fd, reinterpret_cast<const sockaddr *>(&source), sizeof source) < 0)
+            fail("cannot bind source address " + sourceAddress, errno);
+    }
+    const std::string where = host + ":" + std::to_string(port);
+    if (::connect(link.m_fd, reinterpret_cast<const sockaddr *>(&target), sizeof target) < 0) {
+        if (errno != EINPROGRESS)
+            fail("cannot connect to " + where, errno);
+        if (!link.waitFor(POLLOUT, Clock::now() + timeout, idle))
+            throw std::runtime_error("cannot connect to " + where + ": timed out");
+        int error = 0;
+        socklen_t length = sizeof error;
+        ::getsockopt(link.m_fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        if (error)
+            fail("cannot connect to " + where, error);
+    }
+    return link;
+}
+
+DeviceLink::DeviceLink(DeviceLink &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_peerClosed(other.m_peerClosed)
+{
+}
+
+DeviceLink &DeviceLink::operator=(DeviceLink &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_peerClosed = other.m_peerClosed;
+    }
+    return *this;
+}
+
+DeviceLink::~DeviceLink() { close(); }
+
+bool DeviceLink::waitFor(short events, Clock::time_point deadline, const Idle &idle)
+{
+    for (;;) {
+        pollfd entry = {m_fd, events, 0};
+        const int ready = ::poll(&entry, 1, idle ? 0 : pollSliceMs);
+        if (ready > 0)
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        if (idle) {
+            idle();
+            ::poll(nullptr, 0, 1);
+        }
+    }
+}
+
+void DeviceLink::send(std::string_view bytes, const Idle &idle)
+{
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent > 0) {
+            bytes.remove_prefix(std::size_t(sent));
+        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            waitFor(POLLOUT, Clock::now() + std::chrono::seconds(10), idle);
+        } else if (sent < 0 && errno != EINTR) {
+            fail("cannot send", errno);
+        }
+    }
+}
+
+void DeviceLink::drainInto(std::string &buffer)
+{
+    char chunk[4096];
+    for (;;) {
+        const ssize_t received = ::recv(m_fd, chunk, sizeof chunk, 0);
+        if (received > 0) {
+            buffer.append(chunk, std::size_t(received));
+            continue;
+        }
+        if (received == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            m_peerClosed = true;
+        if (received < 0 && errno == EINTR)
+            continue;
+        return;
+    }
+}
+
+std::string DeviceLink::takeAvailable()
+{
+    std::string buffer;
+    if (m_fd >= 0)
+        drainInto(buffer);
+    return buffer;
+}
+
+std::string DeviceLink::receive(std::size_t count, std::chrono::milliseconds timeout, const Idle &idle)
+{
+    std::string buffer;
+    const auto deadline = Clock::now() + timeout;
+    while (m_fd >= 0 && buffer.size() < count && !m_peerClosed) {
+        if (!waitFor(POLLIN, deadline, idle))
+            break;
+        drainInto(buffer);
+    }
+    return buffer;
+}
+
+void DeviceLink::reset()
+{
+    if (m_fd < 0)
+        return;
+    const linger abortive = {1, 0};
+    ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    close();
+}
+
+void DeviceLink::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}

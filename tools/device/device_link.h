@@ -1,0 +1,55 @@
+#pragma once
+// The device side of a connection to the console: what a card reader does on
+// the wire, for the simulator and the tests. Plain POSIX, no Qt, so a test can
+// keep the console's event loop turning while it waits (see Idle).
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+class DeviceLink {
+public:
+    // Called between short waits; tests pass the console's event loop here.
+    using Idle = std::function<void()>;
+    using Clock = std::chrono::steady_clock;
+
+    // Connects to host:port, from sourceAddress when one is given (any
+    // 127.x.y.z address makes a separate host on loopback). Throws
+    // std::runtime_error with a one-line reason.
+    static DeviceLink connectTo(const std::string &host, int port, const std::string &sourceAddress,
+                                std::chrono::milliseconds timeout, const Idle &idle = {});
+
+    DeviceLink(DeviceLink &&other) noexcept;
+    DeviceLink &operator=(DeviceLink &&other) noexcept;
+    DeviceLink(const DeviceLink &) = delete;
+    DeviceLink &operator=(const DeviceLink &) = delete;
+    ~DeviceLink();
+
+    // Sends every byte (waiting, with idle, while the kernel buffer is full).
+    void send(std::string_view bytes, const Idle &idle = {});
+
+    // What has arrived so far, without waiting.
+    std::string takeAvailable();
+    // Waits until at least count bytes arrived or the timeout passed; returns
+    // what arrived (possibly less).
+    std::string receive(std::size_t count, std::chrono::milliseconds timeout, const Idle &idle = {});
+
+    // True once the console closed its end (seen while reading).
+    bool peerClosed() const { return m_peerClosed; }
+
+    // Ends the connection with a reset instead of an orderly close.
+    void reset();
+    void close();
+
+    int descriptor() const { return m_fd; }
+
+private:
+    explicit DeviceLink(int fd) : m_fd(fd) {}
+    bool waitFor(short events, Clock::time_point deadline, const Idle &idle);
+    void drainInto(std::string &buffer);
+
+    int m_fd = -1;
+    bool m_peerClosed = false;
+};

@@ -1,0 +1,80 @@
+#pragma once
+// The console window: every control, the listener and the timer, and the
+// handlers that hold the console's behaviour.
+
+#include "TServerSocket.h"
+#include "frame.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string_view>
+
+class ConsoleLog;
+class QTimer;
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The list position last addressed by a framed command; the connection
+    // error handler names the client-list entry found there.
+    int TargetIndex = 0;
+
+    TServerSocket *ServerSocket1;
+    QTimer *Timer1;
+
+    ConsoleLog &protocolView() const { return *m_protocolView; }
+    ConsoleLog &cardLog() const { return *m_cardLog; }
+
+    // Handlers. Each runs from the event loop through dispatchEvent(); the
+    // card report path also calls the approval commands directly.
+    void Button1Click();   // CONNECT
+    void Button4Click();   // DISCON
+    void Button6Click();   // CLEAR
+    void Button3Click();   // 폴링: poll frame
+    void Button5Click();   // OK승인: approve frame
+    void Button7Click();   // 에러승인: reject frame
+    void Button10Click();  // get Ver: version request frame
+    void Button11Click();  // retry: retry request frame
+    void Button2Click();   // SEND: free text
+    void ListBox1Click();
+    void Timer1Timer();
+    void FormActivate();
+
+    void ServerSocket1Listen();
+    void ServerSocket1ClientConnect(TCustomWinSocket *Socket);
+    void ServerSocket1ClientDisconnect(TCustomWinSocket *Socket);
+    void ServerSocket1ClientRead(TCustomWinSocket *Socket);
+    void ServerSocket1ClientError(TCustomWinSocket *Socket, TErrorEvent ErrorEvent, int &ErrorCode);
+
+    void btnGetIpClick();
+    bool GetIPFromHost(QString &hostName, QString &address, QString &errorText);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void wireEvents();
+    void adaptFieldsToThisPlatform();
+
+    // The framed commands' send-and-log step: send to the connection at
+    // TargetIndex, log the whole frame, pause for the device.
+    void sendAndLog(const Frame &frame);
+    // The Device ID field's first and second characters as frame bytes.
+    std::pair<char, char> deviceIdBytes() const;
+
+    int findSenderIndex(const QString &peerAddress) const;
+    QString clientListEntryAt(int position) const;
+    void handleCardReport(std::string_view received, const QString &peerAddress, int senderIndex);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    ConsoleLog *m_protocolView;
+    ConsoleLog *m_cardLog;
+    bool m_activated = false;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QPlainTextEdit;
+
+// One of the console's two on-screen logs. Handlers only append lines and
+// clear; the widget behind it, and anything that mirrors the lines (the
+// headless console's standard output), hang off this one interface.
+class ConsoleLog : public QObject {
+    Q_OBJECT
+public:
+    ConsoleLog(QString name, QPlainTextEdit *view, QObject *parent = nullptr);
+
+    const QString &name() const { return m_name; }
+
+    // The line goes to the end, whatever the operator is doing in the log,
+    // and the view scrolls to it.
+    void appendLine(const QString &line);
+    void clear();
+
+signals:
+    void lineAppended(const QString &line);
+    void cleared();
+
+private:
+    QString m_name;
+    QPlainTextEdit *m_view;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Every text the console writes into its logs and its client list, in one
+// place. Device bytes are shown one character per byte, never re-encoded.
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <string_view>
+
+struct CardReport;
+
+// Device bytes as a window field or log shows them: one character per byte
+// (Latin-1), ending at the first zero byte as a field's text does.
+QString displayText(std::string_view deviceBytes);
+
+namespace LogLines {
+QString listenStart();
+QString clientConnected(const QString &peerAddress);
+QString clientDisconnected();
+QString clientError(const QString &clientListEntry);
+QString received(std::string_view bytes);
+QString sent(std::string_view frame);
+QString clientListEntry(int position, const QString &peerAddress);
+// "001번(192.168.0.20) 카드번호:1234567890"
+QString cardReport(const CardReport &report, const QString &peerAddress);
+}  // namespace LogLines

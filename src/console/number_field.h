@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// Reads the Port or INDEX field as a signed 32-bit integer, by the rules
+// operators of the original console are used to: leading spaces; then either
+// an optional sign and decimal digits, or a hex prefix ($, x, X, 0x, 0X) and
+// hex digits whose 32 bits are taken as signed ($FFFFFFFF is -1). Nothing may
+// follow. Anything else throws "'<text>' is not a valid integer value".
+int readIntegerField(const QString &text);

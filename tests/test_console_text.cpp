@@ -1,0 +1,155 @@
+// The console's pure rules: number fields, the failure box's texts, log lines
+// and the reply decision.
+#include <QtTest>
+
+#include "card_reply.h"
+#include "card_report.h"
+#include "failure.h"
+#include "failure_report.h"
+#include "log_lines.h"
+#include "number_field.h"
+#include "support/loopback.h"
+
+class TestConsoleText : public QObject {
+    Q_OBJECT
+private slots:
+    void integerFields_data();
+    void integerFields();
+    void failureBoxText_data();
+    void failureBoxText();
+    void applicationTitle_data();
+    void applicationTitle();
+    void logLines();
+    void cardReply_data();
+    void cardReply();
+};
+
+void TestConsoleText::integerFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("value");
+    QTest::newRow("8111") << "8111" << true << 8111;
+    QTest::newRow("leading spaces") << "   42" << true << 42;
+    QTest::newRow("plus sign") << "+7" << true << 7;
+    QTest::newRow("minus sign") << "-1" << true << -1;
+    QTest::newRow("leading zeros") << "007" << true << 7;
+    QTest::newRow("largest") << "2147483647" << true << 2147483647;
+    QTest::newRow("smallest") << "-2147483648" << true << int(-2147483648LL);
+    QTest::newRow("$1FAF") << "$1FAF" << true << 8111;
+    QTest::newRow("0x1faf") << "0x1faf" << true << 8111;
+    QTest::newRow("0X1FAF") << "0X1FAF" << true << 8111;
+    QTest::newRow("x1F") << "x1F" << true << 31;
+    QTest::newRow("X1f") << "X1f" << true << 31;
+    QTest::newRow("$FFFFFFFF is -1") << "$FFFFFFFF" << true << -1;
+    QTest::newRow("$80000000") << "$80000000" << true << int(-2147483648LL);
+    QTest::newRow("spaces then hex") << "  $10" << true << 16;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("spaces only") << "   " << false << 0;
+    QTest::newRow("trailing space") << "8111 " << false << 0;
+    QTest::newRow("too large") << "2147483648" << false << 0;
+    QTest::newRow("too small") << "-2147483649" << false << 0;
+    QTest::newRow("hex beyond 32 bits") << "$100000000" << false << 0;
+    QTest::newRow("sign before hex prefix") << "-$10" << false << 0;
+    QTest::newRow("prefix without digits") << "0x" << false << 0;
+    QTest::newRow("dollar alone") << "$" << false << 0;
+    QTest::newRow("sign alone") << "-" << false << 0;
+    QTest::newRow("letters") << "abc" << false << 0;
+    QTest::newRow("decimal with hex digit") << "12A" << false << 0;
+    QTest::newRow("tab is not a space") << "\t5" << false << 0;
+    QTest::newRow("full-width digit") << QString::fromUtf8("１") << false << 0;
+}
+
+void TestConsoleText::integerFields()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, value);
+    try {
+        const int read = readIntegerField(text);
+        QVERIFY2(valid, qPrintable(QStringLiteral("read %1").arg(read)));
+        QCOMPARE(read, value);
+    } catch (const Failure &failure) {
+        QVERIFY2(!valid, qPrintable(failure.message()));
+        QCOMPARE(failure.message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
+    }
+}
+
+void TestConsoleText::failureBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ends in a letter") << "'x' is not a valid integer value" << "'x' is not a valid integer value.";
+    QTest::newRow("ends in a parenthesis") << "List index out of bounds (3)" << "List index out of bounds (3)";
+    QTest::newRow("ends in a full stop") << "Done." << "Done.";
+    QTest::newRow("ends in a digit") << "Asynchronous socket error 104" << "Asynchronous socket error 104.";
+    QTest::newRow("ends in an apostrophe") << "on API 'bind'" << "on API 'bind'";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestConsoleText::failureBoxText()
+{
+    QFETCH(QString, message);
+    QTEST(::failureBoxText(message), "shown");
+}
+
+void TestConsoleText::applicationTitle_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("cardconsole") << "/usr/bin/cardconsole" << "Cardconsole";
+    QTest::newRow("mixed case") << "/opt/CardConsole" << "Cardconsole";
+    QTest::newRow("up to the first full stop") << "/x/card.console.bin" << "Card";
+}
+
+void TestConsoleText::applicationTitle()
+{
+    QFETCH(QString, path);
+    QTEST(::applicationTitle(path), "title");
+}
+
+void TestConsoleText::logLines()
+{
+    const auto report = decodeCardReport(loopback::wireBytes("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 37 30"));
+    QCOMPARE(LogLines::cardReport(*report, "192.168.0.20"), QStringLiteral("001번(192.168.0.20) 카드번호:1234567890"));
+    const auto zeroInCard = decodeCardReport(loopback::wireBytes("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30"));
+    QCOMPARE(LogLines::cardReport(*zeroInCard, "10.0.0.5"), QStringLiteral("001번(10.0.0.5) 카드번호:123"));
+    const auto highBytes = decodeCardReport(loopback::wireBytes("02 10 46 46 41 31 B0 A1 33 34 35 36 37 38 39 30"));
+    QCOMPARE(LogLines::cardReport(*highBytes, "h"), QString::fromUtf8("255번(h) 카드번호:\u00B0\u00A1" "34567890"));
+    QCOMPARE(LogLines::sent(loopback::wireBytes("02 05 30 41 52 32 36")), QStringLiteral("Send-->: 02 05 30 41 52 32 36 "));
+    QCOMPARE(LogLines::received({}), QStringLiteral("     Re: "));
+    QCOMPARE(LogLines::clientError("0-127.0.0.2"), QStringLiteral("Client에러발생 0-127.0.0.2"));
+    QCOMPARE(LogLines::clientListEntry(3, "127.0.0.9"), QStringLiteral("3-127.0.0.9"));
+}
+
+void TestConsoleText::cardReply_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<QString>("approved");
+    QTest::addColumn<int>("reply");
+    const QByteArray report = loopback::wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30");
+    QTest::newRow("equal: approve") << report << true << "1234567890" << int(CardReply::Approve);
+    QTest::newRow("different: reject") << report << true << "1234567899" << int(CardReply::Reject);
+    QTest::newRow("empty approved card: reject") << report << true << "" << int(CardReply::Reject);
+    QTest::newRow("automatic approval off") << report << false << "1234567890" << int(CardReply::None);
+    QTest::newRow("command B1") << loopback::wire("02 10 30 31 42 31 31 32 33 34 35 36 37 38 39 30") << true << "1234567890" << int(CardReply::None);
+    QTest::newRow("length 0x11") << loopback::wire("02 11 30 31 41 31 31 32 33 34 35 36 37 38 39 30") << true << "1234567890" << int(CardReply::None);
+    QTest::newRow("case-sensitive") << loopback::wire("02 10 30 31 41 31 61 62 63 64 65 66 67 68 69 6A") << true << "ABCDEFGHIJ" << int(CardReply::Reject);
+    QTest::newRow("zero byte ends the card number") << loopback::wire("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30") << true << "123" << int(CardReply::Approve);
+    QTest::newRow("zero first byte equals empty approved") << loopback::wire("02 10 30 31 41 31 00 32 33 34 35 36 37 38 39 30") << true << "" << int(CardReply::Approve);
+    QTest::newRow("high bytes one character each") << loopback::wire("02 10 30 31 41 31 E9 32 33 34 35 36 37 38 39 30") << true << QString::fromUtf8("\u00E9" "234567890") << int(CardReply::Approve);
+}
+
+void TestConsoleText::cardReply()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, automatic);
+    QFETCH(QString, approved);
+    const auto report = decodeCardReport(frame.toStdString());
+    QVERIFY(report);
+    QTEST(int(decideCardReply(*report, automatic, approved)), "reply");
+}
+
+QTEST_GUILESS_MAIN(TestConsoleText)
+#include "test_console_text.moc"

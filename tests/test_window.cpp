@@ -1,0 +1,374 @@
+// The console window offscreen: layout and defaults, focus, CLEAR, the
+// listener's log lines, the client list, the error path and the failure box.
+#include <QtTest>
+
+#include "failure_report.h"
+#include "typing_length_limit.h"
+#include "support/console_fixture.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+using namespace loopback;
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void windowFrame();
+    void controlDefaults_data();
+    void controlDefaults();
+    void tabOrderLeavesTheLogs();
+    void spaceOnStartStartsListening();
+    void clearEmptiesBothLogs();
+    void programWritesIgnoreTypingLimit();
+
+    void connectTwiceChangesNothing();
+    void portFailures_data();
+    void portFailures();
+    void bindFailureThenFreePort();
+    void disconDropsWithoutDisconnectLines();
+    void clientListAndCounter();
+    void sameAddressTwice();
+    void receivedBytesInHex();
+    void moreThan1024BytesInOneRead();
+    void peerResetRunsErrorPath();
+    void errorPathWithoutListEntryLeavesConnection();
+    void failureBoxKeepsEventsFlowing();
+};
+
+void TestWindow::windowFrame()
+{
+    ConsoleFixture console;
+    QCOMPARE(console.form.windowTitle(), QStringLiteral("Zelbrin-zeze Server Socket Operation Test2-Trevasco "));
+    QCOMPARE(console.form.size(), QSize(585, 374));
+    QCOMPARE(console.form.minimumSize(), console.form.maximumSize());
+    const Qt::WindowFlags flags = console.form.windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(console.form.TargetIndex, 0);
+    QVERIFY(!console.form.ServerSocket1->isActive());
+    QVERIFY(console.form.Timer1->isActive());
+    QCOMPARE(console.form.Timer1->interval(), 1000);
+}
+
+void TestWindow::controlDefaults_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");  // labels size themselves: only their position counts
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("typingLimit");  // 0: none
+    QTest::newRow("Button1") << "Button1" << QRect(152, 29, 75, 25) << "CONNECT" << 0;
+    QTest::newRow("Button4") << "Button4" << QRect(240, 29, 75, 25) << "DISCON" << 0;
+    QTest::newRow("Button6") << "Button6" << QRect(8, 285, 65, 24) << "CLEAR" << 0;
+    QTest::newRow("Button3") << "Button3" << QRect(152, 136, 41, 25) << "폴링" << 0;
+    QTest::newRow("Button5") << "Button5" << QRect(200, 136, 49, 25) << "OK승인" << 0;
+    QTest::newRow("Button7") << "Button7" << QRect(256, 136, 57, 25) << "에러승인" << 0;
+    QTest::newRow("Button10") << "Button10" << QRect(464, 48, 67, 25) << "get Ver" << 0;
+    QTest::newRow("Button11") << "Button11" << QRect(472, 80, 49, 25) << "retry" << 0;
+    QTest::newRow("Button2") << "Button2" << QRect(468, 109, 75, 25) << "SEND" << 0;
+    QTest::newRow("Edit1") << "Edit1" << QRect(472, 152, 105, 21) << "" << 0;
+    QTest::newRow("Edit2") << "Edit2" << QRect(192, 104, 25, 21) << "0" << 1;
+    QTest::newRow("Edit3") << "Edit3" << QRect(190, 4, 33, 21) << "8111" << 0;
+    QTest::newRow("Edit4") << "Edit4" << QRect(280, 104, 25, 21) << "01" << 2;
+    QTest::newRow("Edit5") << "Edit5" << QRect(328, 88, 121, 21) << "" << 10;
+    QTest::newRow("Edit6") << "Edit6" << QRect(328, 136, 121, 21) << "" << 10;
+    QTest::newRow("CheckBox1") << "CheckBox1" << QRect(328, 48, 121, 17) << "자동승인처리" << 0;
+    QTest::newRow("ListBox1") << "ListBox1" << QRect(8, 24, 137, 113) << "" << 0;
+    QTest::newRow("Memo1") << "Memo1" << QRect(8, 168, 441, 113) << "" << 0;
+    QTest::newRow("Memo2") << "Memo2" << QRect(80, 288, 369, 81) << "" << 0;
+    QTest::newRow("Panel1") << "Panel1" << QRect(232, 1, 217, 25) << "" << 0;
+    QTest::newRow("Label1") << "Label1" << QRect(8, 8, 0, 0) << "Client List" << 0;
+    QTest::newRow("Label2") << "Label2" << QRect(8, 153, 0, 0) << "Protocol View" << 0;
+    QTest::newRow("Label3") << "Label3" << QRect(152, 108, 0, 0) << "INDEX" << 0;
+    QTest::newRow("Label4") << "Label4" << QRect(168, 8, 0, 0) << "Port" << 0;
+    QTest::newRow("Label5") << "Label5" << QRect(229, 107, 0, 0) << "Device ID" << 0;
+    QTest::newRow("Label6") << "Label6" << QRect(264, 88, 0, 0) << "2Byte Hex" << 0;
+    QTest::newRow("Label7") << "Label7" << QRect(328, 72, 0, 0) << "승인카드번호" << 0;
+    QTest::newRow("Label8") << "Label8" << QRect(328, 120, 0, 0) << "수신된 카드번호" << 0;
+    QTest::newRow("Label9") << "Label9" << QRect(67, 3, 0, 0) << "0" << 0;
+    QTest::newRow("Label10") << "Label10" << QRect(24, 352, 0, 0) << "카드DATA" << 0;
+}
+
+void TestWindow::controlDefaults()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(int, typingLimit);
+    ConsoleFixture console;
+    QWidget *widget = console.control(name.toLatin1().constData());
+    if (geometry.size().isEmpty())
+        QCOMPARE(widget->pos(), geometry.topLeft());
+    else
+        QCOMPARE(widget->geometry(), geometry);
+
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        QCOMPARE(button->text(), text);
+    else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        QCOMPARE(edit->text(), text);
+    else if (auto *label = qobject_cast<QLabel *>(widget); label && name != "Panel1")
+        QCOMPARE(label->text(), text);
+
+    if (typingLimit > 0) {
+        auto *edit = qobject_cast<QLineEdit *>(widget);
+        edit->clear();
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("123456789012345"));
+        QCOMPARE(edit->text(), edit->isReadOnly() ? QString() : QStringLiteral("123456789012345").left(typingLimit));
+    }
+    QCOMPARE(console.field("Edit6")->isReadOnly(), true);
+    QCOMPARE(console.control<QCheckBox>("CheckBox1")->isChecked(), true);
+}
+
+void TestWindow::tabOrderLeavesTheLogs()
+{
+    ConsoleFixture console;
+    QApplication::setActiveWindow(&console.form);
+    QVERIFY(QTest::qWaitForWindowActive(&console.form));
+    QCOMPARE(QApplication::focusWidget(), console.control("Button1"));
+
+    const QStringList order = {"Memo1", "Button2", "Button4", "Edit1", "ListBox1", "Edit2", "Button3",
+                               "Button5", "Edit3", "Button6", "Button10", "Button11", "Edit4", "Edit5",
+                               "Button7", "CheckBox1", "Edit6", "Memo2", "Button1"};
+    for (const QString &expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), expected);
+    }
+}
+
+void TestWindow::spaceOnStartStartsListening()
+{
+    ConsoleFixture console;
+    QApplication::setActiveWindow(&console.form);
+    QVERIFY(QTest::qWaitForWindowActive(&console.form));
+    console.setField("Edit3", QString::number(freePort()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(console.protocolLines, QStringList({"Listen start"}));
+    QVERIFY(console.form.ServerSocket1->isActive());
+}
+
+void TestWindow::clearEmptiesBothLogs()
+{
+    ConsoleFixture console;
+    console.press("Button6");  // nothing to clear yet
+    QVERIFY(console.failures.isEmpty());
+    console.form.protocolView().appendLine("a");
+    console.form.cardLog().appendLine("b");
+    console.press("Button6");
+    QCOMPARE(console.control<QPlainTextEdit>("Memo1")->toPlainText(), QString());
+    QCOMPARE(console.control<QPlainTextEdit>("Memo2")->toPlainText(), QString());
+    QCOMPARE(console.field("Edit3")->text(), QStringLiteral("8111"));
+}
+
+void TestWindow::programWritesIgnoreTypingLimit()
+{
+    ConsoleFixture console;
+    QLineEdit *index = console.field("Edit2");
+    TypingLengthLimit::writeText(index, "12");
+    QCOMPARE(index->text(), QStringLiteral("12"));
+    index->setFocus();
+    index->end(false);
+    QTest::keyClick(index, Qt::Key_3);
+    QCOMPARE(index->text(), QStringLiteral("12"));  // no growing past the limit by hand
+    QTest::keyClick(index, Qt::Key_Backspace);
+    QCOMPARE(index->text(), QStringLiteral("1"));  // but shortening works
+    QTest::keyClick(index, Qt::Key_4);
+    QCOMPARE(index->text(), QStringLiteral("1"));  // and then the limit is the designed one
+}
+
+void TestWindow::connectTwiceChangesNothing()
+{
+    ConsoleFixture console;
+    console.listen();
+    console.press("Button1");
+    QCOMPARE(console.protocolLines, QStringList({"Listen start"}));
+    QVERIFY(console.failures.isEmpty());
+}
+
+void TestWindow::portFailures_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("listeningFirst");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("empty") << "" << false << "'' is not a valid integer value";
+    QTest::newRow("trailing space") << "8111 " << false << "'8111 ' is not a valid integer value";
+    QTest::newRow("zero") << "0" << false << "Port 0 is out of range: use 1 to 65535";
+    QTest::newRow("too high") << "65536" << false << "Port 65536 is out of range: use 1 to 65535";
+    QTest::newRow("$FFFFFFFF is -1") << "$FFFFFFFF" << false << "Port -1 is out of range: use 1 to 65535";
+    QTest::newRow("other port while listening") << "PORT+1" << true << "Can't change value while socket is active";
+}
+
+void TestWindow::portFailures()
+{
+    QFETCH(QString, port);
+    QFETCH(bool, listeningFirst);
+    ConsoleFixture console;
+    int listeningPort = 0;
+    if (listeningFirst) {
+        listeningPort = console.listen();
+        port = QString::number(listeningPort + 1);
+    }
+    console.setField("Edit3", port);
+    console.press("Button1");
+    QTEST(console.failures.join('|'), "failure");
+    QCOMPARE(console.form.ServerSocket1->isActive(), listeningFirst);
+    if (listeningFirst)
+        QCOMPARE(console.form.ServerSocket1->localPort(), listeningPort);
+    QCOMPARE(console.protocolLines.count("Listen start"), listeningFirst ? 1 : 0);
+}
+
+void TestWindow::bindFailureThenFreePort()
+{
+    ConsoleFixture console;
+    PortBlocker blocker;
+    console.setField("Edit3", "0x" + QString::number(blocker.port(), 16));
+    console.press("Button1");
+    QCOMPARE(console.failures, QStringList({"Windows socket error: Address already in use (98), on API 'bind'"}));
+    QVERIFY(console.protocolLines.isEmpty());
+    console.listen();
+    QCOMPARE(console.protocolLines, QStringList({"Listen start"}));
+}
+
+void TestWindow::disconDropsWithoutDisconnectLines()
+{
+    ConsoleFixture console;
+    console.press("Button4");  // nothing listens: nothing happens
+    QVERIFY(console.failures.isEmpty() && console.protocolLines.isEmpty());
+
+    const int port = console.listen();
+    DeviceLink a = console.device(port, "127.0.0.2");
+    DeviceLink b = console.device(port, "127.0.0.3");
+    console.press("Button4");
+    QTest::qWait(50);
+    QCOMPARE(console.protocolLines, QStringList({"Listen start", "Client Connected 127.0.0.2", "Client Connected 127.0.0.3"}));
+    console.refresh();
+    QCOMPARE(console.control<QLabel>("Label9")->text(), QStringLiteral("0"));
+    QVERIFY(console.clientList().isEmpty());
+}
+
+void TestWindow::clientListAndCounter()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink first = console.device(port, "127.0.0.2");
+    DeviceLink second = console.device(port, "127.0.0.3");
+    // The real timer refreshes within a second.
+    QTRY_COMPARE_WITH_TIMEOUT(console.clientList(), QStringList({"0-127.0.0.2", "1-127.0.0.3"}), 2500);
+    QCOMPARE(console.control<QLabel>("Label9")->text(), QStringLiteral("2"));
+
+    first.close();
+    QTRY_VERIFY(console.protocolLines.contains("Client Disconnected"));
+    QTRY_COMPARE(console.form.ServerSocket1->count(), 1);
+    console.refresh();
+    QCOMPARE(console.clientList(), QStringList({"0-127.0.0.3"}));  // the later device moved down
+    QCOMPARE(console.control<QLabel>("Label9")->text(), QStringLiteral("1"));
+}
+
+void TestWindow::sameAddressTwice()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink a = console.device(port, "127.0.0.4");
+    DeviceLink b = console.device(port, "127.0.0.4");
+    console.refresh();
+    QCOMPARE(console.clientList(), QStringList({"0-127.0.0.4", "1-127.0.0.4"}));
+}
+
+void TestWindow::receivedBytesInHex()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink device = console.device(port, "127.0.0.2");
+    device.send(wireBytes("02 05 30 31 52 35 36"));
+    QTRY_COMPARE(console.protocolLines.last(), QStringLiteral("     Re: 02 05 30 31 52 35 36 "));
+    QVERIFY(console.cardLines.isEmpty());
+}
+
+void TestWindow::moreThan1024BytesInOneRead()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink device = console.device(port, "127.0.0.2");
+    const std::string payload(3000, '\x41');
+    device.send(payload);
+    const auto receivedByteCount = [&] {
+        int bytes = 0;
+        for (const QString &line : std::as_const(console.protocolLines)) {
+            if (line.startsWith("     Re: "))
+                bytes += int(line.size() - 9) / 3;
+        }
+        return bytes;
+    };
+    QTRY_COMPARE(receivedByteCount(), 3000);
+    for (const QString &line : std::as_const(console.protocolLines))
+        QVERIFY(line.size() <= 9 + 1024 * 3);
+}
+
+void TestWindow::peerResetRunsErrorPath()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink device = console.device(port, "127.0.0.2");
+    console.refresh();
+    device.reset();
+    QTRY_VERIFY(console.protocolLines.contains("Client Disconnected"));
+    QCOMPARE(console.protocolLines.mid(2), QStringList({"Client에러발생 0-127.0.0.2", "Client Disconnected"}));
+    QVERIFY(console.failures.isEmpty());
+    QTRY_COMPARE(console.form.ServerSocket1->count(), 0);
+}
+
+void TestWindow::errorPathWithoutListEntryLeavesConnection()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink device = console.device(port, "127.0.0.2");
+    // No refresh yet: the client list has no entry at TargetIndex 0.
+    device.reset();
+    QTRY_COMPARE(console.failures, QStringList({"List index out of bounds (0)"}));
+    QTest::qWait(50);
+    QCOMPARE(console.protocolLines, QStringList({"Listen start", "Client Connected 127.0.0.2"}));
+    QCOMPARE(console.form.ServerSocket1->count(), 1);
+    QVERIFY(console.form.ServerSocket1->connectionAt(0)->isConnected());
+}
+
+void TestWindow::failureBoxKeepsEventsFlowing()
+{
+    QCOMPARE(failureBoxText("'x' is not a valid integer value"), QStringLiteral("'x' is not a valid integer value."));
+    QCOMPARE(failureBoxText("List index out of bounds (3)"), QStringLiteral("List index out of bounds (3)"));
+
+    ConsoleFixture console;
+    setFailureReporter(showFailureBox);
+    const int port = console.listen();
+
+    QString boxText, boxTitle;
+    QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
+    int buttons = 0;
+    std::optional<DeviceLink> device;
+    bool connectedWhileOpen = false, tickedWhileOpen = false;
+    QTimer::singleShot(50, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        boxText = box->text();
+        boxTitle = box->windowTitle();
+        boxIcon = box->icon();
+        buttons = int(box->buttons().size());
+        // While the box is open, a device connects and the timer ticks.
+        device.emplace(connectDevice(port, "127.0.0.2"));
+        connectedWhileOpen = QTest::qWaitFor([&] { return console.protocolLines.contains("Client Connected 127.0.0.2"); }, 3000);
+        tickedWhileOpen = QTest::qWaitFor([&] { return console.clientList() == QStringList({"0-127.0.0.2"}); }, 2500);
+        box->button(QMessageBox::Ok)->click();
+    });
+    console.setField("Edit3", "port");
+    console.press("Button1");  // fails: the box opens and runs its own loop
+
+    QCOMPARE(boxText, QStringLiteral("'port' is not a valid integer value."));
+    QCOMPARE(boxTitle, QStringLiteral("Test_window"));
+    QCOMPARE(boxIcon, QMessageBox::Critical);
+    QCOMPARE(buttons, 1);
+    QVERIFY(connectedWhileOpen);
+    QVERIFY(tickedWhileOpen);
+}
+
+QTEST_MAIN(TestWindow)
+#include "test_window.moc"

@@ -6,6 +6,7 @@
 #include "Unit1.h"
 #include "console_log.h"
 #include "event_dispatch.h"
+#include "typing_length_limit.h"
 #include "support/loopback.h"
 
 #include <QCheckBox>
@@ -41,7 +42,8 @@ public:
         return widget;
     }
     QLineEdit *field(const char *name) const { return control<QLineEdit>(name); }
-    void setField(const char *name, const QString &text) { field(name)->setText(text); }
+    // Writes a field as the program does, so typing limits do not cut it.
+    void setField(const char *name, const QString &text) { TypingLengthLimit::writeText(field(name), text); }
     void press(const char *button) { control<QPushButton>(button)->click(); }
 
     // Presses CONNECT on a free port and returns it.
@@ -52,12 +54,17 @@ public:
         press("Button1");
         return port;
     }
+    // Like connect(), trying another port if another test process took this
+    // one meanwhile.
     int listen()
     {
-        const int port = connect();
-        if (!form.ServerSocket1->isActive())
-            qFatal("the console did not start listening: %s", qPrintable(failures.join('|')));
-        return port;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const int port = connect();
+            if (form.ServerSocket1->isActive())
+                return port;
+            failures.clear();
+        }
+        qFatal("the console did not start listening");
     }
 
     // Connects a device and waits until the console has accepted it.

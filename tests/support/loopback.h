@@ -5,6 +5,7 @@
 #include "device_link.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <netinet/in.h>
@@ -28,19 +29,27 @@ inline std::string receive(DeviceLink &device, std::size_t count, std::chrono::m
     return device.receive(count, timeout, turnEventLoop);
 }
 
-// A port nobody listens on right now, for tests that must type a port into
-// the window (which refuses 0).
+// A port nobody uses right now, for tests that must type a port into the
+// window (which refuses 0). Taken below the kernel's ephemeral range, where
+// the test devices' own source ports cannot collide with it.
 inline int freePort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    static quint32 next = 20000 + QRandomGenerator::global()->bounded(10000);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int port = int(20000 + (next++ % 12000));
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int reuse = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_port = htons(quint16(port));
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (free)
+            return port;
+    }
+    qFatal("no free port found");
 }
 
 // A socket that holds a port in the listening state, so binding it fails.

@@ -1,0 +1,199 @@
+// Card reports end to end: a device reports over loopback, the console logs
+// it and answers through its own approval commands.
+#include <QtTest>
+
+#include "pending_events.h"
+#include "support/console_fixture.h"
+
+#include <QElapsedTimer>
+
+using namespace loopback;
+
+namespace {
+const char *const cardReport01 = "02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 37 30";
+QString hexLine(const char *prefix, const QByteArray &bytes)
+{
+    return QString::fromLatin1(prefix) + QString::fromLatin1(bytes.toHex(' ').toUpper()) + ' ';
+}
+}  // namespace
+
+class TestCardReports : public QObject {
+    Q_OBJECT
+private slots:
+    void typicalRoad();
+    void reportVariants_data();
+    void reportVariants();
+    void zeroFirstIdByteRefusesReply();
+    void twoDevicesBehindOneAddress();
+    void queuedReportsAnsweredInsideThePause();
+    void floodOfReportsStaysWithinStack();
+};
+
+void TestCardReports::typicalRoad()
+{
+    ConsoleFixture console;
+    console.setField("Edit5", "1234567890");
+    const int port = console.listen();
+    DeviceLink device = console.device(port, "127.0.0.2");
+
+    device.send(wireBytes(cardReport01));
+    const QByteArray approve = wire("02 06 30 31 46 31 37 30");
+    QCOMPARE(QByteArray::fromStdString(receive(device, 8)), approve);
+    QElapsedTimer sincePause;
+    sincePause.start();
+
+    QCOMPARE(console.cardLines, QStringList({"001번(127.0.0.2) 카드번호:1234567890"}));
+    QCOMPARE(console.protocolLines.mid(2), QStringList({hexLine("     Re: ", wire(cardReport01)), hexLine("Send-->: ", approve)}));
+    QCOMPARE(console.field("Edit6")->text(), QStringLiteral("1234567890"));
+    QCOMPARE(console.field("Edit2")->text(), QStringLiteral("0"));
+    QCOMPARE(console.field("Edit4")->text(), QStringLiteral("01"));
+    QCOMPARE(console.form.TargetIndex, 0);
+
+    // The answer to a second report waits out the first reply's pause.
+    device.send(wireBytes(cardReport01));
+    QCOMPARE(QByteArray::fromStdString(receive(device, 8)), approve);
+    QVERIFY2(sincePause.elapsed() >= 150, qPrintable(QString::number(sincePause.elapsed())));
+    QVERIFY(console.failures.isEmpty());
+}
+
+void TestCardReports::reportVariants_data()
+{
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<QString>("cardLine");  // empty: nothing in the card log
+    QTest::addColumn<QByteArray>("reply");  // empty: no answer, fields untouched
+    QTest::addColumn<QString>("receivedCard");
+    QTest::addColumn<QString>("deviceId");
+
+    QTest::newRow("match: OK approval") << wire(cardReport01) << true << "001번(127.0.0.2) 카드번호:1234567890"
+                                        << wire("02 06 30 31 46 31 37 30") << "1234567890" << "01";
+    QTest::newRow("other card: error approval")
+        << wire("02 10 30 32 41 31 39 39 39 39 39 39 39 39 39 39 00 00") << true << "002번(127.0.0.2) 카드번호:9999999999"
+        << wire("02 06 30 32 46 32 37 30") << "9999999999" << "02";
+    QTest::newRow("automatic approval off: logged only") << wire(cardReport01) << false
+                                                         << "001번(127.0.0.2) 카드번호:1234567890" << QByteArray() << "" << "01";
+    QTest::newRow("length not 0x10: neither logged nor answered")
+        << wire("02 11 30 31 41 31 31 32 33 34 35 36 37 38 39 30 30 37 30") << true << "" << QByteArray() << "" << "01";
+    QTest::newRow("command B1: logged, not answered")
+        << wire("02 10 30 31 42 31 31 32 33 34 35 36 37 38 39 30 37 30") << true << "001번(127.0.0.2) 카드번호:1234567890"
+        << QByteArray() << "" << "01";
+    QTest::newRow("lowercase 0a: number 042, reply as received")
+        << wire("02 10 30 61 41 31 31 32 33 34 35 36 37 38 39 30 00 00") << true << "042번(127.0.0.2) 카드번호:1234567890"
+        << wire("02 06 30 61 46 31 32 30") << "1234567890" << "0a";
+    QTest::newRow("zero byte in card: compared up to it")
+        << wire("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30 00 00") << true << "001번(127.0.0.2) 카드번호:123"
+        << wire("02 06 30 31 46 32 37 33") << "123" << "01";
+    QTest::newRow("zero second ID byte: one-character ID, reply carries 00")
+        << wire("02 10 31 00 41 31 31 32 33 34 35 36 37 38 39 30 00 00") << true << "217번(127.0.0.2) 카드번호:1234567890"
+        << wire("02 06 31 00 46 31 34 30") << "1234567890" << "1";
+    QTest::newRow("wrong check value still answered")
+        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58") << true << "001번(127.0.0.2) 카드번호:1234567890"
+        << wire("02 06 30 31 46 31 37 30") << "1234567890" << "01";
+    QTest::newRow("fewer than 16 bytes: no card report")
+        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39") << true << "" << QByteArray() << "" << "01";
+}
+
+void TestCardReports::reportVariants()
+{
+    QFETCH(QByteArray, report);
+    QFETCH(bool, automatic);
+    QFETCH(QString, cardLine);
+    QFETCH(QByteArray, reply);
+    ConsoleFixture console;
+    console.setField("Edit5", "1234567890");
+    console.control<QCheckBox>("CheckBox1")->setChecked(automatic);
+    console.setField("Edit2", "5");
+    const int port = console.listen();
+    DeviceLink device = console.device(port, "127.0.0.2");
+
+    device.send(report.toStdString());
+    QTRY_VERIFY(console.protocolLines.contains(hexLine("     Re: ", report)));
+    if (!reply.isEmpty())
+        QCOMPARE(QByteArray::fromStdString(receive(device, std::size_t(reply.size()))), reply);
+    QTest::qWait(20);
+    QCOMPARE(QByteArray::fromStdString(device.takeAvailable()), QByteArray());
+
+    QCOMPARE(console.cardLines, cardLine.isEmpty() ? QStringList() : QStringList({cardLine}));
+    QTEST(console.field("Edit6")->text(), "receivedCard");
+    QTEST(console.field("Edit4")->text(), "deviceId");
+    QCOMPARE(console.field("Edit2")->text(), reply.isEmpty() ? QStringLiteral("5") : QStringLiteral("0"));
+    QCOMPARE(console.protocolLines.last(), reply.isEmpty() ? hexLine("     Re: ", report) : hexLine("Send-->: ", reply));
+    QVERIFY(console.failures.isEmpty());
+}
+
+void TestCardReports::zeroFirstIdByteRefusesReply()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink device = console.device(port, "127.0.0.2");
+    device.send(wireBytes("02 10 00 31 41 31 31 32 33 34 35 36 37 38 39 30 00 00"));
+    QTRY_COMPARE(console.failures, QStringList({"The Device ID field is empty: type the device's two-character ID"}));
+    QCOMPARE(console.field("Edit4")->text(), QString());
+    QCOMPARE(console.form.TargetIndex, 0);
+    QCOMPARE(console.cardLines.size(), 1);
+    QCOMPARE(device.takeAvailable(), std::string());
+}
+
+void TestCardReports::twoDevicesBehindOneAddress()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink earlier = console.device(port, "127.0.0.5");
+    DeviceLink later = console.device(port, "127.0.0.5");
+    later.send(wireBytes("02 10 30 32 41 31 31 32 33 34 35 36 37 38 39 30 00 00"));
+    // The reply goes to the first connection from that address, with the reporter's ID.
+    QCOMPARE(QByteArray::fromStdString(receive(earlier, 8)), wire("02 06 30 32 46 32 37 30"));
+    QCOMPARE(console.field("Edit2")->text(), QStringLiteral("0"));
+    QCOMPARE(later.takeAvailable(), std::string());
+}
+
+void TestCardReports::queuedReportsAnsweredInsideThePause()
+{
+    ConsoleFixture console;
+    console.setField("Edit5", "1234567890");
+    const int port = console.listen();
+    DeviceLink a = console.device(port, "127.0.0.2");
+    DeviceLink b = console.device(port, "127.0.0.3");
+    const QByteArray reportB = wire("02 10 30 32 41 31 31 32 33 34 35 36 37 38 39 30 00 00");
+
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> lineTimes;
+    QObject::connect(&console.form.protocolView(), &ConsoleLog::lineAppended, [&] { lineTimes << clock.elapsed(); });
+
+    // Both reports wait before the console turns its loop again.
+    a.send(wireBytes(cardReport01));
+    b.send(reportB.toStdString());
+    QCOMPARE(QByteArray::fromStdString(receive(a, 8)), wire("02 06 30 31 46 31 37 30"));
+    QCOMPARE(QByteArray::fromStdString(receive(b, 8)), wire("02 06 30 32 46 31 37 33"));
+    // B was read right after A's reply went out, not after A's 200 ms pause.
+    QCOMPARE(lineTimes.size(), 4);  // Re A, Send A, Re B, Send B
+    QVERIFY2(lineTimes[2] - lineTimes[1] < 150, qPrintable(QStringLiteral("%1 ms").arg(lineTimes[2] - lineTimes[1])));
+    QCOMPARE(console.cardLines, QStringList({"001번(127.0.0.2) 카드번호:1234567890", "002번(127.0.0.3) 카드번호:1234567890"}));
+    const QStringList order = console.protocolLines.mid(3);
+    QCOMPARE(order.size(), 4);
+    QVERIFY(order[0].startsWith("     Re: 02 10 30 31") && order[1].startsWith("Send-->: 02 06 30 31"));
+    QVERIFY(order[2].startsWith("     Re: 02 10 30 32") && order[3].startsWith("Send-->: 02 06 30 32"));
+}
+
+void TestCardReports::floodOfReportsStaysWithinStack()
+{
+    // Many devices reporting at once nest one handler inside another's pause;
+    // the nesting is capped, and every report is still answered.
+    ConsoleFixture console;
+    console.setField("Edit5", "1234567890");
+    const int port = console.listen();
+    std::vector<DeviceLink> devices;
+    const int deviceCount = pendingEventsNestingLimit() + 2;
+    for (int i = 0; i < deviceCount; ++i)
+        devices.push_back(console.device(port, "127.0.1." + std::to_string(i + 1)));
+    for (DeviceLink &device : devices)
+        device.send(wireBytes(cardReport01));
+    for (DeviceLink &device : devices)
+        QCOMPARE(QByteArray::fromStdString(receive(device, 8, 60s)), wire("02 06 30 31 46 31 37 30"));
+    QCOMPARE(console.cardLines.size(), qsizetype(deviceCount));
+    QVERIFY(console.failures.isEmpty());
+}
+
+QTEST_MAIN(TestCardReports)
+#include "test_card_reports.moc"

@@ -1,0 +1,67 @@
+// The own-address panel: which address is shown, and that it is looked up
+// once per run.
+#include <QtTest>
+
+#include "host_address.h"
+#include "support/console_fixture.h"
+
+Q_DECLARE_METATYPE(std::vector<IPv4Address>)
+
+namespace {
+IPv4Address ip(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) { return {a, b, c, d}; }
+}  // namespace
+
+class TestOwnAddress : public QObject {
+    Q_OBJECT
+private slots:
+    void shownAddress_data();
+    void shownAddress();
+    void panelShowsAddressOnce();
+};
+
+void TestOwnAddress::shownAddress_data()
+{
+    QTest::addColumn<std::vector<IPv4Address>>("lookedUp");
+    QTest::addColumn<std::vector<IPv4Address>>("interfaces");
+    QTest::addColumn<QString>("shown");  // empty: lookup failed, panel unchanged
+    const std::vector<IPv4Address> lanAndLoopback = {ip(127, 0, 0, 1), ip(192, 168, 0, 10), ip(10, 0, 0, 5)};
+    QTest::newRow("first of several") << std::vector{ip(192, 168, 0, 10), ip(10, 0, 0, 5)} << lanAndLoopback << "192.168.0.10";
+    QTest::newRow("no leading zeros") << std::vector{ip(10, 0, 0, 5)} << lanAndLoopback << "10.0.0.5";
+    QTest::newRow("Debian's 127.0.1.1: first interface address")
+        << std::vector{ip(127, 0, 1, 1)} << lanAndLoopback << "192.168.0.10";
+    QTest::newRow("loopback first, LAN later: the lookup's first")
+        << std::vector{ip(127, 0, 1, 1), ip(192, 168, 0, 10)} << lanAndLoopback << "127.0.1.1";
+    QTest::newRow("loopback only anywhere: kept") << std::vector{ip(127, 0, 1, 1)} << std::vector{ip(127, 0, 0, 1)} << "127.0.1.1";
+    QTest::newRow("nothing looked up") << std::vector<IPv4Address>{} << lanAndLoopback << "";
+}
+
+void TestOwnAddress::shownAddress()
+{
+    QFETCH(std::vector<IPv4Address>, lookedUp);
+    QFETCH(std::vector<IPv4Address>, interfaces);
+    QFETCH(QString, shown);
+    const auto chosen = chooseShownAddress(lookedUp, interfaces);
+    QCOMPARE(chosen ? dottedDecimal(*chosen) : QString(), shown);
+}
+
+void TestOwnAddress::panelShowsAddressOnce()
+{
+    ConsoleFixture console;
+    auto *panel = console.control<QLabel>("Panel1");
+    QString hostName, address, errorText;
+    if (console.form.GetIPFromHost(hostName, address, errorText)) {
+        QCOMPARE(panel->text(), QStringLiteral("PC IP=") + address);
+        QVERIFY(QRegularExpression("^\\d{1,3}(\\.\\d{1,3}){3}$").match(address).hasMatch());
+    } else {
+        QCOMPARE(panel->text(), QStringLiteral("MyIP="));
+    }
+    panel->setText("unchanged");
+    console.form.hide();
+    console.form.show();
+    QApplication::setActiveWindow(&console.form);
+    QTest::qWait(20);
+    QCOMPARE(panel->text(), QStringLiteral("unchanged"));
+}
+
+QTEST_MAIN(TestOwnAddress)
+#include "test_own_address.moc"

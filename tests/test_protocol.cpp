@@ -3,6 +3,7 @@
 
 #include "card_report.h"
 #include "frame.h"
+#include "frame_reader.h"
 #include "hex.h"
 
 namespace {
@@ -33,6 +34,11 @@ private slots:
     void shortReadIsNoCardReport();
     void consoleFrameKinds_data();
     void consoleFrameKinds();
+    void cardReportFrameFromDeviceSide();
+    void streamSplitsIntoPieces_data();
+    void streamSplitsIntoPieces();
+    void strictHexParsing_data();
+    void strictHexParsing();
 };
 
 void TestProtocol::builtFrames_data()
@@ -213,6 +219,67 @@ void TestProtocol::consoleFrameKinds()
 {
     QFETCH(QByteArray, frame);
     QTEST(int(classifyConsoleFrame(frame.toStdString())), "kind");
+}
+
+void TestProtocol::cardReportFrameFromDeviceSide()
+{
+    const Frame frame = buildCardReportFrame("01", "1234567890");
+    QCOMPARE(bytes(frame).left(16), wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30"));
+    QCOMPARE(frame.size(), std::size_t(18));
+    const auto report = decodeCardReport(frame);
+    QVERIFY(report && report->asksForApproval());
+}
+
+void TestProtocol::streamSplitsIntoPieces_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<QByteArray>("left");
+    QTest::newRow("two frames back to back")
+        << wire("02 06 30 31 46 31 37 30 02 05 30 31 4E 34 41")
+        << QByteArrayList({wire("02 06 30 31 46 31 37 30"), wire("02 05 30 31 4E 34 41")}) << QByteArray();
+    QTest::newRow("incomplete frame waits") << wire("02 06 30 31 46") << QByteArrayList() << wire("02 06 30 31 46");
+    QTest::newRow("lone STX waits") << wire("02") << QByteArrayList() << wire("02");
+    QTest::newRow("text, then a frame")
+        << QByteArray("hi") + wire("02 05 30 31 52 35 36")
+        << QByteArrayList({"hi", wire("02 05 30 31 52 35 36")}) << QByteArray();
+    QTest::newRow("zero length frame, then text") << wire("02 00 41") << QByteArrayList({wire("02 00"), "A"}) << QByteArray();
+}
+
+void TestProtocol::streamSplitsIntoPieces()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QByteArrayList, pieces);
+    std::string buffer = stream.toStdString();
+    QByteArrayList taken;
+    while (auto piece = takeNextPiece(buffer))
+        taken << bytes(*piece);
+    QCOMPARE(taken, pieces);
+    QTEST(bytes(buffer), "left");
+}
+
+void TestProtocol::strictHexParsing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("spaced") << "02 10 3a" << true << QByteArray("\x02\x10\x3a", 3);
+    QTest::newRow("extra spaces") << "  02  FF " << true << QByteArray("\x02\xff", 2);
+    QTest::newRow("empty") << "" << true << QByteArray();
+    QTest::newRow("odd digit") << "02 1" << false << QByteArray();
+    QTest::newRow("not hex") << "02 G0" << false << QByteArray();
+    QTest::newRow("run together") << "0210" << false << QByteArray();
+    QTest::newRow("comma") << "02,10" << false << QByteArray();
+}
+
+void TestProtocol::strictHexParsing()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    const auto parsed = parseHexBytes(text.toStdString());
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QTEST(bytes(*parsed), "expected");
 }
 
 QTEST_GUILESS_MAIN(TestProtocol)

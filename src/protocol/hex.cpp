@@ -40,3 +40,35 @@ std::string deviceNumberText(std::uint8_t deviceNumber)
     std::snprintf(text, sizeof text, "%03u", static_cast<unsigned>(deviceNumber));
     return text;
 }
+
+namespace {
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+std::optional<std::string> parseHexBytes(std::string_view text)
+{
+    std::string bytes;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        if (i == text.size())
+            return bytes;
+        if (i + 1 >= text.size())
+            return std::nullopt;
+        const int high = hexDigitValue(text[i]), low = hexDigitValue(text[i + 1]);
+        if (high < 0 || low < 0 || (i + 2 < text.size() && text[i + 2] != ' '))
+            return std::nullopt;
+        bytes += static_cast<char>(high << 4 | low);
+        i += 2;
+    }
+}

@@ -2,6 +2,7 @@
 // Hexadecimal helpers shared by every frame and log line.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ std::string hexDumpText(std::string_view bytes);
 
 // A byte as two uppercase hex digits, high nibble first.
 std::string byteToHex(std::uint8_t value);
+
+// "02 10 30" -> bytes. Strict: every token is exactly two hex digits (either
+// case), tokens separated by spaces; anything else gives nothing rather than
+// silently skipping what it cannot read.
+std::optional<std::string> parseHexBytes(std::string_view text);
 
 // Device number for the card log: decimal, at least three digits (001, 026, 255).
 std::string deviceNumberText(std::uint8_t deviceNumber);

@@ -1,0 +1,20 @@
+#include "frame_reader.h"
+
+std::optional<std::string> takeNextPiece(std::string &buffer)
+{
+    if (buffer.empty())
+        return std::nullopt;
+    std::size_t length = 0;
+    if (buffer[0] != STX) {
+        length = std::min(buffer.find(STX), buffer.size());
+    } else {
+        if (buffer.size() < 2)
+            return std::nullopt;
+        length = 2 + static_cast<unsigned char>(buffer[1]);
+        if (buffer.size() < length)
+            return std::nullopt;
+    }
+    std::string piece = buffer.substr(0, length);
+    buffer.erase(0, length);
+    return piece;
+}

@@ -1,0 +1,216 @@
+// cardconsole --headless and cardsim as real processes talking over loopback.
+#include <QtTest>
+
+#include "support/loopback.h"
+
+#include <QProcess>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {}, int timeoutMs = 20000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return {};
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs))
+        process.kill();
+    process.waitForFinished();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+Run cardsim(const QStringList &arguments, const QByteArray &input = {}) { return run(CARDSIM_PATH, arguments, input); }
+
+// A headless console listening on a free port, ended with SIGTERM.
+class HeadlessConsole {
+public:
+    explicit HeadlessConsole(const QStringList &extraArguments = {})
+    {
+        for (int attempt = 0; attempt < 10 && !m_listening; ++attempt) {
+            m_port = loopback::freePort();
+            m_process = std::make_unique<QProcess>();
+            m_process->start(CARDCONSOLE_PATH, QStringList{"--headless", "--port", QString::number(m_port)} + extraArguments);
+            m_listening = QTest::qWaitFor([&] { return output().contains("[protocol] Listen start"); }, 5000);
+        }
+    }
+    ~HeadlessConsole()
+    {
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished();
+        }
+    }
+    bool listening() const { return m_listening; }
+    QString port() const { return QString::number(m_port); }
+    QString output()
+    {
+        m_output += QString::fromUtf8(m_process->readAllStandardOutput());
+        return m_output;
+    }
+    int terminate()
+    {
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000))
+            return -1;
+        output();
+        return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+    }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+    bool m_listening = false;
+    QString m_output;
+};
+
+}  // namespace
+
+class TestPrograms : public QObject {
+    Q_OBJECT
+private slots:
+    void approveAndRejectEndToEnd();
+    void noAutoApproveLogsOnly();
+    void listenPrintsAndSendsTypedLines();
+    void loadCountsEveryReply();
+    void takenPortEndsHeadlessConsole();
+    void consoleUsage_data();
+    void consoleUsage();
+    void simulatorArgumentErrors_data();
+    void simulatorArgumentErrors();
+};
+
+void TestPrograms::approveAndRejectEndToEnd()
+{
+    HeadlessConsole console({"--approved-card", "1234567890"});
+    QVERIFY(console.listening());
+
+    const Run approved = cardsim({"--port", console.port(), "report", "1234567890"});
+    QCOMPARE(approved.exitCode, 0);
+    QCOMPARE(approved.out, QStringLiteral("approve 02 06 30 31 46 31 37 30\n"));
+
+    const Run rejected = cardsim({"--port", console.port(), "--source-address", "127.0.0.7", "--id", "0A", "report", "9999999999"});
+    QCOMPARE(rejected.exitCode, 1);
+    QCOMPARE(rejected.out, QStringLiteral("reject 02 06 30 41 46 32 30 33\n"));
+
+    QCOMPARE(console.terminate(), 0);
+    const QString out = console.output();
+    const QRegularExpression stamp("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ", QRegularExpression::MultilineOption);
+    QCOMPARE(out.count(stamp), out.count('\n'));
+    for (const char *line : {"[protocol] Client Connected 127.0.0.1", "[card] 001번(127.0.0.1) 카드번호:1234567890",
+                             "[protocol] Send-->: 02 06 30 31 46 31 37 30 ", "[card] 010번(127.0.0.7) 카드번호:9999999999",
+                             "[protocol] Send-->: 02 06 30 41 46 32 30 33 ", "[protocol] Client Disconnected"})
+        QVERIFY2(out.contains(QString::fromUtf8(line)), line);
+}
+
+void TestPrograms::noAutoApproveLogsOnly()
+{
+    HeadlessConsole console({"--no-auto-approve"});
+    QVERIFY(console.listening());
+    const Run report = cardsim({"--port", console.port(), "--timeout", "400", "report", "1234567890"});
+    QCOMPARE(report.exitCode, 2);
+    QVERIFY(report.err.contains("no answer within 400 ms"));
+    QTRY_VERIFY(console.output().contains(QString::fromUtf8("[card] 001번(127.0.0.1) 카드번호:1234567890")));
+    QVERIFY(!console.output().contains("Send-->"));
+}
+
+void TestPrograms::listenPrintsAndSendsTypedLines()
+{
+    HeadlessConsole console({"--approved-card", "1234567890"});
+    QVERIFY(console.listening());
+    QProcess device;
+    device.start(CARDSIM_PATH, {"--port", console.port(), "--id", "07", "listen"});
+    QVERIFY(device.waitForStarted());
+    QTRY_VERIFY(console.output().contains("Client Connected"));
+    // One line at a time: the console decodes one report per read.
+    QString printed;
+    const auto readPrinted = [&] { return printed += QString::fromUtf8(device.readAllStandardOutput()); };
+    device.write("report 1234567890\n");
+    QTRY_COMPARE(readPrinted(), QStringLiteral("approve 02 06 30 37 46 31 37 36\n"));
+    device.write("hex 02 10 30 37 41 31 30 30 30 30 30 30 30 30 30 30\nhex 0G\n");
+    QTRY_COMPARE(readPrinted(), QStringLiteral("approve 02 06 30 37 46 31 37 36\nreject 02 06 30 37 46 32 37 35\n"));
+    QString complaints;
+    QTRY_VERIFY((complaints += QString::fromUtf8(device.readAllStandardError())).contains("not hex bytes"));
+    device.terminate();
+    QVERIFY(device.waitForFinished());
+}
+
+void TestPrograms::loadCountsEveryReply()
+{
+    HeadlessConsole console({"--approved-card", "1234567890"});
+    QVERIFY(console.listening());
+    const Run load = cardsim({"--port", console.port(), "load", "--devices", "3", "--reports", "2"});
+    QCOMPARE(load.exitCode, 0);
+    QVERIFY2(load.out.contains("replies 6, wrong 0, missing 0"), qPrintable(load.out));
+    QVERIFY(load.out.contains("turnaround ms: median"));
+}
+
+void TestPrograms::takenPortEndsHeadlessConsole()
+{
+    loopback::PortBlocker blocker;
+    const Run console = run(CARDCONSOLE_PATH, {"--headless", "--port", QString::number(blocker.port())});
+    QCOMPARE(console.exitCode, 1);
+    QVERIFY2(console.err.contains("error: Windows socket error: Address already in use (98), on API 'bind'"), qPrintable(console.err));
+    QVERIFY(!console.out.contains("Listen start"));
+}
+
+void TestPrograms::consoleUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "cardconsole 1.0.0";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "--approved-card";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "Unknown option 'bogus'";
+    QTest::newRow("options without --headless") << QStringList{"--port", "9000"} << 2 << "add --headless";
+    QTest::newRow("port not a number") << QStringList{"--headless", "--port", "abc"} << 1 << "'abc' is not a valid integer value.";
+    QTest::newRow("port out of range") << QStringList{"--headless", "--port", "0"} << 1 << "Port 0 is out of range";
+}
+
+void TestPrograms::consoleUsage()
+{
+    QFETCH(QStringList, arguments);
+    const Run console = run(CARDCONSOLE_PATH, arguments);
+    QTEST(console.exitCode, "exitCode");
+    QFETCH(QString, says);
+    QVERIFY2((console.out + console.err).contains(says), qPrintable(console.out + console.err));
+}
+
+void TestPrograms::simulatorArgumentErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("card too short") << QStringList{"report", "123"} << "a card number has 10 characters, not 3: 123";
+    QTest::newRow("card too long") << QStringList{"report", "12345678901"} << "a card number has 10 characters, not 11";
+    QTest::newRow("ID of one character") << QStringList{"--id", "1", "report", "1234567890"} << "a device ID has 2 characters: 1";
+    QTest::newRow("no command") << QStringList{} << "no command given";
+    QTest::newRow("unknown command") << QStringList{"dance"} << "unknown command dance";
+    QTest::newRow("unknown option") << QStringList{"--colour", "red", "listen"} << "unknown option --colour";
+    QTest::newRow("port not a number") << QStringList{"--port", "x", "listen"} << "option --port does not take x";
+    QTest::newRow("missing value") << QStringList{"listen", "--port"} << "option --port needs a value";
+    QTest::newRow("unreachable host") << QStringList{"--host", "127.0.0.1", "--port", "1", "report", "1234567890"}
+                                      << "cannot connect to 127.0.0.1:1: Connection refused";
+    QTest::newRow("unknown host") << QStringList{"--host", "no-such-host.invalid", "report", "1234567890"} << "cannot resolve host";
+}
+
+void TestPrograms::simulatorArgumentErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Run result = cardsim(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.startsWith("cardsim: " + message), qPrintable(result.err));
+    QCOMPARE(result.err.count('\n'), 1);
+}
+
+QTEST_GUILESS_MAIN(TestPrograms)
+#include "test_programs.moc"

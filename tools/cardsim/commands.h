@@ -1,0 +1,12 @@
+#pragma once
+
+#include "options.h"
+
+// Each returns the process exit status.
+int runReport(const SimulatorOptions &options);
+int runListen(const SimulatorOptions &options);
+int runLoad(const SimulatorOptions &options);
+
+inline constexpr int exitApproved = 0;
+inline constexpr int exitRejected = 1;
+inline constexpr int exitOther = 2;

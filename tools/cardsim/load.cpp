@@ -1,0 +1,131 @@
+// cardsim load: many devices, each from its own loopback address, reporting
+// cards and timing the console's answers.
+#include "commands.h"
+#include "console_reply.h"
+#include "device_link.h"
+#include "frame_reader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <poll.h>
+#include <vector>
+
+namespace {
+
+using Clock = DeviceLink::Clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+struct SimulatedDevice {
+    DeviceLink link;
+    std::string id;
+    std::string buffer;
+    int reportsSent = 0;
+    bool awaiting = false;
+    Clock::time_point sentAt;
+    Clock::time_point nextReportAt;
+};
+
+// 127.100.x.y: a separate host per device, apart from the usual 127.0.0.1.
+std::string sourceAddressFor(int index)
+{
+    return "127.100." + std::to_string(index / 250) + "." + std::to_string(index % 250 + 1);
+}
+
+std::string deviceIdFor(int index)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const int number = (index + 1) % 256;
+    return {digits[number >> 4], digits[number & 15]};
+}
+
+double percentile(std::vector<double> sorted, double fraction)
+{
+    if (sorted.empty())
+        return 0;
+    const auto rank = std::size_t(fraction * double(sorted.size() - 1) + 0.5);
+    return sorted[std::min(rank, sorted.size() - 1)];
+}
+
+}  // namespace
+
+int runLoad(const SimulatorOptions &options)
+{
+    std::vector<SimulatedDevice> devices;
+    devices.reserve(std::size_t(options.devices));
+    for (int i = 0; i < options.devices; ++i) {
+        const std::string source = options.sourceAddress.empty() ? sourceAddressFor(i) : options.sourceAddress;
+        devices.push_back({DeviceLink::connectTo(options.host, options.port, source,
+                                                 std::chrono::milliseconds(options.timeoutMs)),
+                           deviceIdFor(i), {}, 0, false, {}, Clock::now()});
+    }
+
+    const auto timeout = std::chrono::milliseconds(options.timeoutMs);
+    const auto interval = std::chrono::milliseconds(options.intervalMs);
+    std::vector<double> turnaroundsMs;
+    long replies = 0, wrong = 0, missing = 0;
+    const auto started = Clock::now();
+
+    for (;;) {
+        const auto now = Clock::now();
+        bool anyLeft = false;
+        Clock::time_point wakeAt = now + std::chrono::seconds(1);
+        for (SimulatedDevice &device : devices) {
+            if (device.awaiting && now - device.sentAt > timeout) {
+                ++missing;
+                device.awaiting = false;
+            }
+            if (!device.awaiting && device.reportsSent < options.reports && now >= device.nextReportAt) {
+                device.link.send(buildCardReportFrame(device.id, options.card));
+                device.sentAt = Clock::now();
+                device.awaiting = true;
+                ++device.reportsSent;
+            }
+            if (device.awaiting || device.reportsSent < options.reports) {
+                anyLeft = true;
+                wakeAt = std::min(wakeAt, device.awaiting ? device.sentAt + timeout : device.nextReportAt);
+            }
+        }
+        if (!anyLeft)
+            break;
+
+        std::vector<pollfd> watched;
+        for (const SimulatedDevice &device : devices)
+            watched.push_back({device.link.descriptor(), POLLIN, 0});
+        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - Clock::now()).count();
+        ::poll(watched.data(), watched.size(), int(std::clamp<long long>(waitMs, 0, 1000)));
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            if (!watched[i].revents)
+                continue;
+            SimulatedDevice &device = devices[i];
+            device.buffer += device.link.takeAvailable();
+            while (auto piece = takeNextPiece(device.buffer)) {
+                const ConsoleCommand kind = classifyConsoleFrame(*piece);
+                const bool answer = kind == ConsoleCommand::Approve || kind == ConsoleCommand::Reject;
+                if (device.awaiting && answer && deviceIdOf(*piece) == device.id) {
+                    ++replies;
+                    turnaroundsMs.push_back(Milliseconds(Clock::now() - device.sentAt).count());
+                    device.awaiting = false;
+                    device.nextReportAt = Clock::now() + interval;
+                } else {
+                    ++wrong;
+                }
+            }
+            if (device.link.peerClosed() && device.reportsSent < options.reports) {
+                std::cerr << "cardsim: the console closed device " << device.id << "'s connection\n";
+                missing += options.reports - device.reportsSent + (device.awaiting ? 1 : 0);
+                device.reportsSent = options.reports;
+                device.awaiting = false;
+            }
+        }
+    }
+
+    std::sort(turnaroundsMs.begin(), turnaroundsMs.end());
+    const double seconds = Milliseconds(Clock::now() - started).count() / 1000.0;
+    std::printf("devices %d, reports %d each, %.2f s\n", options.devices, options.reports, seconds);
+    std::printf("replies %ld, wrong %ld, missing %ld\n", replies, wrong, missing);
+    std::printf("turnaround ms: median %.2f, p99 %.2f, max %.2f\n", percentile(turnaroundsMs, 0.5),
+                percentile(turnaroundsMs, 0.99), turnaroundsMs.empty() ? 0.0 : turnaroundsMs.back());
+    return wrong == 0 && missing == 0 ? 0 : 1;
+}

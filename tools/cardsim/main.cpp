@@ -1,0 +1,35 @@
+// cardsim: a card-reader device on the command line, for trying the console
+// by hand, for scripted tests and for load.
+#include "commands.h"
+#include "options.h"
+
+#include <iostream>
+#include <stdexcept>
+
+#ifndef CARDSIM_VERSION
+#define CARDSIM_VERSION "0"
+#endif
+
+int main(int argc, char *argv[])
+{
+    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto *error = std::get_if<UsageError>(&parsed)) {
+        std::cerr << "cardsim: " << error->message << " (see cardsim --help)\n";
+        return exitOther;
+    }
+    if (const auto *request = std::get_if<UsageRequest>(&parsed)) {
+        std::cout << (request->version ? "cardsim " CARDSIM_VERSION "\n" : usageText());
+        return 0;
+    }
+    const auto &options = std::get<SimulatorOptions>(parsed);
+    try {
+        if (options.command == "report")
+            return runReport(options);
+        if (options.command == "listen")
+            return runListen(options);
+        return runLoad(options);
+    } catch (const std::exception &error) {
+        std::cerr << "cardsim: " << error.what() << '\n';
+        return exitOther;
+    }
+}

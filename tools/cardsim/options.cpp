@@ -1,0 +1,96 @@
+#include "options.h"
+
+#include <charconv>
+
+namespace {
+
+bool readNumber(const std::string &text, int minimum, int maximum, int &value)
+{
+    int parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || parsed < minimum || parsed > maximum)
+        return false;
+    value = parsed;
+    return true;
+}
+
+}  // namespace
+
+std::string usageText()
+{
+    return "usage: cardsim [options] report CARD     send one card report, print the answer\n"
+           "       cardsim [options] listen          print what the console sends; type\n"
+           "                                         'report CARD' or 'hex 02 10 ...' to send\n"
+           "       cardsim [options] load --devices N --reports M [--interval MS]\n"
+           "                                         N devices from distinct loopback addresses\n"
+           "options:\n"
+           "  --host H              console host (127.0.0.1)\n"
+           "  --port N              console port (8111)\n"
+           "  --source-address A    connect from this local address\n"
+           "  --id XX               device ID, two characters (01)\n"
+           "  --timeout MS          how long to wait for an answer (5000)\n"
+           "  --card CARD           card number load devices report (1234567890)\n"
+           "  -h, --help            this text\n"
+           "  --version             the version\n"
+           "exit status: report: 0 approved, 1 rejected, 2 anything else;\n"
+           "             load: 0 every report answered rightly, 1 otherwise; 2 usage errors\n";
+}
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments)
+{
+    SimulatorOptions options;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &argument = arguments[i];
+        if (argument == "-h" || argument == "--help")
+            return UsageRequest{false};
+        if (argument == "--version")
+            return UsageRequest{true};
+        if (argument.rfind("--", 0) != 0) {
+            positional.push_back(argument);
+            continue;
+        }
+        if (i + 1 >= arguments.size())
+            return UsageError{"option " + argument + " needs a value"};
+        const std::string &value = arguments[++i];
+        bool valid = true;
+        if (argument == "--host")
+            options.host = value;
+        else if (argument == "--port")
+            valid = readNumber(value, 1, 65535, options.port);
+        else if (argument == "--source-address")
+            options.sourceAddress = value;
+        else if (argument == "--id")
+            options.deviceId = value;
+        else if (argument == "--timeout")
+            valid = readNumber(value, 1, 3600000, options.timeoutMs);
+        else if (argument == "--card")
+            options.card = value;
+        else if (argument == "--devices")
+            valid = readNumber(value, 1, 60000, options.devices);
+        else if (argument == "--reports")
+            valid = readNumber(value, 1, 1000000, options.reports);
+        else if (argument == "--interval")
+            valid = readNumber(value, 0, 3600000, options.intervalMs);
+        else
+            return UsageError{"unknown option " + argument};
+        if (!valid)
+            return UsageError{"option " + argument + " does not take " + value};
+    }
+
+    if (positional.empty())
+        return UsageError{"no command given (report, listen or load)"};
+    options.command = positional.front();
+    const std::size_t expectedArguments = options.command == "report" ? 2 : 1;
+    if (options.command != "report" && options.command != "listen" && options.command != "load")
+        return UsageError{"unknown command " + options.command};
+    if (positional.size() != expectedArguments)
+        return UsageError{options.command == "report" ? "report takes one card number" : options.command + " takes no arguments"};
+    if (options.command == "report")
+        options.card = positional[1];
+    if (options.card.size() != 10)
+        return UsageError{"a card number has 10 characters, not " + std::to_string(options.card.size()) + ": " + options.card};
+    if (options.deviceId.size() != 2)
+        return UsageError{"a device ID has 2 characters: " + options.deviceId};
+    return options;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// cardsim's command line.
+
+#include <string>
+#include <variant>
+#include <vector>
+
+struct SimulatorOptions {
+    std::string command;  // report, listen or load
+    std::string host = "127.0.0.1";
+    int port = 8111;
+    std::string sourceAddress;
+    std::string deviceId = "01";
+    int timeoutMs = 5000;
+    std::string card = "1234567890";  // report's argument, or what load devices report
+    int devices = 1;
+    int reports = 1;
+    int intervalMs = 0;
+};
+
+struct UsageRequest {
+    bool version = false;  // otherwise help
+};
+
+struct UsageError {
+    std::string message;
+};
+
+using ParsedCommandLine = std::variant<SimulatorOptions, UsageRequest, UsageError>;
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments);
+std::string usageText();

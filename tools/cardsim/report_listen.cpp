@@ -1,0 +1,111 @@
+// cardsim report and cardsim listen: one device, by hand.
+#include "commands.h"
+#include "console_reply.h"
+#include "device_link.h"
+#include "frame_reader.h"
+
+#include <cerrno>
+#include <chrono>
+#include <iostream>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+DeviceLink connect(const SimulatorOptions &options)
+{
+    return DeviceLink::connectTo(options.host, options.port, options.sourceAddress,
+                                 std::chrono::milliseconds(options.timeoutMs));
+}
+
+// Handles one line typed in listen mode; false when it could not be read.
+bool sendTypedLine(DeviceLink &link, const SimulatorOptions &options, const std::string &line)
+{
+    if (line.rfind("report ", 0) == 0) {
+        const std::string card = line.substr(7);
+        if (card.size() != 10) {
+            std::cerr << "cardsim: a card number has 10 characters: " << card << '\n';
+            return false;
+        }
+        link.send(buildCardReportFrame(options.deviceId, card));
+        return true;
+    }
+    if (line.rfind("hex ", 0) == 0) {
+        const auto bytes = parseHexBytes(line.substr(4));
+        if (!bytes) {
+            std::cerr << "cardsim: not hex bytes (two digits each, spaces between): " << line.substr(4) << '\n';
+            return false;
+        }
+        link.send(*bytes);
+        return true;
+    }
+    if (!line.empty())
+        std::cerr << "cardsim: type 'report CARD' or 'hex 02 10 ...'\n";
+    return false;
+}
+
+}  // namespace
+
+int runReport(const SimulatorOptions &options)
+{
+    DeviceLink link = connect(options);
+    link.send(buildCardReportFrame(options.deviceId, options.card));
+
+    std::string buffer;
+    const auto deadline = DeviceLink::Clock::now() + std::chrono::milliseconds(options.timeoutMs);
+    while (DeviceLink::Clock::now() < deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - DeviceLink::Clock::now());
+        buffer += link.receive(1, left);
+        if (auto piece = takeNextPiece(buffer)) {
+            std::cout << describePiece(*piece) << std::endl;
+            switch (classifyConsoleFrame(*piece)) {
+            case ConsoleCommand::Approve: return exitApproved;
+            case ConsoleCommand::Reject: return exitRejected;
+            default: return exitOther;
+            }
+        }
+        if (link.peerClosed()) {
+            std::cerr << "cardsim: the console closed the connection without an answer\n";
+            return exitOther;
+        }
+    }
+    std::cerr << "cardsim: no answer within " << options.timeoutMs << " ms\n";
+    return exitOther;
+}
+
+int runListen(const SimulatorOptions &options)
+{
+    DeviceLink link = connect(options);
+    std::cerr << "cardsim: connected as device " << options.deviceId << "; type 'report CARD' or 'hex 02 10 ...'\n";
+    std::string buffer, typed;
+    bool stdinOpen = true;
+    for (;;) {
+        pollfd watched[2] = {{link.descriptor(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        if (::poll(watched, stdinOpen ? 2 : 1, -1) < 0 && errno != EINTR)
+            return exitOther;
+        if (watched[0].revents) {
+            buffer += link.takeAvailable();
+            while (auto piece = takeNextPiece(buffer))
+                std::cout << describePiece(*piece) << std::endl;
+            if (link.peerClosed()) {
+                std::cerr << "cardsim: the console closed the connection\n";
+                return 0;
+            }
+        }
+        if (stdinOpen && watched[1].revents) {
+            char chunk[512];
+            const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (got <= 0) {
+                stdinOpen = false;  // keep listening after the input ends
+                continue;
+            }
+            typed.append(chunk, std::size_t(got));
+            for (std::size_t end; (end = typed.find('\n')) != std::string::npos; typed.erase(0, end + 1)) {
+                std::string line = typed.substr(0, end);
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                sendTypedLine(link, options, line);
+            }
+        }
+    }
+}

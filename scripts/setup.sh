@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-nanum                # Korean captions render instead of boxes
   fonts-liberation2          # Arial-metric stand-in for the window's MS Sans Serif
-  xvfb xauth x11-apps imagemagick   # windowed runs and screenshots without a desktop
+  xvfb xauth imagemagick xdotool   # windowed runs and screenshots without a desktop
   clang libclang-rt-14-dev   # fuzz targets (libFuzzer)
   dpkg-dev file              # CPack's .deb generator
 )

@@ -1,0 +1,38 @@
+// Whatever a device or an operator's hex line sends must be decoded without
+// reading past the bytes, and without splitting a stream into anything but
+// its own bytes.
+#include "card_report.h"
+#include "frame_reader.h"
+#include "hex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+
+    if (const auto report = decodeCardReport(bytes)) {
+        if (report->cardNumber.size() != 10 || report->deviceId.size() != 2)
+            std::abort();
+        (void)upToFirstZero(report->cardNumber);
+    }
+
+    std::string stream = bytes, rejoined;
+    while (auto piece = takeNextPiece(stream)) {
+        if (piece->empty())
+            std::abort();  // no progress would loop forever
+        rejoined += *piece;
+    }
+    if (rejoined + stream != bytes)
+        std::abort();
+
+    if (const auto parsed = parseHexBytes(bytes)) {
+        const std::string dump = hexDumpText(*parsed);
+        if (parseHexBytes(dump) != parsed)
+            std::abort();
+    }
+    return 0;
+}

@@ -17,6 +17,13 @@ struct TwoDevices {
     DeviceLink second = console.device(port, "127.0.0.3");
     TwoDevices() { console.refresh(); }
     DeviceLink &at(int position) { return position == 0 ? first : second; }
+    // Fills the fields a command reads; TargetIndex starts at 7 so a change shows.
+    void fill(const QString &index, const QString &deviceId)
+    {
+        console.form.TargetIndex = 7;
+        console.setField("Edit2", index);
+        console.setField("Edit4", deviceId);
+    }
 };
 }  // namespace
 
@@ -63,9 +70,7 @@ void TestCommands::framedCommands()
     QFETCH(QByteArray, frame);
     TwoDevices setup;
     ConsoleFixture &console = setup.console;
-    console.form.TargetIndex = 7;
-    console.setField("Edit2", index);
-    console.setField("Edit4", deviceId);
+    setup.fill(index, deviceId);
     const int linesBefore = int(console.protocolLines.size());
 
     console.press(button.toLatin1().constData());
@@ -102,9 +107,7 @@ void TestCommands::failures()
     QFETCH(QString, deviceId);
     TwoDevices setup;
     ConsoleFixture &console = setup.console;
-    console.form.TargetIndex = 7;
-    console.setField("Edit2", index);
-    console.setField("Edit4", deviceId);
+    setup.fill(index, deviceId);
     console.setField("Edit1", "text");
     const QStringList linesBefore = console.protocolLines;
 

@@ -8,7 +8,7 @@
 #include "failure_report.h"
 #include "log_lines.h"
 #include "number_field.h"
-#include "support/loopback.h"
+#include "support/wire.h"
 
 class TestConsoleText : public QObject {
     Q_OBJECT

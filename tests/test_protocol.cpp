@@ -5,11 +5,12 @@
 #include "frame.h"
 #include "frame_reader.h"
 #include "hex.h"
+#include "support/wire.h"
+
+using loopback::wire;
 
 namespace {
 
-// "02 05 30 31" -> bytes; the expectations are written as they appear on the wire.
-QByteArray wire(const char *spacedHex) { return QByteArray::fromHex(QByteArray(spacedHex).replace(' ', "")); }
 QByteArray bytes(const std::string &frame) { return QByteArray(frame.data(), qsizetype(frame.size())); }
 
 }  // namespace

@@ -217,23 +217,17 @@ void TForm1::FormActivate()
 
 void TForm1::Button3Click()
 {
-    TargetIndex = readIntegerField(ui->Edit2->text());
-    const auto [id0, id1] = deviceIdBytes();
-    sendAndLog(buildPollFrame(id0, id1));
+    sendToAddressedDevice(buildPollFrame);
 }
 
 void TForm1::Button5Click()
 {
-    TargetIndex = readIntegerField(ui->Edit2->text());
-    const auto [id0, id1] = deviceIdBytes();
-    sendAndLog(buildApproveFrame(id0, id1));
+    sendToAddressedDevice(buildApproveFrame);
 }
 
 void TForm1::Button7Click()
 {
-    TargetIndex = readIntegerField(ui->Edit2->text());
-    const auto [id0, id1] = deviceIdBytes();
-    sendAndLog(buildRejectFrame(id0, id1));
+    sendToAddressedDevice(buildRejectFrame);
 }
 
 void TForm1::Button10Click()
@@ -253,6 +247,15 @@ void TForm1::Button2Click()
 {
     const int position = readIntegerField(ui->Edit2->text());
     ServerSocket1->connectionAt(position)->send(inKoreanCodePage(ui->Edit1->text()));
+}
+
+// TargetIndex is taken first: it stays set even when the frame cannot be
+// built or sent.
+void TForm1::sendToAddressedDevice(Frame (*buildFrame)(char, char))
+{
+    TargetIndex = readIntegerField(ui->Edit2->text());
+    const auto [id0, id1] = deviceIdBytes();
+    sendAndLog(buildFrame(id0, id1));
 }
 
 void TForm1::sendAndLog(const Frame &frame)

@@ -63,6 +63,8 @@ private:
     void wireEvents();
     void adaptFieldsToThisPlatform();
 
+    // Poll, approve and reject: the INDEX position, the Device ID's bytes.
+    void sendToAddressedDevice(Frame (*buildFrame)(char, char));
     // The framed commands' send-and-log step: send to the connection at
     // TargetIndex, log the whole frame, pause for the device.
     void sendAndLog(const Frame &frame);

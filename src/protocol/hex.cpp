@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+namespace {
+constexpr char upperHexDigits[] = "0123456789ABCDEF";
+}  // namespace
+
 std::uint8_t CharToHex(char c)
 {
     const auto value = static_cast<std::uint8_t>(c);
@@ -18,18 +22,16 @@ std::uint8_t DoubleHexCharToByte(char hi, char lo)
 
 std::string byteToHex(std::uint8_t value)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    return {digits[value >> 4], digits[value & 0x0F]};
+    return {upperHexDigits[value >> 4], upperHexDigits[value & 0x0F]};
 }
 
 std::string hexDumpText(std::string_view bytes)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string text(bytes.size() * 3, ' ');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto value = static_cast<std::uint8_t>(bytes[i]);
-        text[i * 3] = digits[value >> 4];
-        text[i * 3 + 1] = digits[value & 0x0F];
+        text[i * 3] = upperHexDigits[value >> 4];
+        text[i * 3 + 1] = upperHexDigits[value & 0x0F];
     }
     return text;
 }

@@ -3,6 +3,7 @@
 // turning, because the console under test lives on this same thread.
 
 #include "device_link.h"
+#include "support/wire.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -74,9 +75,5 @@ private:
     int m_fd = -1;
     int m_port = 0;
 };
-
-// "02 05 30 31" -> the bytes, as tests write expectations.
-inline QByteArray wire(const char *spacedHex) { return QByteArray::fromHex(QByteArray(spacedHex).replace(' ', "")); }
-inline std::string wireBytes(const char *spacedHex) { return wire(spacedHex).toStdString(); }
 
 }  // namespace loopback

@@ -35,9 +35,7 @@ std::string sourceAddressFor(int index)
 
 std::string deviceIdFor(int index)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    const int number = (index + 1) % 256;
-    return {digits[number >> 4], digits[number & 15]};
+    return byteToHex(static_cast<std::uint8_t>((index + 1) % 256));
 }
 
 double percentile(std::vector<double> sorted, double fraction)

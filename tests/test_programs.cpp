@@ -80,6 +80,7 @@ class TestPrograms : public QObject {
 private slots:
     void approveAndRejectEndToEnd();
     void noAutoApproveLogsOnly();
+    void controlBytesReachNoTerminal();
     void listenPrintsAndSendsTypedLines();
     void loadCountsEveryReply();
     void takenPortEndsHeadlessConsole();
@@ -121,6 +122,18 @@ void TestPrograms::noAutoApproveLogsOnly()
     QVERIFY(report.err.contains("no answer within 400 ms"));
     QTRY_VERIFY(console.output().contains(QString::fromUtf8("[card] 001번(127.0.0.1) 카드번호:1234567890")));
     QVERIFY(!console.output().contains("Send-->"));
+}
+
+void TestPrograms::controlBytesReachNoTerminal()
+{
+    HeadlessConsole console({"--no-auto-approve"});
+    QVERIFY(console.listening());
+    // A card number carrying an escape sequence and a line break.
+    DeviceLink device = loopback::connectDevice(console.port().toInt());
+    device.send(loopback::wireBytes("02 10 30 31 41 31 1B 5B 32 4A 0A 35 36 37 38 39 00 00"));
+    QTRY_VERIFY(console.output().contains("[card] 001"));
+    QVERIFY2(console.output().contains(QString::fromUtf8("카드번호:\\x1B[2J\\x0A56789\n")), qPrintable(console.output()));
+    QVERIFY(!console.output().contains(QChar(0x1B)));
 }
 
 void TestPrograms::listenPrintsAndSendsTypedLines()

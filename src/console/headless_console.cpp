@@ -27,10 +27,26 @@ void writeTo(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+// Card numbers are device bytes: a control character among them (an escape
+// sequence, a line break) must not reach the operator's terminal as such.
+QString withControlsEscaped(const QString &line)
+{
+    QString escaped;
+    escaped.reserve(line.size());
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            escaped += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, u'0');
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 void mirror(const ConsoleLog &log)
 {
     QObject::connect(&log, &ConsoleLog::lineAppended, [name = log.name()](const QString &line) {
-        writeTo(stdout, u'[' + name + QStringLiteral("] ") + line);
+        writeTo(stdout, u'[' + name + QStringLiteral("] ") + withControlsEscaped(line));
     });
 }
 

@@ -49,7 +49,8 @@ void TestCardReports::typicalRoad()
     QCOMPARE(console.field("Edit4")->text(), QStringLiteral("01"));
     QCOMPARE(console.form.TargetIndex, 0);
 
-    // The answer to a second report waits out the first reply's pause.
+    // Each answer is followed by the 200 ms pause before the console turns to
+    // anything else, so this second round trip cannot end sooner.
     device.send(wireBytes(cardReport01));
     QCOMPARE(QByteArray::fromStdString(receive(device, 8)), approve);
     QVERIFY2(sincePause.elapsed() >= 150, qPrintable(QString::number(sincePause.elapsed())));

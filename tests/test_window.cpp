@@ -41,6 +41,7 @@ void TestWindow::windowFrame()
     ConsoleFixture console;
     QCOMPARE(console.form.windowTitle(), QStringLiteral("Zelbrin-zeze Server Socket Operation Test2-Trevasco "));
     QCOMPARE(console.form.size(), QSize(585, 374));
+    QCOMPARE(console.form.pos(), QPoint(194, 106));
     QCOMPARE(console.form.minimumSize(), console.form.maximumSize());
     const Qt::WindowFlags flags = console.form.windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);

@@ -22,6 +22,7 @@ namespace {
 
 constexpr int receiveBufferSize = 1024;
 constexpr int refreshIntervalMs = 1000;
+constexpr QPoint designedScreenPosition(194, 106);  // setupUi keeps only the size
 constexpr int lowestPort = 1;
 constexpr int highestPort = 65535;
 
@@ -61,7 +62,7 @@ void TForm1::adaptFieldsToThisPlatform()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
-    move(geometry().topLeft());
+    move(designedScreenPosition);
     for (QLineEdit *field : {ui->Edit2, ui->Edit4, ui->Edit5, ui->Edit6})
         TypingLengthLimit::apply(field);
     // Captions size themselves to their text, whatever font stands in.

@@ -27,6 +27,7 @@ private slots:
     void twoDevicesBehindOneAddress();
     void queuedReportsAnsweredInsideThePause();
     void floodOfReportsStaysWithinStack();
+    void disconDuringReplyPause();
 };
 
 void TestCardReports::typicalRoad()
@@ -194,6 +195,37 @@ void TestCardReports::floodOfReportsStaysWithinStack()
         QCOMPARE(QByteArray::fromStdString(receive(device, 8, 60s)), wire("02 06 30 31 46 31 37 30"));
     QCOMPARE(console.cardLines.size(), qsizetype(deviceCount));
     QVERIFY(console.failures.isEmpty());
+}
+
+void TestCardReports::disconDuringReplyPause()
+{
+    // While the reply's pause lets events run, the operator presses DISCON
+    // and the device goes away: the read handler further up the stack still
+    // holds that connection and must finish safely.
+    ConsoleFixture console;
+    console.setField("Edit5", "1234567890");
+    const int port = console.listen();
+    std::optional<DeviceLink> device = console.device(port, "127.0.0.2");
+    bool pressed = false;
+    QObject::connect(&console.form.protocolView(), &ConsoleLog::lineAppended, [&](const QString &line) {
+        if (!line.startsWith("Send-->") || pressed)
+            return;
+        pressed = true;
+        QMetaObject::invokeMethod(&console.form, [&] {
+            device.reset();
+            console.press("Button4");
+        }, Qt::QueuedConnection);
+    });
+    device->send(wireBytes(cardReport01));
+    QTRY_VERIFY(pressed);
+    QTRY_VERIFY(!device);
+    QTest::qWait(50);
+    QCOMPARE(console.form.ServerSocket1->count(), 0);
+    QVERIFY(!console.form.ServerSocket1->isActive());
+    QVERIFY(console.failures.isEmpty());
+
+    console.listen();  // and the console carries on
+    QCOMPARE(console.protocolLines.count("Listen start"), 2);
 }
 
 QTEST_MAIN(TestCardReports)

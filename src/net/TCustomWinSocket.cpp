@@ -121,12 +121,8 @@ void TCustomWinSocket::onReadable()
         InUse inUse(this);
         if (!isConnected())
             return;
-        if (bytesWaiting() > 0) {
-            if (m_server->onClientRead)
-                m_server->onClientRead(this);
-            return;
-        }
-        // Readable with nothing waiting: the device closed, in order or by reset.
+        // Readable means bytes are waiting, or the device closed (in order or
+        // by reset); a one-byte peek tells which without taking anything.
         char probe;
         const ssize_t peeked = ::recv(m_fd, &probe, 1, MSG_PEEK);
         if (peeked > 0) {

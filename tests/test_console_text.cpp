@@ -97,9 +97,10 @@ void TestConsoleText::applicationTitle_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("cardconsole") << "/usr/bin/cardconsole" << "Cardconsole";
-    QTest::newRow("mixed case") << "/opt/CardConsole" << "Cardconsole";
-    QTest::newRow("up to the first full stop") << "/x/card.console.bin" << "Card";
+    QTest::newRow("cardconsole") << "/usr/bin/cardconsole" << "cardconsole";
+    QTest::newRow("first letter as it stands, the rest lowered") << "/opt/CardConsole" << "Cardconsole";
+    QTest::newRow("up to the first full stop") << "/x/card.console.bin" << "card";
+    QTest::newRow("Windows program file") << "C:/tools/PROJECT1.EXE" << "Project1";
 }
 
 void TestConsoleText::applicationTitle()

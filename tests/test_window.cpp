@@ -34,6 +34,7 @@ private slots:
     void peerResetRunsErrorPath();
     void errorPathWithoutListEntryLeavesConnection();
     void failureBoxKeepsEventsFlowing();
+    void failuresWhileABoxIsOpenDoNotNest();
 };
 
 void TestWindow::windowFrame()
@@ -344,6 +345,7 @@ void TestWindow::failureBoxKeepsEventsFlowing()
 
     QString boxText, boxTitle;
     QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
+    Qt::TextFormat boxFormat = Qt::AutoText;
     int buttons = 0;
     std::optional<DeviceLink> device;
     bool connectedWhileOpen = false, tickedWhileOpen = false;
@@ -353,6 +355,7 @@ void TestWindow::failureBoxKeepsEventsFlowing()
         boxText = box->text();
         boxTitle = box->windowTitle();
         boxIcon = box->icon();
+        boxFormat = box->textFormat();
         buttons = int(box->buttons().size());
         // While the box is open, a device connects and the timer ticks.
         device.emplace(connectDevice(port, "127.0.0.2"));
@@ -360,15 +363,79 @@ void TestWindow::failureBoxKeepsEventsFlowing()
         tickedWhileOpen = QTest::qWaitFor([&] { return console.clientList() == QStringList({"0-127.0.0.2"}); }, 2500);
         box->button(QMessageBox::Ok)->click();
     });
-    console.setField("Edit3", "port");
+    console.setField("Edit3", "<b>8111</b>");
     console.press("Button1");  // fails: the box opens and runs its own loop
 
-    QCOMPARE(boxText, QStringLiteral("'port' is not a valid integer value."));
-    QCOMPARE(boxTitle, QStringLiteral("Test_window"));
+    // Shown as typed, never rendered as markup.
+    QCOMPARE(boxText, QStringLiteral("'<b>8111</b>' is not a valid integer value."));
+    QCOMPARE(boxFormat, Qt::PlainText);
+    QCOMPARE(boxTitle, QStringLiteral("test_window"));
     QCOMPARE(boxIcon, QMessageBox::Critical);
     QCOMPARE(buttons, 1);
     QVERIFY(connectedWhileOpen);
     QVERIFY(tickedWhileOpen);
+}
+
+// Thousands of failures while a box is open: each would otherwise open a box
+// inside the previous box's event loop until the stack overflows.
+void TestWindow::failuresWhileABoxIsOpenDoNotNest()
+{
+    ConsoleFixture console;
+    setFailureReporter(showFailureBox);
+    const int port = console.listen();
+    console.setField("Edit5", "1234567890");
+    constexpr int burst = 5000;
+
+    int mostBoxesOpen = 0;
+    QString newestText, countText;
+    bool deviceAnsweredWhileOpen = false;
+    const auto countBoxes = [&] {
+        int open = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            open += qobject_cast<QMessageBox *>(widget) && widget->isVisible();
+        mostBoxesOpen = std::max(mostBoxesOpen, open);
+    };
+    QTimer::singleShot(50, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        for (int i = 1; i <= burst; ++i) {
+            QMetaObject::invokeMethod(qApp, [i, &countBoxes] {
+                dispatchEvent([i] { throw Failure(QStringLiteral("failure %1").arg(i)); });
+                countBoxes();
+            }, Qt::QueuedConnection);
+        }
+        QTest::qWait(200);
+        // Card reports are still answered under the box: the handler that
+        // failed ended, nothing else did.
+        DeviceLink device = console.device(port, "127.0.0.2");
+        device.send(wireBytes("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 37 30"));
+        deviceAnsweredWhileOpen = receive(device, 8) == wireBytes("02 06 30 31 46 31 37 30");
+        countBoxes();
+        newestText = box->text();
+        countText = box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
+    console.setField("Edit3", "port");
+    console.press("Button1");
+
+    QCOMPARE(mostBoxesOpen, 1);
+    QCOMPARE(newestText, QStringLiteral("failure %1.").arg(burst));
+    QCOMPARE(countText, laterFailuresText(burst));
+    QVERIFY(deviceAnsweredWhileOpen);
+    QCOMPARE(laterFailuresText(1), QStringLiteral("1 more failure came while this box was open; the newest is shown."));
+
+    // With the box closed, the next failure opens a fresh one.
+    QString nextText, nextCount = QStringLiteral("unset");
+    QTimer::singleShot(50, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        nextText = box->text();
+        nextCount = box->informativeText();
+        box->button(QMessageBox::Ok)->click();
+    });
+    console.press("Button1");
+    QCOMPARE(nextText, QStringLiteral("'port' is not a valid integer value."));
+    QCOMPARE(nextCount, QString());
 }
 
 QTEST_MAIN(TestWindow)

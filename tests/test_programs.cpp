@@ -39,6 +39,11 @@ public:
         for (int attempt = 0; attempt < 10 && !m_listening; ++attempt) {
             m_port = loopback::freePort();
             m_process = std::make_unique<QProcess>();
+            // As on a machine without a desktop session, where the toolkit
+            // would note the missing runtime directory.
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove("XDG_RUNTIME_DIR");
+            m_process->setProcessEnvironment(environment);
             m_process->start(CARDCONSOLE_PATH, QStringList{"--headless", "--port", QString::number(m_port)} + extraArguments);
             m_listening = QTest::qWaitFor([&] { return output().contains("[protocol] Listen start"); }, 5000);
         }
@@ -57,12 +62,20 @@ public:
         m_output += QString::fromUtf8(m_process->readAllStandardOutput());
         return m_output;
     }
-    int terminate()
+    QString errors()
+    {
+        m_errors += QString::fromUtf8(m_process->readAllStandardError());
+        return m_errors;
+    }
+    // Sends SIGTERM; the exit status, or -1 when it did not end normally
+    // within the time.
+    int terminate(int timeoutMs = 5000)
     {
         m_process->terminate();
-        if (!m_process->waitForFinished(5000))
+        if (!m_process->waitForFinished(timeoutMs))
             return -1;
         output();
+        errors();
         return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
     }
 
@@ -71,6 +84,7 @@ private:
     int m_port = 0;
     bool m_listening = false;
     QString m_output;
+    QString m_errors;
 };
 
 }  // namespace
@@ -84,6 +98,7 @@ private slots:
     void listenPrintsAndSendsTypedLines();
     void loadCountsEveryReply();
     void takenPortEndsHeadlessConsole();
+    void terminationEndsALoadedConsoleAtOnce();
     void consoleUsage_data();
     void consoleUsage();
     void simulatorArgumentErrors_data();
@@ -111,6 +126,8 @@ void TestPrograms::approveAndRejectEndToEnd()
                              "[protocol] Send-->: 02 06 30 31 46 31 37 30 ", "[card] 010번(127.0.0.7) 카드번호:9999999999",
                              "[protocol] Send-->: 02 06 30 41 46 32 30 33 ", "[protocol] Client Disconnected"})
         QVERIFY2(out.contains(QString::fromUtf8(line)), line);
+    // Only the console's own lines: no notes from the toolkit.
+    QCOMPARE(console.errors(), QString());
 }
 
 void TestPrograms::noAutoApproveLogsOnly()
@@ -134,6 +151,12 @@ void TestPrograms::controlBytesReachNoTerminal()
     QTRY_VERIFY(console.output().contains("[card] 001"));
     QVERIFY2(console.output().contains(QString::fromUtf8("카드번호:\\x1B[2J\\x0A56789\n")), qPrintable(console.output()));
     QVERIFY(!console.output().contains(QChar(0x1B)));
+
+    // The text \x1B sent as four characters must not read as an escaped ESC.
+    DeviceLink second = loopback::connectDevice(console.port().toInt(), "127.0.0.2");
+    second.send(loopback::wireBytes("02 10 30 31 41 31 5C 78 31 42 31 32 33 34 35 36 00 00"));
+    QTRY_VERIFY(console.output().contains("(127.0.0.2)"));
+    QVERIFY2(console.output().contains(QString::fromUtf8("카드번호:\\\\x1B123456\n")), qPrintable(console.output()));
 }
 
 void TestPrograms::listenPrintsAndSendsTypedLines()
@@ -176,6 +199,25 @@ void TestPrograms::takenPortEndsHeadlessConsole()
     QVERIFY(!console.out.contains("Listen start"));
 }
 
+// Twenty devices keep the console nested in reply pauses; a termination
+// request must not wait for them.
+void TestPrograms::terminationEndsALoadedConsoleAtOnce()
+{
+    HeadlessConsole console({"--approved-card", "1234567890"});
+    QVERIFY(console.listening());
+    QProcess load;
+    load.start(CARDSIM_PATH, {"--port", console.port(), "--timeout", "60000", "load", "--devices", "20", "--reports", "20"});
+    QVERIFY(load.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(console.output().count("Send-->") >= 10, 10000);
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    QCOMPARE(console.terminate(), 0);
+    const qint64 tookMs = sinceRequest.elapsed();
+    QVERIFY2(tookMs < 1000, qPrintable(QStringLiteral("ended %1 ms after SIGTERM").arg(tookMs)));
+    load.kill();
+    load.waitForFinished();
+}
+
 void TestPrograms::consoleUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -185,8 +227,12 @@ void TestPrograms::consoleUsage_data()
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "--approved-card";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "Unknown option 'bogus'";
     QTest::newRow("options without --headless") << QStringList{"--port", "9000"} << 2 << "add --headless";
-    QTest::newRow("port not a number") << QStringList{"--headless", "--port", "abc"} << 1 << "'abc' is not a valid integer value.";
-    QTest::newRow("port out of range") << QStringList{"--headless", "--port", "0"} << 1 << "Port 0 is out of range";
+    QTest::newRow("port not a number") << QStringList{"--headless", "--port", "abc"} << 2 << "--port: 'abc' is not a valid integer value";
+    QTest::newRow("port out of range") << QStringList{"--headless", "--port", "0"} << 2 << "--port: Port 0 is out of range: use 1 to 65535";
+    QTest::newRow("port in hex") << QStringList{"--headless", "--port", "$10000"} << 2 << "--port: Port 65536 is out of range";
+    QTest::newRow("approved card longer than its field")
+        << QStringList{"--headless", "--approved-card", "12345678901"} << 2
+        << "--approved-card takes at most 10 characters, not 11: 12345678901";
 }
 
 void TestPrograms::consoleUsage()

@@ -23,8 +23,6 @@ namespace {
 constexpr int receiveBufferSize = 1024;
 constexpr int refreshIntervalMs = 1000;
 constexpr QPoint designedScreenPosition(194, 106);  // setupUi keeps only the size
-constexpr int lowestPort = 1;
-constexpr int highestPort = 65535;
 
 // The window names the fonts it was designed with; these stand in where
 // they are not installed.
@@ -109,14 +107,29 @@ void TForm1::showEvent(QShowEvent *event)
     }
 }
 
+void TForm1::setOperatorField(OperatorField field, const QString &text)
+{
+    QLineEdit *edit = nullptr;
+    switch (field) {
+    case OperatorField::Port: edit = ui->Edit3; break;
+    case OperatorField::Index: edit = ui->Edit2; break;
+    case OperatorField::DeviceId: edit = ui->Edit4; break;
+    case OperatorField::ApprovedCard: edit = ui->Edit5; break;
+    case OperatorField::FreeText: edit = ui->Edit1; break;
+    }
+    TypingLengthLimit::writeText(edit, text);
+}
+
+void TForm1::setAutomaticApproval(bool on)
+{
+    ui->CheckBox1->setChecked(on);
+}
+
 // --- Listener ------------------------------------------------------------
 
 void TForm1::Button1Click()
 {
-    const int port = readIntegerField(ui->Edit3->text());
-    if (port < lowestPort || port > highestPort)
-        throw Failure(QStringLiteral("Port %1 is out of range: use %2 to %3").arg(port).arg(lowestPort).arg(highestPort));
-    ServerSocket1->setPort(port);
+    ServerSocket1->setPort(readPortField(ui->Edit3->text()));
     ServerSocket1->open();
 }
 

@@ -16,6 +16,10 @@ namespace Ui {
 class TForm1;
 }
 
+// The fields an operator fills in before pressing a button, for fronts that
+// drive the handlers without the window's controls (the headless console).
+enum class OperatorField { Port, Index, DeviceId, ApprovedCard, FreeText };
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +35,10 @@ public:
 
     ConsoleLog &protocolView() const { return *m_protocolView; }
     ConsoleLog &cardLog() const { return *m_cardLog; }
+
+    // Fills a field as typing would, except that no typing limit cuts it.
+    void setOperatorField(OperatorField field, const QString &text);
+    void setAutomaticApproval(bool on);
 
     // Handlers. Each runs from the event loop through dispatchEvent(); the
     // card report path also calls the approval commands directly.

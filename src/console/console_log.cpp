@@ -10,9 +10,11 @@ ConsoleLog::ConsoleLog(QString name, QPlainTextEdit *view, QObject *parent)
 
 void ConsoleLog::appendLine(const QString &line)
 {
-    m_view->appendPlainText(line);
-    QScrollBar *scrollBar = m_view->verticalScrollBar();
-    scrollBar->setValue(scrollBar->maximum());
+    if (m_keepsLines) {
+        m_view->appendPlainText(line);
+        QScrollBar *scrollBar = m_view->verticalScrollBar();
+        scrollBar->setValue(scrollBar->maximum());
+    }
     emit lineAppended(line);
 }
 
@@ -20,4 +22,10 @@ void ConsoleLog::clear()
 {
     m_view->clear();
     emit cleared();
+}
+
+void ConsoleLog::stopKeepingLines()
+{
+    m_keepsLines = false;
+    m_view->clear();
 }

@@ -20,6 +20,10 @@ public:
     void appendLine(const QString &line);
     void clear();
 
+    // Lines are only announced from now on, not kept: for a console whose
+    // window nobody sees, which would otherwise grow without bound.
+    void stopKeepingLines();
+
 signals:
     void lineAppended(const QString &line);
     void cleared();
@@ -27,4 +31,5 @@ signals:
 private:
     QString m_name;
     QPlainTextEdit *m_view;
+    bool m_keepsLines = true;
 };

@@ -4,12 +4,10 @@
 #include "console_log.h"
 #include "event_dispatch.h"
 #include "failure_report.h"
-#include "unix_signals.h"
+#include "termination.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDateTime>
-#include <QLineEdit>
 
 #include <cstdio>
 
@@ -28,14 +26,18 @@ void writeTo(std::FILE *stream, const QString &text)
 }
 
 // Card numbers are device bytes: a control character among them (an escape
-// sequence, a line break) must not reach the operator's terminal as such.
+// sequence, a line break) must not reach the operator's terminal as such. The
+// backslash is escaped too, so that "\x1B" sent as text cannot pass for an
+// escaped ESC.
 QString withControlsEscaped(const QString &line)
 {
     QString escaped;
     escaped.reserve(line.size());
     for (const QChar c : line) {
         const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+        if (u == u'\\')
+            escaped += QStringLiteral("\\\\");
+        else if (u < 0x20 || (u >= 0x7F && u < 0xA0))
             escaped += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, u'0');
         else
             escaped += c;
@@ -43,8 +45,9 @@ QString withControlsEscaped(const QString &line)
     return escaped;
 }
 
-void mirror(const ConsoleLog &log)
+void mirror(ConsoleLog &log)
 {
+    log.stopKeepingLines();
     QObject::connect(&log, &ConsoleLog::lineAppended, [name = log.name()](const QString &line) {
         writeTo(stdout, u'[' + name + QStringLiteral("] ") + withControlsEscaped(line));
     });
@@ -55,17 +58,29 @@ void reportOnStandardError(const QString &message)
     writeTo(stderr, QStringLiteral("error: ") + failureBoxText(message));
 }
 
+// Standard output and standard error carry the console's own lines only; the
+// toolkit's notes about the missing desktop (XDG_RUNTIME_DIR and the like)
+// mean nothing without a window.
+void keepToolkitNotesQuiet(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+}
+
 }  // namespace
 
-int runHeadlessConsole(const HeadlessOptions &options)
+int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
 {
+    qInstallMessageHandler(keepToolkitNotesQuiet);
+    qputenv("QT_QPA_PLATFORM", "offscreen");  // the window object exists but is never shown
+    QApplication application(argc, argv);
     setFailureReporter(reportOnStandardError);
     TForm1 form;
     mirror(form.protocolView());
     mirror(form.cardLog());
-    form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(options.port);
-    form.findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(options.approvedCard);
-    form.findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(options.automaticApproval);
+    form.setOperatorField(OperatorField::Port, options.port);
+    form.setOperatorField(OperatorField::ApprovedCard, options.approvedCard);
+    form.setAutomaticApproval(options.automaticApproval);
 
     try {
         form.Button1Click();  // CONNECT
@@ -74,7 +89,15 @@ int runHeadlessConsole(const HeadlessOptions &options)
         return 1;
     }
 
+    // Ends within moments of the request, however deep the handlers are
+    // nested: no device is read or accepted any more, the pauses stop
+    // waiting (see pending_events.h) and the handlers unwind.
     TerminationRequests termination;
-    QObject::connect(&termination, &TerminationRequests::requested, qApp, [](int) { QCoreApplication::quit(); });
-    return QCoreApplication::exec();
+    QObject::connect(&termination, &TerminationRequests::requested, &form, [&form](int) {
+        form.ServerSocket1->close();
+        QCoreApplication::quit();
+    });
+    const int status = QCoreApplication::exec();
+    std::fflush(stdout);
+    return status;
 }

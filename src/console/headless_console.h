@@ -1,15 +1,9 @@
 #pragma once
 
-#include <QString>
-
-struct HeadlessOptions {
-    QString port = QStringLiteral("8111");
-    QString approvedCard;
-    bool automaticApproval = true;
-};
+#include "console_options.h"
 
 // The console without a window: the same window object and handlers, never
 // shown. Listens at once, writes every log line to standard output and every
-// failure to standard error, and ends on SIGINT or SIGTERM. Returns the exit
-// status.
-int runHeadlessConsole(const HeadlessOptions &options);
+// failure to standard error, and ends on SIGINT or SIGTERM. Creates the
+// application from argc/argv and returns the exit status.
+int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options);

@@ -2,20 +2,19 @@
 // arguments it is the window; with --headless it runs the same console
 // without one.
 #include "Unit1.h"
+#include "console_options.h"
 #include "event_dispatch.h"
 #include "failure_report.h"
 #include "headless_console.h"
+#include "process_limits.h"
+#include "termination.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 namespace {
-
-constexpr int exitUsage = 2;
 
 bool hasDisplay()
 {
@@ -36,65 +35,38 @@ int runWindow(int argc, char *argv[])
     setFailureReporter(showFailureBox);
     TForm1 Form1;
     Form1.show();
+    // A termination request closes the window's loop and every nested one
+    // (an open failure box included); the pauses stop waiting meanwhile.
+    TerminationRequests termination;
+    QObject::connect(&termination, &TerminationRequests::requested, &Form1, [&Form1](int) {
+        Form1.ServerSocket1->close();
+        QCoreApplication::quit();
+    });
     return application.exec();
-}
-
-int usageError(const QString &message)
-{
-    std::fprintf(stderr, "cardconsole: %s (see cardconsole --help)\n", qUtf8Printable(message));
-    return exitUsage;
-}
-
-// Reads the options with a plain core application, so that --help,
-// --version and mistakes need no GUI set-up at all. Without a result the
-// program ends with exitStatus.
-std::optional<HeadlessOptions> parseOptions(int argc, char *argv[], int &exitStatus)
-{
-    QCoreApplication parsing(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(CARDCONSOLE_VERSION));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Test console for networked card-reader devices.\n"
-                                                    "Without options it opens its window."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run without a window; log lines go to standard output."));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (8111)."), QStringLiteral("N"), QStringLiteral("8111"));
-    const QCommandLineOption approvedCard(QStringLiteral("approved-card"), QStringLiteral("Card number that is approved."), QStringLiteral("TEXT"));
-    const QCommandLineOption noAutoApprove(QStringLiteral("no-auto-approve"), QStringLiteral("Log card reports without answering them."));
-    parser.addOptions({headless, port, approvedCard, noAutoApprove});
-
-    exitStatus = EXIT_SUCCESS;
-    if (!parser.parse(QCoreApplication::arguments())) {
-        exitStatus = usageError(parser.errorText());
-    } else if (parser.isSet(helpOption)) {
-        std::fputs(qUtf8Printable(parser.helpText()), stdout);
-    } else if (parser.isSet(versionOption)) {
-        std::printf("cardconsole %s\n", CARDCONSOLE_VERSION);
-    } else if (!parser.positionalArguments().isEmpty()) {
-        exitStatus = usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    } else if (!parser.isSet(headless)) {
-        exitStatus = usageError(QStringLiteral("the window takes no options; add --headless to run without it"));
-    } else {
-        return HeadlessOptions{parser.value(port), parser.value(approvedCard), !parser.isSet(noAutoApprove)};
-    }
-    return std::nullopt;
 }
 
 int runHeadless(int argc, char *argv[])
 {
-    int exitStatus = EXIT_SUCCESS;
-    const std::optional<HeadlessOptions> options = parseOptions(argc, argv, exitStatus);
-    if (!options)
-        return exitStatus;
-    qputenv("QT_QPA_PLATFORM", "offscreen");  // the window object exists but is never shown
-    QApplication application(argc, argv);
-    return runHeadlessConsole(*options);
+    // The options are read with a plain core application, so that --help,
+    // --version and mistakes need no GUI set-up at all.
+    ConsoleCommandLine commandLine;
+    {
+        QCoreApplication parsing(argc, argv);
+        commandLine = parseConsoleCommandLine(QCoreApplication::arguments(), QStringLiteral(CARDCONSOLE_VERSION));
+    }
+    if (const auto *outcome = std::get_if<CommandLineOutcome>(&commandLine)) {
+        std::fputs(qUtf8Printable(outcome->standardOutput), stdout);
+        std::fputs(qUtf8Printable(outcome->standardError), stderr);
+        return outcome->exitStatus;
+    }
+    return runHeadlessConsole(argc, argv, std::get<HeadlessOptions>(commandLine));
 }
 
 }  // namespace
 
 int main(int argc, char *argv[])
 {
+    // Every device holds a descriptor: take all the system allows.
+    raiseOpenFileLimit();
     return argc > 1 ? runHeadless(argc, argv) : runWindow(argc, argv);
 }

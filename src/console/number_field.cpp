@@ -78,3 +78,13 @@ int readIntegerField(const QString &text)
     }
     throw Failure(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }
+
+int readPortField(const QString &text)
+{
+    constexpr int lowestPort = 1;
+    constexpr int highestPort = 65535;
+    const int port = readIntegerField(text);
+    if (port < lowestPort || port > highestPort)
+        throw Failure(QStringLiteral("Port %1 is out of range: use %2 to %3").arg(port).arg(lowestPort).arg(highestPort));
+    return port;
+}

@@ -8,3 +8,7 @@
 // hex digits whose 32 bits are taken as signed ($FFFFFFFF is -1). Nothing may
 // follow. Anything else throws "'<text>' is not a valid integer value".
 int readIntegerField(const QString &text);
+
+// The Port field: an integer by the rules above, and a port a listener can
+// take (1 to 65535); otherwise throws with the reason.
+int readPortField(const QString &text);

@@ -1,19 +1,35 @@
 #include "pending_events.h"
 
+#include "termination.h"
+
 #include <QCoreApplication>
-#include <QThread>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 constexpr int nestingLimit = 64;
-constexpr unsigned long sendPauseMs = 200;
+constexpr std::chrono::milliseconds sendPause(200);
+// The pause looks for a termination request this often, so a program asked
+// to end does not sit out up to 64 nested pauses.
+constexpr std::chrono::milliseconds terminationCheck(10);
 int nestingDepth = 0;
+
+void blockThread(std::chrono::milliseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    for (auto now = std::chrono::steady_clock::now(); now < end && !terminationRequested();
+         now = std::chrono::steady_clock::now())
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, terminationCheck));
+}
 }  // namespace
 
 int pendingEventsNestingLimit() { return nestingLimit; }
 
 void letPendingEventsRun()
 {
-    if (nestingDepth >= nestingLimit)
+    // Once the program is asked to end, nested handlers only unwind.
+    if (nestingDepth >= nestingLimit || terminationRequested())
         return;
     ++nestingDepth;
     struct Leave {
@@ -25,6 +41,6 @@ void letPendingEventsRun()
 void pauseAfterSend()
 {
     letPendingEventsRun();
-    QThread::msleep(sendPauseMs);
+    blockThread(sendPause);
     letPendingEventsRun();
 }

@@ -1,21 +1,27 @@
-#include "unix_signals.h"
+#include "termination.h"
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 int wakeupPipe[2] = {-1, -1};
+std::atomic<bool> requestedFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read and written from a signal handler");
 
 // Only async-signal-safe work here: the event loop does the rest.
 void onTerminationSignal(int signalNumber)
 {
+    requestedFlag.store(true, std::memory_order_relaxed);
     const unsigned char number = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(wakeupPipe[1], &number, 1);
 }
 }  // namespace
+
+bool terminationRequested() { return requestedFlag.load(std::memory_order_relaxed); }
 
 TerminationRequests::TerminationRequests(QObject *parent) : QObject(parent)
 {

@@ -1,0 +1,6 @@
+#pragma once
+
+// Raises the open-descriptor soft limit to the hard limit, so thousands of
+// devices can be connected at once (Debian's soft limit is 1,024). Returns
+// the soft limit in force afterwards.
+long raiseOpenFileLimit();

@@ -13,6 +13,10 @@ int main(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
         std::ifstream file(argv[i], std::ios::binary);
+        if (!file) {
+            std::cerr << "cannot read " << argv[i] << '\n';
+            return 1;  // a lost seed must not pass as an empty input
+        }
         const std::string input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(input.data()), input.size());
     }

@@ -24,6 +24,7 @@ private slots:
     void reportVariants_data();
     void reportVariants();
     void zeroFirstIdByteRefusesReply();
+    void reportSplitOverTwoReadsIsNotJoined();
     void twoDevicesBehindOneAddress();
     void queuedReportsAnsweredInsideThePause();
     void floodOfReportsStaysWithinStack();
@@ -91,6 +92,9 @@ void TestCardReports::reportVariants_data()
     QTest::newRow("wrong check value still answered")
         << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58") << true << "001번(127.0.0.2) 카드번호:1234567890"
         << wire("02 06 30 31 46 31 37 30") << "1234567890" << "01";
+    QTest::newRow("two reports in one read: only the first answered")
+        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 37 30 02 10 30 32 41 31 39 39 39 39 39 39 39 39 39 39 00 00")
+        << true << "001번(127.0.0.2) 카드번호:1234567890" << wire("02 06 30 31 46 31 37 30") << "1234567890" << "01";
     QTest::newRow("fewer than 16 bytes: no card report")
         << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39") << true << "" << QByteArray() << "" << "01";
 }
@@ -134,6 +138,22 @@ void TestCardReports::zeroFirstIdByteRefusesReply()
     QCOMPARE(console.form.TargetIndex, 0);
     QCOMPARE(console.cardLines.size(), 1);
     QCOMPARE(device.takeAvailable(), std::string());
+}
+
+void TestCardReports::reportSplitOverTwoReadsIsNotJoined()
+{
+    ConsoleFixture console;
+    console.setField("Edit5", "1234567890");
+    const int port = console.listen();
+    DeviceLink device = console.device(port, "127.0.0.2");
+    device.send(wireBytes("02 10 30 31 41 31 31 32 33"));
+    QTRY_VERIFY(console.protocolLines.contains("     Re: 02 10 30 31 41 31 31 32 33 "));
+    device.send(wireBytes("34 35 36 37 38 39 30 37 30"));
+    QTRY_VERIFY(console.protocolLines.contains("     Re: 34 35 36 37 38 39 30 37 30 "));
+    QTest::qWait(50);
+    QCOMPARE(device.takeAvailable(), std::string());
+    QCOMPARE(console.cardLines, QStringList());
+    QVERIFY(console.failures.isEmpty());
 }
 
 void TestCardReports::twoDevicesBehindOneAddress()

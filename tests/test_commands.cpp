@@ -34,6 +34,8 @@ private slots:
     void framedCommands();
     void failures_data();
     void failures();
+    void fixedRequestsWithoutConnection_data();
+    void fixedRequestsWithoutConnection();
     void pausesAfterEverySend();
     void sendToJustClosedConnection();
     void failedSendRunsErrorPathFirst();
@@ -119,6 +121,26 @@ void TestCommands::failures()
     QTest::qWait(20);
     QCOMPARE(setup.first.takeAvailable(), std::string());
     QCOMPARE(setup.second.takeAvailable(), std::string());
+}
+
+// With nothing listed, the fixed-destination requests fail at position 0,
+// having set TargetIndex to it first.
+void TestCommands::fixedRequestsWithoutConnection_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("get Ver") << "Button10";
+    QTest::newRow("retry") << "Button11";
+}
+
+void TestCommands::fixedRequestsWithoutConnection()
+{
+    QFETCH(QString, button);
+    ConsoleFixture console;
+    console.form.TargetIndex = 7;
+    console.press(button.toLatin1().constData());
+    QCOMPARE(console.failures, QStringList({"List index out of bounds (0)"}));
+    QCOMPARE(console.form.TargetIndex, 0);
+    QCOMPARE(console.protocolLines, QStringList());
 }
 
 void TestCommands::pausesAfterEverySend()
@@ -209,7 +231,11 @@ void TestCommands::freeText()
     console.press("Button2");
     QVERIFY(timer.elapsed() < 150);  // no pause
     QVERIFY(console.failures.isEmpty());
-    QCOMPARE(QByteArray::fromStdString(receive(setup.second, std::size_t(bytes.size()), bytes.isEmpty() ? 100ms : 5s)), bytes);
+    // A marker sent after it shows what the press sent, nothing included.
+    console.setField("Edit1", "#end");
+    console.press("Button2");
+    QCOMPARE(QByteArray::fromStdString(receive(setup.second, std::size_t(bytes.size()) + 4)), bytes + "#end");
+    QCOMPARE(QByteArray::fromStdString(receive(setup.first, 1, 100ms)), QByteArray());
     QCOMPARE(console.protocolLines, linesBefore);
     QCOMPARE(console.form.TargetIndex, 0);
 }

@@ -2,6 +2,8 @@
 // once per run.
 #include <QtTest>
 
+#include <QProcess>
+
 #include "host_address.h"
 #include "support/console_fixture.h"
 
@@ -44,17 +46,39 @@ void TestOwnAddress::shownAddress()
     QCOMPARE(chosen ? dottedDecimal(*chosen) : QString(), shown);
 }
 
+namespace {
+// What the system's own tools say the panel should show: the first IPv4
+// address `getent` gives for the host name, or, when that is a loopback
+// address, the first address `hostname -I` lists (it leaves loopback out).
+QString expectedPanelText()
+{
+    // The first word of a program's output that is not an IPv6 address.
+    const auto firstWordOf = [](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished();
+        const QStringList words = QString::fromLocal8Bit(process.readAllStandardOutput()).simplified().split(u' ');
+        for (const QString &word : words) {
+            if (!word.contains(u':'))
+                return word;
+        }
+        return QString();
+    };
+    const QString lookedUp = firstWordOf("getent", {"ahostsv4", firstWordOf("hostname", {})});
+    if (lookedUp.isEmpty())
+        return QStringLiteral("MyIP=");
+    if (!lookedUp.startsWith("127."))
+        return QStringLiteral("PC IP=") + lookedUp;
+    const QString firstInterface = firstWordOf("hostname", {"-I"});
+    return QStringLiteral("PC IP=") + (firstInterface.isEmpty() ? lookedUp : firstInterface);
+}
+}  // namespace
+
 void TestOwnAddress::panelShowsAddressOnce()
 {
     ConsoleFixture console;
     auto *panel = console.control<QLabel>("Panel1");
-    QString hostName, address, errorText;
-    if (console.form.GetIPFromHost(hostName, address, errorText)) {
-        QCOMPARE(panel->text(), QStringLiteral("PC IP=") + address);
-        QVERIFY(QRegularExpression("^\\d{1,3}(\\.\\d{1,3}){3}$").match(address).hasMatch());
-    } else {
-        QCOMPARE(panel->text(), QStringLiteral("MyIP="));
-    }
+    QCOMPARE(panel->text(), expectedPanelText());
     panel->setText("unchanged");
     console.form.hide();
     console.form.show();

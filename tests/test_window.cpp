@@ -7,6 +7,7 @@
 #include "support/console_fixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
 
 using namespace loopback;
@@ -18,8 +19,10 @@ private slots:
     void controlDefaults_data();
     void controlDefaults();
     void tabOrderLeavesTheLogs();
+    void spaceOnStartStartsListening_data();
     void spaceOnStartStartsListening();
     void clearEmptiesBothLogs();
+    void programWritesIgnoreTypingLimit_data();
     void programWritesIgnoreTypingLimit();
 
     void connectTwiceChangesNothing();
@@ -113,11 +116,16 @@ void TestWindow::controlDefaults()
         QCOMPARE(label->text(), text);
 
     if (typingLimit > 0) {
+        // Typing into a read-only field shows nothing about its limit: make
+        // it editable for the check.
         auto *edit = qobject_cast<QLineEdit *>(widget);
+        const bool readOnly = edit->isReadOnly();
+        edit->setReadOnly(false);
         edit->clear();
         edit->setFocus();
         QTest::keyClicks(edit, QStringLiteral("123456789012345"));
-        QCOMPARE(edit->text(), edit->isReadOnly() ? QString() : QStringLiteral("123456789012345").left(typingLimit));
+        QCOMPARE(edit->text(), QStringLiteral("123456789012345").left(typingLimit));
+        edit->setReadOnly(readOnly);
     }
     QCOMPARE(console.field("Edit6")->isReadOnly(), true);
     QCOMPARE(console.control<QCheckBox>("CheckBox1")->isChecked(), true);
@@ -139,13 +147,21 @@ void TestWindow::tabOrderLeavesTheLogs()
     }
 }
 
+void TestWindow::spaceOnStartStartsListening_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+}
+
 void TestWindow::spaceOnStartStartsListening()
 {
     ConsoleFixture console;
     QApplication::setActiveWindow(&console.form);
     QVERIFY(QTest::qWaitForWindowActive(&console.form));
     console.setField("Edit3", QString::number(freePort()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QFETCH(int, key);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     QCOMPARE(console.protocolLines, QStringList({"Listen start"}));
     QVERIFY(console.form.ServerSocket1->isActive());
 }
@@ -163,20 +179,47 @@ void TestWindow::clearEmptiesBothLogs()
     QCOMPARE(console.field("Edit3")->text(), QStringLiteral("8111"));
 }
 
+void TestWindow::programWritesIgnoreTypingLimit_data()
+{
+    QTest::addColumn<QString>("written");  // by the program, past the INDEX field's limit of 1
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("typing at the end") << "12" << QStringList{"End", "type 3"} << "12";
+    QTest::newRow("typing at the start") << "12" << QStringList{"Home", "type 5"} << "12";
+    QTest::newRow("typing over part") << "12" << QStringList{"Home", "Right", "ShiftEnd", "type 9"} << "1";
+    QTest::newRow("typing over all") << "12" << QStringList{"SelectAll", "type 9"} << "9";
+    QTest::newRow("pasting over all") << "12" << QStringList{"SelectAll", "paste 34"} << "3";
+    QTest::newRow("pasting over part") << "123" << QStringList{"End", "ShiftLeft", "paste 45"} << "12";
+    QTest::newRow("backspace, then the limit holds") << "12" << QStringList{"End", "Backspace", "type 4"} << "1";
+    QTest::newRow("delete") << "123" << QStringList{"Home", "Delete"} << "23";
+    QTest::newRow("delete all, then type") << "12" << QStringList{"SelectAll", "Backspace", "type 78"} << "7";
+}
+
 void TestWindow::programWritesIgnoreTypingLimit()
 {
+    QFETCH(QString, written);
+    QFETCH(QStringList, steps);
     ConsoleFixture console;
     QLineEdit *index = console.field("Edit2");
-    TypingLengthLimit::writeText(index, "12");
-    QCOMPARE(index->text(), QStringLiteral("12"));
+    TypingLengthLimit::writeText(index, written);
+    QCOMPARE(index->text(), written);
     index->setFocus();
-    index->end(false);
-    QTest::keyClick(index, Qt::Key_3);
-    QCOMPARE(index->text(), QStringLiteral("12"));  // no growing past the limit by hand
-    QTest::keyClick(index, Qt::Key_Backspace);
-    QCOMPARE(index->text(), QStringLiteral("1"));  // but shortening works
-    QTest::keyClick(index, Qt::Key_4);
-    QCOMPARE(index->text(), QStringLiteral("1"));  // and then the limit is the designed one
+    for (const QString &step : std::as_const(steps)) {
+        if (step.startsWith("type "))
+            QTest::keyClicks(index, step.mid(5));
+        else if (step.startsWith("paste ")) {
+            QGuiApplication::clipboard()->setText(step.mid(6));
+            QTest::keySequence(index, QKeySequence::Paste);
+        } else if (step == "SelectAll")
+            QTest::keySequence(index, QKeySequence::SelectAll);
+        else if (step == "ShiftEnd")
+            QTest::keyClick(index, Qt::Key_End, Qt::ShiftModifier);
+        else if (step == "ShiftLeft")
+            QTest::keyClick(index, Qt::Key_Left, Qt::ShiftModifier);
+        else
+            QTest::keyClick(index, QKeySequence::fromString(step)[0].key());
+    }
+    QTEST(index->text(), "result");
 }
 
 void TestWindow::connectTwiceChangesNothing()

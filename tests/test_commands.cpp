@@ -202,9 +202,9 @@ void TestCommands::failedSendWithoutListEntryStopsCommand()
     QTest::qSleep(20);
     console.press("Button3");
     QCOMPARE(console.failures, QStringList({"List index out of bounds (0)"}));
-    QCOMPARE(console.protocolLines, QStringList({"Listen start", "Client Connected 127.0.0.2"}));
-    QCOMPARE(console.form.ServerSocket1->count(), 1);
-    QVERIFY(console.form.ServerSocket1->connectionAt(0)->isConnected());
+    // No "Send-->:" line; the dead connection is closed all the same.
+    QCOMPARE(console.protocolLines, QStringList({"Listen start", "Client Connected 127.0.0.2", "Client Disconnected"}));
+    QTRY_COMPARE(console.form.ServerSocket1->count(), 0);
 }
 
 void TestCommands::freeText_data()

@@ -4,12 +4,14 @@
 
 #include "TServerSocket.h"
 #include "event_dispatch.h"
+#include "process_limits.h"
 #include "support/loopback.h"
+#include "support/process_usage.h"
 
 #include <sys/resource.h>
-#include <sys/time.h>
 
 using namespace loopback;
+using namespace usage;
 
 namespace {
 
@@ -61,14 +63,6 @@ struct RecordingServer {
     }
 };
 
-double cpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 }  // namespace
 
 class TestServer : public QObject {
@@ -84,6 +78,7 @@ private slots:
     void keptBytesAreSentInOrder();
     void connectionOutlivesReleaseWhileHandled();
     void outOfDescriptorsPausesInsteadOfSpinning();
+    void burstOfDevicesIsAcceptedWhole();
 };
 
 void TestServer::acceptsInOrderAndShiftsOnRelease()
@@ -293,6 +288,25 @@ void TestServer::outOfDescriptorsPausesInsteadOfSpinning()
     QVERIFY(paused);
     QVERIFY2(cpuUsed < 0.2, qPrintable(QStringLiteral("%1 s of CPU in 0.4 s").arg(cpuUsed)));
     QTRY_COMPARE(s.server.count(), 3);
+    QVERIFY(s.failures.isEmpty());
+}
+
+// A site's power comes back: a thousand devices connect while the console is
+// busy. All must wait in the listen queue, not be dropped by it.
+void TestServer::burstOfDevicesIsAcceptedWhole()
+{
+    constexpr int burst = 1000;
+    if (raiseOpenFileLimit() < 2 * burst + 100)
+        QSKIP("the descriptor limit does not allow both ends of the burst");
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    std::vector<DeviceLink> devices;
+    devices.reserve(burst);
+    for (int i = 0; i < burst; ++i)  // the event loop stands still meanwhile
+        devices.push_back(DeviceLink::connectTo("127.0.0.1", port, "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1), 5s));
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.count(), burst, 3000);
+    QCOMPARE(s.events.count(), burst + 1);
+    QCOMPARE(s.server.connectionAt(burst - 1)->peerAddress(), QStringLiteral("127.1.3.250"));
     QVERIFY(s.failures.isEmpty());
 }
 

@@ -5,12 +5,17 @@
 #include "failure_report.h"
 #include "typing_length_limit.h"
 #include "support/console_fixture.h"
+#include "support/process_usage.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
 
+#include <sys/socket.h>
+
 using namespace loopback;
+
+using namespace usage;
 
 class TestWindow : public QObject {
     Q_OBJECT
@@ -35,7 +40,8 @@ private slots:
     void receivedBytesInHex();
     void moreThan1024BytesInOneRead();
     void peerResetRunsErrorPath();
-    void errorPathWithoutListEntryLeavesConnection();
+    void errorPathWithoutListEntryStillReleasesDeadConnections();
+    void urgentByteIsReadInLine();
     void failureBoxKeepsEventsFlowing();
     void failuresWhileABoxIsOpenDoNotNest();
 };
@@ -363,18 +369,56 @@ void TestWindow::peerResetRunsErrorPath()
     QTRY_COMPARE(console.form.ServerSocket1->count(), 0);
 }
 
-void TestWindow::errorPathWithoutListEntryLeavesConnection()
+// Devices that connect and reset before any refresh: the error path cannot
+// name a client-list entry and fails, yet every dead connection is closed and
+// leaves the list, so a later device from the same address is answered.
+void TestWindow::errorPathWithoutListEntryStillReleasesDeadConnections()
+{
+    ConsoleFixture console;
+    console.form.Timer1->stop();  // no refresh lists them meanwhile
+    console.setField("Edit5", "1234567890");
+    const int port = console.listen();
+    const int socketsBefore = openSocketCount();
+    constexpr int resets = 20;
+    for (int i = 0; i < resets; ++i) {
+        connectDevice(port, "127.0.0.2").reset();
+        QTRY_COMPARE(console.protocolLines.count("Client Connected 127.0.0.2"), i + 1);
+    }
+    QTRY_COMPARE(console.protocolLines.count("Client Disconnected"), resets);
+    QTRY_COMPARE(console.form.ServerSocket1->count(), 0);
+
+    QCOMPARE(console.failures.count("List index out of bounds (0)"), resets);
+    QCOMPARE(console.protocolLines.filter("Client에러발생").size(), 0);
+    QTRY_COMPARE(openSocketCount(), socketsBefore);
+
+    DeviceLink device = console.device(port, "127.0.0.2");
+    device.send(wireBytes("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 37 30"));
+    QCOMPARE(receive(device, 8), wireBytes("02 06 30 31 46 31 37 30"));
+}
+
+// An urgent byte is an ordinary received byte: the device's bytes arrive in
+// order, and once it is gone nothing keeps the console busy.
+void TestWindow::urgentByteIsReadInLine()
 {
     ConsoleFixture console;
     const int port = console.listen();
     DeviceLink device = console.device(port, "127.0.0.2");
-    // No refresh yet: the client list has no entry at TargetIndex 0.
-    device.reset();
-    QTRY_COMPARE(console.failures, QStringList({"List index out of bounds (0)"}));
-    QTest::qWait(50);
-    QCOMPARE(console.protocolLines, QStringList({"Listen start", "Client Connected 127.0.0.2"}));
-    QCOMPARE(console.form.ServerSocket1->count(), 1);
-    QVERIFY(console.form.ServerSocket1->connectionAt(0)->isConnected());
+    QCOMPARE(::send(device.descriptor(), "X", 1, MSG_OOB), 1);
+    device.send("A");
+    device.close();
+    QTRY_VERIFY(console.protocolLines.contains("Client Disconnected"));
+    QTest::qWait(100);
+    const int linesAfterClose = int(console.protocolLines.size());
+    const double cpuBefore = cpuSeconds();
+    QTest::qWait(300);
+    QVERIFY2(cpuSeconds() - cpuBefore < 0.1, "the console stays busy after the device left");
+    QCOMPARE(console.protocolLines.size(), linesAfterClose);
+    QString received;
+    for (const QString &line : std::as_const(console.protocolLines)) {
+        if (line.startsWith("     Re: "))
+            received += line.mid(9);
+    }
+    QCOMPARE(received, QStringLiteral("58 41 "));
 }
 
 void TestWindow::failureBoxKeepsEventsFlowing()

@@ -46,7 +46,13 @@ int TCustomWinSocket::bytesWaiting() const
     int waiting = 0;
     if (!isConnected() || ::ioctl(m_fd, FIONREAD, &waiting) < 0)
         return 0;
-    return waiting;
+    if (waiting > 0)
+        return waiting;
+    // The count can stop short of bytes a read returns (at an urgent mark).
+    // Never answer "none" while a read would take something: a reader woken
+    // for those bytes would otherwise read nothing, again and again.
+    char probe;
+    return ::recv(m_fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) > 0 ? 1 : 0;
 }
 
 int TCustomWinSocket::receive(char *buffer, int maxCount)
@@ -176,14 +182,41 @@ void TCustomWinSocket::markReleased()
         deleteLater();
 }
 
+namespace {
+// Errors after which the socket still works (the system was short of memory
+// for a moment); after any other the system has torn the connection down.
+bool leavesConnectionUsable(int errorCode)
+{
+    return errorCode == ENOBUFS || errorCode == ENOMEM;
+}
+}  // namespace
+
+// Raises the error event. Should the handler fail before it closed a
+// connection the system has already torn down, the connection is closed
+// anyway (its disconnect event included) before the failure travels on: left
+// listed, it would keep its descriptor for ever and, as the first connection
+// from its address, take the replies meant for the device's next connection.
+void TCustomWinSocket::raiseErrorEvent(TErrorEvent kind, int errorCode, int &reportedCode)
+{
+    reportedCode = errorCode;
+    if (!m_server->onClientError)
+        return;
+    try {
+        m_server->onClientError(this, kind, reportedCode);
+    } catch (...) {
+        if (!leavesConnectionUsable(errorCode))
+            close();
+        throw;
+    }
+}
+
 // A call the system refused: the handler hears of it first, then the
 // connection is closed if the handler left it open, then the error is
 // reported unless the handler cleared it.
 void TCustomWinSocket::raiseSystemCallError(TErrorEvent kind, int errorCode, const char *api)
 {
     int reportedCode = errorCode;
-    if (m_server->onClientError)
-        m_server->onClientError(this, kind, reportedCode);
+    raiseErrorEvent(kind, errorCode, reportedCode);
     close();
     if (reportedCode != 0)
         throw SocketFailure::systemCall(reportedCode, api);
@@ -194,8 +227,7 @@ void TCustomWinSocket::raiseSystemCallError(TErrorEvent kind, int errorCode, con
 void TCustomWinSocket::raiseAsynchronousError(TErrorEvent kind, int errorCode)
 {
     int reportedCode = errorCode;
-    if (m_server->onClientError)
-        m_server->onClientError(this, kind, reportedCode);
+    raiseErrorEvent(kind, errorCode, reportedCode);
     if (reportedCode != 0)
         throw SocketFailure::asynchronous(reportedCode);
 }

@@ -65,6 +65,7 @@ private:
     int writeUnsent();
     void closeDescriptor();
     void markReleased();
+    void raiseErrorEvent(TErrorEvent kind, int errorCode, int &reportedCode);
     void raiseSystemCallError(TErrorEvent kind, int errorCode, const char *api);
     void raiseAsynchronousError(TErrorEvent kind, int errorCode);
 

@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr int listenQueueLength = 5;
+// The system's largest queue: a site's worth of devices reconnecting at once
+// must wait in it rather than be turned away.
+constexpr int listenQueueLength = SOMAXCONN;
 // Connections taken per readiness notification, so a burst of devices cannot
 // keep the window from repainting; the rest come on the next turn.
 constexpr int acceptsPerTurn = 64;
@@ -154,6 +156,11 @@ void TServerSocket::acceptPending()
                 pauseAccepting();  // retrying at once would only spin
             return;  // would block: all taken
         }
+        // An urgent byte is taken in line with the rest: a device's bytes are
+        // all data here, and left out of line it would mark the socket
+        // readable while no ordinary read can take it.
+        const int inLine = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &inLine, sizeof inLine);
         auto *connection = new TCustomWinSocket(this, fd, dottedDecimal(address));
         m_connections.push_back(connection);
         TCustomWinSocket::InUse inUse(connection);

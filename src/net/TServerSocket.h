@@ -31,7 +31,8 @@ public:
 
     bool isActive() const { return m_listenFd >= 0; }
     // Creates the socket, binds every local IPv4 address on port(), raises
-    // onListen, then listens with a queue of 5. Does nothing when listening.
+    // onListen, then listens with the system's largest queue (SOMAXCONN).
+    // Does nothing when listening.
     void open();
     // Releases every connection, newest first, without disconnect events,
     // then stops listening. Does nothing when inactive.

@@ -1,22 +1,42 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test.
-#   scripts/test.sh             the normal build, in build/
-#   scripts/test.sh --sanitize  the same tests under AddressSanitizer and
-#                               UndefinedBehaviorSanitizer, in build-asan/
+# Installs what is needed, builds, and runs every test:
+#   scripts/test.sh             everything below, in this order
+#   scripts/test.sh --unit      the test programs, normal build (build/)
+#   scripts/test.sh --sanitize  the same under AddressSanitizer and
+#                               UndefinedBehaviorSanitizer (build-asan/)
+#   scripts/test.sh --soak      a 20 s soak of the sanitizer build
+#   scripts/test.sh --fuzz      each fuzz target for 10 s (build-fuzz/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=build
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCARDCONSOLE_WERROR=ON)
-if [ "${1:-}" = "--sanitize" ]; then
-  build_dir=build-asan
-  options=(-DCMAKE_BUILD_TYPE=Debug -DCARDCONSOLE_WERROR=ON -DCARDCONSOLE_SANITIZE=ON)
+sanitizer_environment() {
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-fi
+}
+
+run_tests() {
+  local build_dir=$1
+  shift
+  cmake -S . -B "$build_dir" -G Ninja "$@"
+  cmake --build "$build_dir" --parallel
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure --parallel 2
+}
+
+unit() { run_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCARDCONSOLE_WERROR=ON; }
+sanitize() {
+  (sanitizer_environment
+   run_tests build-asan -DCMAKE_BUILD_TYPE=Debug -DCARDCONSOLE_WERROR=ON -DCARDCONSOLE_SANITIZE=ON)
+}
+soak() { bash tests/soak/run.sh 20 --sanitize; }
+fuzz() { bash fuzz/run.sh 10; }
 
 bash scripts/setup.sh
-cmake -S . -B "$build_dir" -G Ninja "${options[@]}"
-cmake --build "$build_dir" --parallel
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure --parallel 2
+case "${1:-}" in
+  --unit) unit ;;
+  --sanitize) sanitize ;;
+  --soak) soak ;;
+  --fuzz) fuzz ;;
+  "") unit; sanitize; fuzz; soak ;;
+  *) echo "usage: scripts/test.sh [--unit|--sanitize|--soak|--fuzz]" >&2; exit 2 ;;
+esac

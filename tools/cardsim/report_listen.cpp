@@ -3,6 +3,7 @@
 #include "console_reply.h"
 #include "device_link.h"
 #include "frame_reader.h"
+#include "typed_line.h"
 
 #include <cerrno>
 #include <chrono>
@@ -18,30 +19,14 @@ DeviceLink connect(const SimulatorOptions &options)
                                  std::chrono::milliseconds(options.timeoutMs));
 }
 
-// Handles one line typed in listen mode; false when it could not be read.
-bool sendTypedLine(DeviceLink &link, const SimulatorOptions &options, const std::string &line)
+// Sends what a line typed in listen mode asks for, or says why not.
+void sendTypedLine(DeviceLink &link, const SimulatorOptions &options, const std::string &line)
 {
-    if (line.rfind("report ", 0) == 0) {
-        const std::string card = line.substr(7);
-        if (card.size() != 10) {
-            std::cerr << "cardsim: a card number has 10 characters: " << card << '\n';
-            return false;
-        }
-        link.send(buildCardReportFrame(options.deviceId, card));
-        return true;
-    }
-    if (line.rfind("hex ", 0) == 0) {
-        const auto bytes = parseHexBytes(line.substr(4));
-        if (!bytes) {
-            std::cerr << "cardsim: not hex bytes (two digits each, spaces between): " << line.substr(4) << '\n';
-            return false;
-        }
-        link.send(*bytes);
-        return true;
-    }
-    if (!line.empty())
-        std::cerr << "cardsim: type 'report CARD' or 'hex 02 10 ...'\n";
-    return false;
+    const TypedLine typed = readTypedLine(line, options.deviceId);
+    if (typed.bytes)
+        link.send(*typed.bytes);
+    else if (!typed.complaint.empty())
+        std::cerr << "cardsim: " << typed.complaint << '\n';
 }
 
 }  // namespace
@@ -101,10 +86,7 @@ int runListen(const SimulatorOptions &options)
             }
             typed.append(chunk, std::size_t(got));
             for (std::size_t end; (end = typed.find('\n')) != std::string::npos; typed.erase(0, end + 1)) {
-                std::string line = typed.substr(0, end);
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                sendTypedLine(link, options, line);
+                sendTypedLine(link, options, typed.substr(0, end));
             }
         }
     }

@@ -1,0 +1,39 @@
+// cardconsole's command line, one argument per input line: whatever it is
+// given, it runs with options the console can take, or ends with a status.
+#include "console_options.h"
+#include "failure.h"
+#include "number_field.h"
+
+#include <QCoreApplication>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static int argc = 1;
+    static char program[] = "cardconsole";
+    static char *argv[] = {program, nullptr};
+    static QCoreApplication application(argc, argv);  // the help text names the program
+
+    QStringList arguments{QStringLiteral("cardconsole")};
+    arguments += QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)).split(u'\n');
+    const ConsoleCommandLine parsed = parseConsoleCommandLine(arguments, QStringLiteral("1"));
+    if (const auto *options = std::get_if<HeadlessOptions>(&parsed)) {
+        if (options->approvedCard.size() > 10)
+            std::abort();
+        try {
+            (void)readPortField(options->port);
+        } catch (const Failure &) {
+            std::abort();  // a port the listener cannot take got through
+        }
+    } else {
+        const auto &outcome = std::get<CommandLineOutcome>(parsed);
+        if (outcome.exitStatus != 0 && outcome.exitStatus != exitUsage)
+            std::abort();
+        if ((outcome.exitStatus == exitUsage) == outcome.standardError.isEmpty())
+            std::abort();  // a refusal always says why, and only a refusal complains
+    }
+    return 0;
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Soaks the headless console: 300 misbehaving devices for SECONDS (default
+# 120), then checks survival, answers, bytes, descriptors, memory and a
+# prompt end on SIGTERM.
+#   tests/soak/run.sh [SECONDS] [--sanitize]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${1:-120}
+build_dir=build
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCARDCONSOLE_WERROR=ON)
+slack=5
+if [ "${2:-}" = "--sanitize" ]; then
+  build_dir=build-asan
+  options=(-DCMAKE_BUILD_TYPE=Debug -DCARDCONSOLE_WERROR=ON -DCARDCONSOLE_SANITIZE=ON)
+  # Freed memory is held back in quarantine to catch late uses; keep it
+  # small so growth means what it says.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:quarantine_size_mb=1"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  slack=16
+fi
+bash scripts/setup.sh
+cmake -S . -B "$build_dir" -G Ninja "${options[@]}" >/dev/null
+cmake --build "$build_dir" --parallel --target cardconsole soak_driver
+ulimit -n "$(ulimit -Hn)"
+"$build_dir/tests/soak/soak_driver" --console "$build_dir/src/console/cardconsole" --seconds "$seconds" --memory-slack-mb "$slack"

@@ -79,6 +79,7 @@ private slots:
     void connectionOutlivesReleaseWhileHandled();
     void outOfDescriptorsPausesInsteadOfSpinning();
     void burstOfDevicesIsAcceptedWhole();
+    void firstPositionFollowsTheList();
 };
 
 void TestServer::acceptsInOrderAndShiftsOnRelease()
@@ -308,6 +309,48 @@ void TestServer::burstOfDevicesIsAcceptedWhole()
     QCOMPARE(s.events.count(), burst + 1);
     QCOMPARE(s.server.connectionAt(burst - 1)->peerAddress(), QStringLiteral("127.1.3.250"));
     QVERIFY(s.failures.isEmpty());
+}
+
+// The sender rule, answered without visiting the list, must give what a walk
+// through it gives, also while a closed connection is still listed and after
+// positions moved down.
+void TestServer::firstPositionFollowsTheList()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    std::vector<DeviceLink> devices;
+    for (const char *address : {"127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.3"}) {
+        devices.push_back(connectDevice(port, address));
+        QTRY_COMPARE(s.server.count(), int(devices.size()));
+    }
+    const auto walk = [&](const QString &address) {
+        for (int i = 0; i < s.server.count(); ++i) {
+            if (s.server.connectionAt(i)->peerAddress() == address)
+                return i;
+        }
+        return s.server.count();
+    };
+    const auto agrees = [&] {
+        for (const QString address : {"127.0.0.2", "127.0.0.3", "127.0.0.9", ""}) {
+            if (s.server.firstPositionWithPeerAddress(address) != walk(address))
+                return false;
+        }
+        return true;
+    };
+    QCOMPARE(s.server.firstPositionWithPeerAddress("127.0.0.2"), 0);
+    QCOMPARE(s.server.firstPositionWithPeerAddress("127.0.0.9"), 4);
+    QVERIFY(agrees());
+
+    s.server.connectionAt(0)->close();  // closed, listed until a later turn
+    QCOMPARE(s.server.count(), 4);
+    QCOMPARE(s.server.firstPositionWithPeerAddress("127.0.0.2"), 2);
+    QCOMPARE(s.server.firstPositionWithPeerAddress(""), 0);
+    QVERIFY(agrees());
+
+    QTRY_COMPARE(s.server.count(), 3);  // released: the others moved down
+    QCOMPARE(s.server.firstPositionWithPeerAddress("127.0.0.2"), 1);
+    QCOMPARE(s.server.firstPositionWithPeerAddress("127.0.0.3"), 0);
+    QVERIFY(agrees());
 }
 
 QTEST_GUILESS_MAIN(TestServer)

@@ -171,12 +171,7 @@ void TForm1::ServerSocket1ClientRead(TCustomWinSocket *Socket)
 // address therefore all resolve to the earliest of them.
 int TForm1::findSenderIndex(const QString &peerAddress) const
 {
-    const int count = ServerSocket1->count();
-    for (int position = 0; position < count; ++position) {
-        if (ServerSocket1->connectionAt(position)->peerAddress() == peerAddress)
-            return position;
-    }
-    return count;
+    return ServerSocket1->firstPositionWithPeerAddress(peerAddress);
 }
 
 void TForm1::ServerSocket1ClientError(TCustomWinSocket *Socket, TErrorEvent, int &ErrorCode)

@@ -3,8 +3,6 @@
 #include "TServerSocket.h"
 #include "event_dispatch.h"
 
-#include <QSocketNotifier>
-
 #include <cerrno>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -21,14 +19,9 @@ TCustomWinSocket::InUse::~InUse()
         m_socket->deleteLater();
 }
 
-TCustomWinSocket::TCustomWinSocket(TServerSocket *server, int fd, QString peerAddress)
-    : QObject(server), m_server(server), m_fd(fd), m_peerAddress(std::move(peerAddress))
+TCustomWinSocket::TCustomWinSocket(TServerSocket *server, int fd, QString peerAddress, std::uint64_t serial)
+    : QObject(server), m_server(server), m_fd(fd), m_peerAddress(std::move(peerAddress)), m_serial(serial)
 {
-    m_readNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, &TCustomWinSocket::onReadable);
-    m_writeNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Write, this);
-    m_writeNotifier->setEnabled(false);
-    connect(m_writeNotifier, &QSocketNotifier::activated, this, &TCustomWinSocket::onWritable);
 }
 
 TCustomWinSocket::~TCustomWinSocket()
@@ -99,12 +92,12 @@ int TCustomWinSocket::writeUnsent()
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             const int error = errno;
             m_unsent.clear();
-            m_writeNotifier->setEnabled(false);
+            m_server->updateWatch(this);
             return error;
         }
         break;
     }
-    m_writeNotifier->setEnabled(!m_unsent.isEmpty());
+    m_server->updateWatch(this);
     return 0;
 }
 
@@ -121,32 +114,46 @@ void TCustomWinSocket::onWritable()
     });
 }
 
-void TCustomWinSocket::onReadable()
+void TCustomWinSocket::onReadable(int maxReadEvents)
 {
-    dispatchEvent([this] {
-        InUse inUse(this);
-        if (!isConnected())
-            return;
-        // Readable means bytes are waiting, or the device closed (in order or
-        // by reset); a one-byte peek tells which without taking anything.
-        char probe;
-        const ssize_t peeked = ::recv(m_fd, &probe, 1, MSG_PEEK);
-        if (peeked > 0) {
-            if (m_server->onClientRead)
-                m_server->onClientRead(this);
-            return;
-        }
-        if (peeked < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        const int error = peeked < 0 ? errno : 0;
-        // The close notification comes once; whatever the handler decides,
-        // the descriptor must not wake us again.
-        m_readNotifier->setEnabled(false);
-        if (error == 0)
-            close();
-        else
-            raiseAsynchronousError(TErrorEvent::eeDisconnect, error);
-    });
+    InUse inUse(this);
+    // Several read events in a row while a device has more than one read's
+    // worth waiting; the bound leaves room for the other devices, the timer
+    // and the window.
+    for (int readEvents = 0; readEvents < maxReadEvents && isConnected() && m_watchingReads; ++readEvents) {
+        bool readMore = false;
+        dispatchEvent([this, &readMore] { readMore = readOrClose(); });
+        if (!readMore || bytesWaiting() == 0)
+            break;
+    }
+}
+
+// Readable means bytes are waiting, or the device closed (in order or by
+// reset); a one-byte peek tells which without taking anything. True when a
+// read event ran.
+bool TCustomWinSocket::readOrClose()
+{
+    if (!isConnected() || !m_watchingReads)
+        return false;
+    char probe;
+    const ssize_t peeked = ::recv(m_fd, &probe, 1, MSG_PEEK);
+    if (peeked > 0) {
+        if (m_server->onClientRead)
+            m_server->onClientRead(this);
+        return true;
+    }
+    if (peeked < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        return false;
+    const int error = peeked < 0 ? errno : 0;
+    // The close notification comes once; whatever the handler decides, the
+    // descriptor must not wake us for reading again.
+    m_watchingReads = false;
+    m_server->updateWatch(this);
+    if (error == 0)
+        close();
+    else
+        raiseAsynchronousError(TErrorEvent::eeDisconnect, error);
+    return false;
 }
 
 void TCustomWinSocket::close()
@@ -164,12 +171,7 @@ void TCustomWinSocket::closeDescriptor()
 {
     if (m_fd < 0)
         return;
-    // The notifiers may be mid-emission: switch them off now, free them later.
-    for (QSocketNotifier *notifier : {m_readNotifier, m_writeNotifier}) {
-        notifier->setEnabled(false);
-        notifier->deleteLater();
-    }
-    m_readNotifier = m_writeNotifier = nullptr;
+    m_server->stopWatching(this);
     ::close(m_fd);
     m_fd = -1;
     m_unsent.clear();

@@ -4,7 +4,8 @@
 #include <QObject>
 #include <QString>
 
-class QSocketNotifier;
+#include <cstdint>
+
 class TServerSocket;
 
 // What a connection's error event reports went wrong.
@@ -23,7 +24,8 @@ public:
     QString peerAddress() const;
     bool isConnected() const { return m_fd >= 0; }
 
-    // Bytes the system holds for us right now.
+    // Bytes the system holds for us right now; never 0 while a read would
+    // take something.
     int bytesWaiting() const;
 
     // Reads up to maxCount bytes. A refused receive raises the error event
@@ -45,7 +47,7 @@ public:
 
 private:
     friend class TServerSocket;
-    TCustomWinSocket(TServerSocket *server, int fd, QString peerAddress);
+    TCustomWinSocket(TServerSocket *server, int fd, QString peerAddress, std::uint64_t serial);
 
     // Counts the handlers working on this connection; the last one out
     // completes a pending release.
@@ -60,8 +62,11 @@ private:
         TCustomWinSocket *m_socket;
     };
 
-    void onReadable();
+    // Readiness, as the server's readiness watch reports it. onReadable
+    // runs up to maxReadEvents read events while bytes keep waiting.
+    void onReadable(int maxReadEvents);
     void onWritable();
+    bool readOrClose();
     int writeUnsent();
     void closeDescriptor();
     void markReleased();
@@ -72,8 +77,9 @@ private:
     TServerSocket *m_server;
     int m_fd;
     QString m_peerAddress;
-    QSocketNotifier *m_readNotifier = nullptr;
-    QSocketNotifier *m_writeNotifier = nullptr;
+    std::uint64_t m_serial;  // names this connection to the readiness watch
+    int m_position = -1;     // in the server's list while listed
+    bool m_watchingReads = true;
     QByteArray m_unsent;
     int m_handlersInside = 0;
     bool m_released = false;

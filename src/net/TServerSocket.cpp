@@ -6,10 +6,12 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cstring>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +24,10 @@ constexpr int listenQueueLength = SOMAXCONN;
 // keep the window from repainting; the rest come on the next turn.
 constexpr int acceptsPerTurn = 64;
 constexpr int acceptRetryMs = 100;
+// Per wake-up of the readiness watch: how many ready connections are served,
+// and how many read events one connection may run in a row.
+constexpr int readyConnectionsPerWakeUp = 64;
+constexpr int readEventsPerConnection = 16;
 
 QString dottedDecimal(const sockaddr_in &address)
 {
@@ -39,6 +45,12 @@ bool isResourceShortage(int error)
 
 TServerSocket::TServerSocket(QObject *parent) : QObject(parent)
 {
+    m_readinessFd = ::epoll_create1(EPOLL_CLOEXEC);
+    if (m_readinessFd < 0)
+        qFatal("cannot create the connections' readiness watch: %s", std::strerror(errno));
+    m_readinessNotifier = new QSocketNotifier(qintptr(m_readinessFd), QSocketNotifier::Read, this);
+    connect(m_readinessNotifier, &QSocketNotifier::activated, this, &TServerSocket::serveReadyConnections);
+
     m_acceptRetry.setSingleShot(true);
     m_acceptRetry.setInterval(acceptRetryMs);
     connect(&m_acceptRetry, &QTimer::timeout, this, [this] {
@@ -55,6 +67,10 @@ TServerSocket::~TServerSocket()
     onClientRead = nullptr;
     onClientError = nullptr;
     close();
+    // Released connections still waiting for deletion hold no descriptor,
+    // and so nothing the watch below refers to.
+    delete m_readinessNotifier;
+    ::close(m_readinessFd);
 }
 
 void TServerSocket::setPort(int port)
@@ -142,6 +158,70 @@ TCustomWinSocket *TServerSocket::connectionAt(int index) const
     return m_connections[std::size_t(index)];
 }
 
+int TServerSocket::firstPositionWithPeerAddress(const QString &peerAddress) const
+{
+    if (peerAddress.isEmpty()) {
+        // Every closed connection shows an empty address: compare in order.
+        for (int position = 0; position < count(); ++position) {
+            if (m_connections[std::size_t(position)]->peerAddress().isEmpty())
+                return position;
+        }
+        return count();
+    }
+    const auto listed = m_listedByAddress.constFind(peerAddress);
+    if (listed != m_listedByAddress.cend()) {
+        for (const TCustomWinSocket *connection : *listed) {
+            if (connection->isConnected())
+                return connection->m_position;
+        }
+    }
+    return count();
+}
+
+void TServerSocket::watch(TCustomWinSocket *connection)
+{
+    m_watched.emplace(connection->m_serial, connection);
+    epoll_event interest{};
+    interest.events = EPOLLIN;
+    interest.data.u64 = connection->m_serial;
+    ::epoll_ctl(m_readinessFd, EPOLL_CTL_ADD, connection->m_fd, &interest);
+}
+
+void TServerSocket::updateWatch(TCustomWinSocket *connection)
+{
+    if (!connection->isConnected())
+        return;
+    epoll_event interest{};
+    interest.events = (connection->m_watchingReads ? EPOLLIN : 0u) | (connection->m_unsent.isEmpty() ? 0u : EPOLLOUT);
+    interest.data.u64 = connection->m_serial;
+    ::epoll_ctl(m_readinessFd, EPOLL_CTL_MOD, connection->m_fd, &interest);
+}
+
+void TServerSocket::stopWatching(TCustomWinSocket *connection)
+{
+    ::epoll_ctl(m_readinessFd, EPOLL_CTL_DEL, connection->m_fd, nullptr);
+    m_watched.erase(connection->m_serial);
+}
+
+// Handlers run in here may let pending events run, and with them this very
+// function again: a connection named in this batch may have been served,
+// closed or deleted meanwhile, so each is looked up by serial just before use.
+void TServerSocket::serveReadyConnections()
+{
+    epoll_event ready[readyConnectionsPerWakeUp];
+    const int count = ::epoll_wait(m_readinessFd, ready, readyConnectionsPerWakeUp, 0);
+    for (int i = 0; i < count; ++i) {
+        const auto watched = m_watched.find(ready[i].data.u64);
+        if (watched == m_watched.end())
+            continue;
+        const QPointer<TCustomWinSocket> connection = watched->second;
+        if (ready[i].events & EPOLLOUT)
+            connection->onWritable();
+        if (connection && (ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)))
+            connection->onReadable(readEventsPerConnection);
+    }
+}
+
 void TServerSocket::acceptPending()
 {
     for (int accepted = 0; accepted < acceptsPerTurn && isActive(); ++accepted) {
@@ -161,8 +241,11 @@ void TServerSocket::acceptPending()
         // readable while no ordinary read can take it.
         const int inLine = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &inLine, sizeof inLine);
-        auto *connection = new TCustomWinSocket(this, fd, dottedDecimal(address));
+        auto *connection = new TCustomWinSocket(this, fd, dottedDecimal(address), m_nextSerial++);
+        connection->m_position = int(m_connections.size());
         m_connections.push_back(connection);
+        m_listedByAddress[connection->m_peerAddress].push_back(connection);
+        watch(connection);
         TCustomWinSocket::InUse inUse(connection);
         if (onClientConnect)
             onClientConnect(connection);
@@ -189,9 +272,23 @@ void TServerSocket::scheduleRelease(TCustomWinSocket *connection)
 
 void TServerSocket::release(TCustomWinSocket *connection)
 {
-    const auto listed = std::find(m_connections.begin(), m_connections.end(), connection);
-    if (listed == m_connections.end())
+    if (connection->m_position < 0)
         return;  // already released (the listener was closed meanwhile)
-    m_connections.erase(listed);
+    const std::size_t position = std::size_t(connection->m_position);
+    m_connections.erase(m_connections.begin() + std::ptrdiff_t(position));
+    renumberFrom(position);
+    auto sameAddress = m_listedByAddress.find(connection->m_peerAddress);
+    if (sameAddress != m_listedByAddress.end()) {
+        std::erase(*sameAddress, connection);
+        if (sameAddress->empty())
+            m_listedByAddress.erase(sameAddress);
+    }
+    connection->m_position = -1;
     connection->markReleased();
+}
+
+void TServerSocket::renumberFrom(std::size_t position)
+{
+    for (; position < m_connections.size(); ++position)
+        m_connections[position]->m_position = int(position);
 }

@@ -2,10 +2,13 @@
 
 #include "TCustomWinSocket.h"
 
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class QSocketNotifier;
@@ -45,6 +48,11 @@ public:
     // Throws "List index out of bounds (%d)" outside 0..count()-1.
     TCustomWinSocket *connectionAt(int index) const;
 
+    // The first position whose connection's peer address equals the given
+    // one, or count() when none does. The same answer as comparing every
+    // listed connection in order, without visiting them.
+    int firstPositionWithPeerAddress(const QString &peerAddress) const;
+
     std::function<void()> onListen;
     std::function<void(TCustomWinSocket *)> onClientConnect;
     std::function<void(TCustomWinSocket *)> onClientDisconnect;
@@ -58,15 +66,32 @@ public:
 private:
     friend class TCustomWinSocket;
 
+    // Every connection is watched through one epoll descriptor, so a wake-up
+    // costs in proportion to the connections that are ready, not to those
+    // connected.
+    void watch(TCustomWinSocket *connection);
+    void updateWatch(TCustomWinSocket *connection);
+    void stopWatching(TCustomWinSocket *connection);
+    void serveReadyConnections();
+
     void acceptPending();
     void pauseAccepting();
     void stopListening();
     void scheduleRelease(TCustomWinSocket *connection);
     void release(TCustomWinSocket *connection);
 
+    void renumberFrom(std::size_t position);
+
     int m_port = 0;
     int m_listenFd = -1;
     QSocketNotifier *m_acceptNotifier = nullptr;
     QTimer m_acceptRetry;
     std::vector<TCustomWinSocket *> m_connections;
+
+    int m_readinessFd = -1;
+    QSocketNotifier *m_readinessNotifier = nullptr;
+    std::uint64_t m_nextSerial = 1;
+    std::unordered_map<std::uint64_t, TCustomWinSocket *> m_watched;  // by serial
+    // Listed connections by peer address, in list order.
+    QHash<QString, std::vector<TCustomWinSocket *>> m_listedByAddress;
 };

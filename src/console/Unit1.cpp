@@ -163,7 +163,7 @@ void TForm1::ServerSocket1ClientRead(TCustomWinSocket *Socket)
     const QString peerAddress = Socket->peerAddress();
     const int senderIndex = findSenderIndex(peerAddress);
     const std::string_view bytes(buffer.data(), std::size_t(received));
-    m_protocolView->appendLine(LogLines::received(bytes));
+    m_protocolView->appendFrame(LogLineKind::Received, bytes, {peerAddress, Socket->listPosition()});
     handleCardReport(bytes, peerAddress, senderIndex);
 }
 
@@ -269,8 +269,11 @@ void TForm1::sendToAddressedDevice(Frame (*buildFrame)(char, char))
 
 void TForm1::sendAndLog(const Frame &frame)
 {
-    ServerSocket1->connectionAt(TargetIndex)->send(frame);
-    m_protocolView->appendLine(LogLines::sent(frame));
+    TCustomWinSocket *connection = ServerSocket1->connectionAt(TargetIndex);
+    // Taken before sending: a failed send closes the connection.
+    const LineOrigin origin{connection->peerAddress(), TargetIndex};
+    connection->send(frame);
+    m_protocolView->appendFrame(LogLineKind::Sent, frame, origin);
     pauseAfterSend();
 }
 

@@ -1,5 +1,7 @@
 #include "console_log.h"
 
+#include <QDateTime>
+#include <QMetaMethod>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
@@ -10,12 +12,33 @@ ConsoleLog::ConsoleLog(QString name, QPlainTextEdit *view, QObject *parent)
 
 void ConsoleLog::appendLine(const QString &line)
 {
+    LogLine appended;
+    appended.text = line;
+    appended.timeMs = QDateTime::currentMSecsSinceEpoch();
+    append(appended);
+}
+
+void ConsoleLog::appendFrame(LogLineKind kind, std::string_view bytes, const LineOrigin &origin)
+{
+    LogLine appended;
+    appended.kind = kind;
+    appended.bytes = bytes;
+    appended.timeMs = QDateTime::currentMSecsSinceEpoch();
+    appended.origin = origin;
+    append(appended);
+}
+
+void ConsoleLog::append(const LogLine &line)
+{
     if (m_keepsLines) {
-        m_view->appendPlainText(line);
+        m_view->appendPlainText(line.rendered());
         QScrollBar *scrollBar = m_view->verticalScrollBar();
         scrollBar->setValue(scrollBar->maximum());
     }
-    emit lineAppended(line);
+    emit appended(line);
+    static const QMetaMethod textSignal = QMetaMethod::fromSignal(&ConsoleLog::lineAppended);
+    if (isSignalConnected(textSignal))
+        emit lineAppended(line.rendered());
 }
 
 void ConsoleLog::clear()

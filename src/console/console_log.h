@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log_line.h"
+
 #include <QObject>
 #include <QString>
 
@@ -18,6 +20,8 @@ public:
     // The line goes to the end, whatever the operator is doing in the log,
     // and the view scrolls to it.
     void appendLine(const QString &line);
+    // A frame received from or sent to a connection, kept as its bytes.
+    void appendFrame(LogLineKind kind, std::string_view bytes, const LineOrigin &origin);
     void clear();
 
     // Lines are only announced from now on, not kept: for a console whose
@@ -25,10 +29,15 @@ public:
     void stopKeepingLines();
 
 signals:
+    // Every appended line, as it was appended.
+    void appended(const LogLine &line);
+    // The same line as text; rendered only while something listens.
     void lineAppended(const QString &line);
     void cleared();
 
 private:
+    void append(const LogLine &line);
+
     QString m_name;
     QPlainTextEdit *m_view;
     bool m_keepsLines = true;

@@ -4,12 +4,15 @@
 #include "console_log.h"
 #include "event_dispatch.h"
 #include "failure_report.h"
+#include "hex.h"
 #include "termination.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDateTime>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -45,16 +48,75 @@ QString withControlsEscaped(const QString &line)
     return escaped;
 }
 
-void mirror(ConsoleLog &log)
-{
-    log.stopKeepingLines();
-    QObject::connect(&log, &ConsoleLog::lineAppended, [name = log.name()](const QString &line) {
-        writeTo(stdout, u'[' + name + QStringLiteral("] ") + withControlsEscaped(line));
-    });
-}
+// Both logs' lines on standard output, stamped and labelled. Received bytes
+// are written in large pieces (whenever the event loop is about to wait, at
+// least every 20 ms, or per 64 KiB), so a stream of device bytes costs one
+// write per many lines; every other line is written at once.
+class StandardOutputLog {
+public:
+    void mirror(ConsoleLog &log)
+    {
+        log.stopKeepingLines();
+        QObject::connect(&log, &ConsoleLog::appended, [this, name = log.name().toUtf8()](const LogLine &line) { write(line, name); });
+    }
+
+    void flush()
+    {
+        m_flushedAtMs = QDateTime::currentMSecsSinceEpoch();
+        if (!m_buffer.empty()) {
+            std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout);
+            m_buffer.clear();
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    static constexpr std::size_t flushThreshold = 1 << 16;
+    static constexpr qint64 flushIntervalMs = 20;
+
+    void write(const LogLine &line, const QByteArray &name)
+    {
+        appendStamp(line.timeMs);
+        m_buffer += " [";
+        m_buffer.append(name.constData(), std::size_t(name.size()));
+        m_buffer += "] ";
+        if (line.isFrame()) {
+            m_buffer += framePrefix(line.kind);
+            const std::size_t at = m_buffer.size();
+            m_buffer.resize(at + line.bytes.size() * 3);
+            writeHexDumpText(line.bytes, m_buffer.data() + at);
+        } else {
+            m_buffer += withControlsEscaped(line.text).toStdString();
+        }
+        m_buffer += '\n';
+        if (line.kind != LogLineKind::Received || m_buffer.size() >= flushThreshold
+            || line.timeMs - m_flushedAtMs >= flushIntervalMs)
+            flush();
+    }
+
+    // The local time of the line to the millisecond, worked out once per
+    // millisecond.
+    void appendStamp(qint64 timeMs)
+    {
+        if (timeMs != m_stampTimeMs) {
+            m_stampTimeMs = timeMs;
+            m_stamp = QDateTime::fromMSecsSinceEpoch(timeMs).toString(Qt::ISODateWithMs).toStdString();
+        }
+        m_buffer += m_stamp;
+    }
+
+    std::string m_buffer;
+    qint64 m_stampTimeMs = -1;
+    qint64 m_flushedAtMs = 0;
+    std::string m_stamp;
+};
+
+StandardOutputLog *standardOutput = nullptr;
 
 void reportOnStandardError(const QString &message)
 {
+    if (standardOutput)
+        standardOutput->flush();  // the lines before the failure come first
     writeTo(stderr, QStringLiteral("error: ") + failureBoxText(message));
 }
 
@@ -76,8 +138,11 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     QApplication application(argc, argv);
     setFailureReporter(reportOnStandardError);
     TForm1 form;
-    mirror(form.protocolView());
-    mirror(form.cardLog());
+    StandardOutputLog output;
+    standardOutput = &output;
+    output.mirror(form.protocolView());
+    output.mirror(form.cardLog());
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&output] { output.flush(); });
     form.setOperatorField(OperatorField::Port, options.port);
     form.setOperatorField(OperatorField::ApprovedCard, options.approvedCard);
     form.setAutomaticApproval(options.automaticApproval);
@@ -98,6 +163,7 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
         QCoreApplication::quit();
     });
     const int status = QCoreApplication::exec();
-    std::fflush(stdout);
+    output.flush();
+    standardOutput = nullptr;
     return status;
 }

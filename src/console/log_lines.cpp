@@ -2,6 +2,7 @@
 
 #include "card_report.h"
 #include "hex.h"
+#include "log_line.h"
 
 QString displayText(std::string_view deviceBytes)
 {
@@ -19,12 +20,20 @@ QString clientDisconnected() { return QStringLiteral("Client Disconnected"); }
 
 QString clientError(const QString &clientListEntry) { return QStringLiteral("Client에러발생 ") + clientListEntry; }
 
-QString received(std::string_view bytes)
+namespace {
+QString frameLine(LogLineKind kind, std::string_view bytes)
 {
-    return QStringLiteral("     Re: ") + QString::fromStdString(hexDumpText(bytes));
+    const std::string_view prefix = framePrefix(kind);
+    std::string text(prefix.size() + bytes.size() * 3, ' ');
+    prefix.copy(text.data(), prefix.size());
+    writeHexDumpText(bytes, text.data() + prefix.size());
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
+}  // namespace
 
-QString sent(std::string_view frame) { return QStringLiteral("Send-->: ") + QString::fromStdString(hexDumpText(frame)); }
+QString received(std::string_view bytes) { return frameLine(LogLineKind::Received, bytes); }
+
+QString sent(std::string_view frame) { return frameLine(LogLineKind::Sent, frame); }
 
 QString clientListEntry(int position, const QString &peerAddress)
 {

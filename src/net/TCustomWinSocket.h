@@ -23,6 +23,8 @@ public:
     // empty once the connection is closed.
     QString peerAddress() const;
     bool isConnected() const { return m_fd >= 0; }
+    // Its position in the connection list; -1 once released.
+    int listPosition() const { return m_position; }
 
     // Bytes the system holds for us right now; never 0 while a read would
     // take something.

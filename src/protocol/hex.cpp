@@ -28,12 +28,18 @@ std::string byteToHex(std::uint8_t value)
 std::string hexDumpText(std::string_view bytes)
 {
     std::string text(bytes.size() * 3, ' ');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto value = static_cast<std::uint8_t>(bytes[i]);
-        text[i * 3] = upperHexDigits[value >> 4];
-        text[i * 3 + 1] = upperHexDigits[value & 0x0F];
-    }
+    writeHexDumpText(bytes, text.data());
     return text;
+}
+
+void writeHexDumpText(std::string_view bytes, char *out)
+{
+    for (const char byte : bytes) {
+        const auto value = static_cast<std::uint8_t>(byte);
+        *out++ = upperHexDigits[value >> 4];
+        *out++ = upperHexDigits[value & 0x0F];
+        *out++ = ' ';
+    }
 }
 
 std::string deviceNumberText(std::uint8_t deviceNumber)

@@ -19,6 +19,9 @@ std::uint8_t DoubleHexCharToByte(char hi, char lo);
 // Each byte as two uppercase hex digits followed by one space ("02 05 " ...).
 // Empty input gives empty text; otherwise the text ends with a space.
 std::string hexDumpText(std::string_view bytes);
+// The same text written to out (3 characters per byte), for writers that
+// fill their own buffers.
+void writeHexDumpText(std::string_view bytes, char *out);
 
 // A byte as two uppercase hex digits, high nibble first.
 std::string byteToHex(std::uint8_t value);

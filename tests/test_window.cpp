@@ -308,12 +308,18 @@ void TestWindow::clientListAndCounter()
     QTRY_COMPARE_WITH_TIMEOUT(console.clientList(), QStringList({"0-127.0.0.2", "1-127.0.0.3"}), 2500);
     QCOMPARE(console.control<QLabel>("Label9")->text(), QStringLiteral("2"));
 
+    // A highlight lasts until the next refresh, as if the list were rebuilt.
+    auto *list = console.control<QListWidget>("ListBox1");
+    list->setCurrentRow(1);
+    QVERIFY(!list->selectedItems().isEmpty());
     first.close();
     QTRY_VERIFY(console.protocolLines.contains("Client Disconnected"));
     QTRY_COMPARE(console.form.ServerSocket1->count(), 1);
     console.refresh();
     QCOMPARE(console.clientList(), QStringList({"0-127.0.0.3"}));  // the later device moved down
     QCOMPARE(console.control<QLabel>("Label9")->text(), QStringLiteral("1"));
+    QVERIFY(list->selectedItems().isEmpty());
+    QCOMPARE(list->currentRow(), -1);
 }
 
 void TestWindow::sameAddressTwice()

@@ -61,6 +61,7 @@ void TForm1::adaptFieldsToThisPlatform()
                    | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
     move(designedScreenPosition);
+    ui->ListBox1->setUniformItemSizes(true);  // every entry is one line of text
     for (QLineEdit *field : {ui->Edit2, ui->Edit4, ui->Edit5, ui->Edit6})
         TypingLengthLimit::apply(field);
     // Captions size themselves to their text, whatever font stands in.
@@ -186,22 +187,39 @@ void TForm1::ServerSocket1ClientError(TCustomWinSocket *Socket, TErrorEvent, int
 // connection's.
 QString TForm1::clientListEntryAt(int position) const
 {
-    if (position < 0 || position >= ui->ListBox1->count())
+    if (position < 0 || position >= m_shownClientEntries.size())
         throw listIndexOutOfBounds(position);
-    return ui->ListBox1->item(position)->text();
+    return m_shownClientEntries[position];
 }
 
+// Shows what clearing and refilling the list would show (every entry, no
+// highlight, scrolled to the top), but touches only the entries that changed:
+// with thousands of devices a refill costs more than a frame.
 void TForm1::Timer1Timer()
 {
     const int count = ServerSocket1->count();
     ui->Label9->setText(QString::number(count));
     ui->Label9->adjustSize();
-    QStringList entries;
-    entries.reserve(count);
-    for (int position = 0; position < count; ++position)
-        entries << LogLines::clientListEntry(position, ServerSocket1->connectionAt(position)->peerAddress());
-    ui->ListBox1->clear();
-    ui->ListBox1->addItems(entries);
+    QListWidget *list = ui->ListBox1;
+    for (int position = 0; position < count; ++position) {
+        const QString entry = LogLines::clientListEntry(position, ServerSocket1->connectionAt(position)->peerAddress());
+        if (position < m_shownClientEntries.size()) {
+            if (m_shownClientEntries[position] != entry) {
+                m_shownClientEntries[position] = entry;
+                list->item(position)->setText(entry);
+            }
+        } else {
+            m_shownClientEntries.append(entry);
+            list->addItem(entry);
+        }
+    }
+    while (m_shownClientEntries.size() > count) {
+        m_shownClientEntries.removeLast();
+        delete list->takeItem(int(m_shownClientEntries.size()));
+    }
+    list->clearSelection();
+    list->setCurrentRow(-1);
+    list->scrollToTop();
 }
 
 // --- Window --------------------------------------------------------------

@@ -86,5 +86,6 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     ConsoleLog *m_protocolView;
     ConsoleLog *m_cardLog;
+    QStringList m_shownClientEntries;  // the client list's entries, as shown
     bool m_activated = false;
 };

@@ -4,6 +4,7 @@
 // any fails.
 //
 //   soak_driver --console PATH [--seconds N] [--devices N] [--memory-slack-mb M]
+#include "child_process.h"
 #include "device_link.h"
 #include "frame.h"
 
@@ -48,124 +49,32 @@ struct Options {
 
 // --- the console process ------------------------------------------------
 
+// The headless console, with what it writes counted as it comes.
 class ConsoleProcess {
 public:
-    ~ConsoleProcess()
-    {
-        if (m_pid > 0 && !m_exited)
-            ::kill(m_pid, SIGKILL);
-    }
-
     bool start(const std::string &path, int port)
     {
-        int out[2], err[2];
-        if (::pipe2(out, O_CLOEXEC) < 0 || ::pipe2(err, O_CLOEXEC) < 0)
-            return false;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::dup2(err[1], STDERR_FILENO);
-            const std::string portText = std::to_string(port);
-            ::execl(path.c_str(), path.c_str(), "--headless", "--port", portText.c_str(), "--approved-card",
-                    approvedCard.c_str(), static_cast<char *>(nullptr));
-            std::perror("exec");
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        ::close(err[1]);
-        m_out = out[0];
-        m_err = err[0];
-        for (int fd : {m_out, m_err})
-            ::fcntl(fd, F_SETFL, O_NONBLOCK);
-        ::fcntl(m_out, F_SETPIPE_SZ, 1 << 20);
-        return m_pid > 0;
+        return m_process.start({path, "--headless", "--port", std::to_string(port), "--approved-card", approvedCard});
     }
 
-    int outFd() const { return m_out; }
-    int errFd() const { return m_err; }
-    pid_t pid() const { return m_pid; }
+    ChildProcess &process() { return m_process; }
+    int outFd() const { return m_process.outFd(); }
+    int errFd() const { return m_process.errFd(); }
 
     // Reads what the console wrote; whole lines of standard output are counted.
     void drain()
     {
-        char chunk[65536];
-        for (ssize_t got; (got = ::read(m_out, chunk, sizeof chunk)) > 0;) {
-            m_partial.append(chunk, std::size_t(got));
-            std::size_t start = 0;
-            for (std::size_t end; (end = m_partial.find('\n', start)) != std::string::npos; start = end + 1)
-                countLine(std::string_view(m_partial).substr(start, end - start));
-            m_partial.erase(0, start);
-        }
-        for (ssize_t got; (got = ::read(m_err, chunk, sizeof chunk)) > 0;)
-            m_errors.append(chunk, std::size_t(got));
+        m_process.drainInto(m_partial, m_errors);
+        std::size_t start = 0;
+        for (std::size_t end; (end = m_partial.find('\n', start)) != std::string::npos; start = end + 1)
+            countLine(std::string_view(m_partial).substr(start, end - start));
+        m_partial.erase(0, start);
     }
 
     bool listening() const { return m_listening; }
     std::uint64_t receivedBytes() const { return m_receivedBytes; }
     std::uint64_t receivedSum() const { return m_receivedSum; }
-    int sentLines() const { return m_sentLines; }
     const std::string &errors() const { return m_errors; }
-
-    long openDescriptors() const
-    {
-        std::error_code error;
-        long count = 0;
-        for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(m_pid) + "/fd", error);
-             !error && it != std::filesystem::directory_iterator(); it.increment(error))
-            ++count;
-        return error ? -1 : count;
-    }
-
-    double residentMb() const
-    {
-        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmRSS:", 0) == 0)
-                return std::stod(line.substr(6)) / 1024.0;
-        }
-        return -1;
-    }
-
-    double cpuSeconds() const
-    {
-        std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
-        std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        std::istringstream fields(content.substr(content.rfind(')') + 2));
-        std::string field;
-        unsigned long long user = 0, system = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14)
-                user = std::stoull(field);
-            if (i == 15)
-                system = std::stoull(field);
-        }
-        return double(user + system) / double(::sysconf(_SC_CLK_TCK));
-    }
-
-    // Sends SIGTERM and waits up to `limit`; the time it took, or nothing.
-    std::optional<std::chrono::milliseconds> terminate(std::chrono::milliseconds limit, int &status)
-    {
-        const auto start = Clock::now();
-        ::kill(m_pid, SIGTERM);
-        while (Clock::now() - start < limit + 4s) {
-            drain();
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_exited = true;
-                drain();
-                return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-            }
-            ::usleep(2000);
-        }
-        return std::nullopt;
-    }
-
-    bool exitedEarly()
-    {
-        int status = 0;
-        if (!m_exited && ::waitpid(m_pid, &status, WNOHANG) == m_pid)
-            m_exited = true;
-        return m_exited;
-    }
 
 private:
     void countLine(std::string_view line)
@@ -177,20 +86,15 @@ private:
                 m_receivedSum += std::stoul(std::string(hex.substr(i, 2)), nullptr, 16);
                 ++m_receivedBytes;
             }
-        } else if (line.find("[protocol] Send-->: ") != std::string_view::npos) {
-            ++m_sentLines;
         } else if (line.find("[protocol] Listen start") != std::string_view::npos) {
             m_listening = true;
         }
     }
 
-    pid_t m_pid = -1;
-    int m_out = -1, m_err = -1;
-    bool m_exited = false;
+    ChildProcess m_process;
     bool m_listening = false;
     std::string m_partial, m_errors;
     std::uint64_t m_receivedBytes = 0, m_receivedSum = 0;
-    int m_sentLines = 0;
 };
 
 // --- devices ------------------------------------------------------------
@@ -373,10 +277,10 @@ public:
         // Warm up: one answered report, so the pause's first use is in the
         // baseline, then take the baseline.
         if (!freshDeviceAnswered("127.6.0.1"))
-            return fail("no answer to the first report");
+            return fail("no answer to the first report (" + std::to_string(m_console.receivedBytes()) + " bytes shown)");
         spinFor(500ms);
-        const long descriptorsAtStart = m_console.openDescriptors();
-        const double memoryAtStart = m_console.residentMb();
+        const long descriptorsAtStart = m_console.process().openDescriptors();
+        const double memoryAtStart = m_console.process().residentMb();
 
         setUpReporters();
         const auto phase = std::chrono::milliseconds(m_options.seconds * 1000 / 3);
@@ -410,9 +314,9 @@ public:
         settleReporters();
 
         spinUntil([&] { return Clock::now() - loadStopped >= 1s; }, 2s);
-        const double cpuBefore = m_console.cpuSeconds();
+        const double cpuBefore = m_console.process().cpuSeconds();
         spinFor(1s);
-        const double cpuIdle = m_console.cpuSeconds() - cpuBefore;
+        const double cpuIdle = m_console.process().cpuSeconds() - cpuBefore;
         check(cpuIdle < 0.05, "CPU idle within a second after the load", std::to_string(cpuIdle) + " s of CPU in the next second");
 
         check(freshDeviceAnswered("127.6.0.2"), "a fresh device is answered", "");
@@ -426,15 +330,16 @@ public:
             m_devices.close(r.connection);
         m_reporters.clear();
         long descriptors = 0;
-        spinUntil([&] { return (descriptors = m_console.openDescriptors()) == descriptorsAtStart; }, 5s);
+        spinUntil([&] { return (descriptors = m_console.process().openDescriptors()) == descriptorsAtStart; }, 5s);
         check(descriptors == descriptorsAtStart, "open descriptors back to their start",
               std::to_string(descriptors) + " now, " + std::to_string(descriptorsAtStart) + " at start");
-        const double memoryGrowth = m_console.residentMb() - memoryAtStart;
+        const double memoryGrowth = m_console.process().residentMb() - memoryAtStart;
         check(memoryGrowth <= m_options.memorySlackMb, "memory back within a few MB of its start",
               std::to_string(memoryGrowth) + " MB more than at start (allowed " + std::to_string(m_options.memorySlackMb) + ")");
 
         int status = 0;
-        const auto took = m_console.terminate(1000ms, status);
+        const auto took = m_console.process().terminate(1000ms, status, [&] { m_console.drain(); });
+        m_console.drain();
         check(took && *took <= 1000ms && WIFEXITED(status) && WEXITSTATUS(status) == 0,
               "SIGTERM ends it within a second, status 0",
               took ? std::to_string(took->count()) + " ms, status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) : "still running");
@@ -500,7 +405,7 @@ private:
     {
         const auto end = Clock::now() + limit;
         while (!done()) {
-            if (Clock::now() >= end || m_console.exitedEarly())
+            if (Clock::now() >= end || m_console.process().hasExited())
                 return false;
             turn(5ms);
         }
@@ -510,7 +415,7 @@ private:
     void spinWithLoad(std::chrono::milliseconds duration, const std::function<void()> &load)
     {
         const auto end = Clock::now() + duration;
-        while (Clock::now() < end && !m_console.exitedEarly()) {
+        while (Clock::now() < end && !m_console.process().hasExited()) {
             load();
             turn(2ms);
         }

@@ -6,13 +6,9 @@ std::optional<CardReport> decodeCardReport(std::string_view received)
 {
     if (received.size() < cardReportFieldsEnd)
         return std::nullopt;
-    CardReport report;
-    report.lengthByte = static_cast<std::uint8_t>(received[1]);
-    report.deviceId = received.substr(2, 2);
-    report.deviceNumber = DoubleHexCharToByte(received[2], received[3]);
-    report.command = received.substr(4, 2);
-    report.cardNumber = received.substr(6, 10);
-    return report;
+    return CardReport{static_cast<std::uint8_t>(received[1]), std::string(received.substr(2, 2)),
+                      DoubleHexCharToByte(received[2], received[3]), std::string(received.substr(4, 2)),
+                      std::string(received.substr(6, 10))};
 }
 
 std::string_view upToFirstZero(std::string_view text)

@@ -273,6 +273,8 @@ public:
         watch(m_console.errFd());
         if (!spinUntil([&] { return m_console.listening(); }, 10s))
             return fail("the console did not start listening");
+        // "Listen start" is logged just before the socket listens.
+        spinFor(100ms);
 
         // Warm up: one answered report, so the pause's first use is in the
         // baseline, then take the baseline.

@@ -1,0 +1,393 @@
+// The console on the wire, each figure measured against its baseline in this
+// one run: turnaround (b1), a byte stream into the window (b2) and into the
+// headless console (b2h), ten thousand devices (b3), start-up (b4). Prints a
+// table, then one JSON object as its last line.
+//   bench_wire --bin DIR [--quick]
+#include "child_process.h"
+#include "frame.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Settings {
+    std::string bin;
+    int reports = 200;
+    long long windowBytes = 16LL << 20;
+    long long headlessBytes = 1LL << 30;
+    int devices = 10000;
+    int readSamples = 3000;
+};
+
+std::map<std::string, double> figures;
+std::vector<std::string> tableLines;
+
+void record(const std::string &key, double value) { figures[key] = value; }
+
+void row(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void row(const char *format, ...)
+{
+    char line[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+long long steadyNanoseconds() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A blocking client socket from a loopback source address.
+int connectFrom(const std::string &source, int port, bool blocking = true)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
+    to.sin_port = htons(std::uint16_t(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) < 0 && errno != EINPROGRESS) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= std::size_t(sent);
+    }
+    return true;
+}
+
+bool receiveExactly(int fd, std::size_t count, std::chrono::milliseconds timeout)
+{
+    char buffer[64];
+    const auto end = Clock::now() + timeout;
+    while (count > 0) {
+        pollfd watched = {fd, POLLIN, 0};
+        if (::poll(&watched, 1, int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count())) <= 0)
+            return false;
+        const ssize_t got = ::recv(fd, buffer, std::min(count, sizeof buffer), 0);
+        if (got <= 0)
+            return false;
+        count -= std::size_t(got);
+    }
+    return true;
+}
+
+// The fields of the first line starting with `word`, waiting up to `timeout`.
+std::vector<std::string> awaitLine(ChildProcess &process, const std::string &word, std::chrono::milliseconds timeout)
+{
+    const auto end = Clock::now() + timeout;
+    while (Clock::now() < end) {
+        const auto line = process.readLine(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
+        if (!line)
+            break;
+        std::istringstream fields(*line);
+        std::vector<std::string> words;
+        for (std::string w; fields >> w;)
+            words.push_back(w);
+        if (!words.empty() && words[0] == word)
+            return words;
+    }
+    return {};
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return 0;
+    return values[std::min(values.size() - 1, std::size_t(std::ceil(p * double(values.size())) - 1))];
+}
+
+// Bytes no read of which can be a card report: 0x10 never occurs.
+std::string streamChunk()
+{
+    std::string chunk(1 << 16, '\0');
+    for (std::size_t i = 0; i < chunk.size(); ++i)
+        chunk[i] = char(0x20 + (i * 7) % 90);
+    return chunk;
+}
+
+// --- b1: card report to reply ---------------------------------------------
+
+void turnaround(const Settings &settings)
+{
+    const int consolePort = freePort(), baselinePort = freePort();
+    ChildProcess console, baseline;
+    console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(consolePort), "--approved-card", "1234567890"});
+    baseline.start({settings.bin + "/bench/baseline_server", "--port", std::to_string(baselinePort), "answer"});
+    awaitLine(console, "ready", 10s);
+    awaitLine(baseline, "ready", 10s);
+    std::this_thread::sleep_for(300ms);
+    const int toConsole = connectFrom("127.0.1.1", consolePort), toBaseline = connectFrom("127.0.1.1", baselinePort);
+    const std::string report = buildCardReportFrame("01", "1234567890");
+    std::vector<double> consoleMs, baselineMs;
+    for (int i = 0; i < settings.reports; ++i) {
+        const auto sent = Clock::now();
+        sendAll(toConsole, report.data(), report.size());
+        if (receiveExactly(toConsole, 8, 5s))
+            consoleMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        const auto baselineSent = Clock::now();
+        sendAll(toBaseline, report.data(), report.size());
+        if (receiveExactly(toBaseline, 8, 5s))
+            baselineMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - baselineSent).count());
+        std::this_thread::sleep_until(sent + 260ms);  // the console's pause is over
+    }
+    ::close(toConsole);
+    ::close(toBaseline);
+    const double median = percentile(consoleMs, 0.5) * 1000, baselineMedian = percentile(baselineMs, 0.5) * 1000;
+    record("b1_median_us", median);
+    record("b1_baseline_median_us", baselineMedian);
+    record("b1_ratio", median / baselineMedian);
+    record("b1_p99_ms", percentile(consoleMs, 0.99));
+    record("b1_answered", double(consoleMs.size()));
+    row("b1 turnaround, %d reports    median %.0f us, baseline %.0f us -> %.2fx; p99 %.3f ms (goal: <= 2x, p99 <= 1 ms)",
+        settings.reports, median, baselineMedian, median / baselineMedian, percentile(consoleMs, 0.99));
+}
+
+// --- b2: a byte stream into the window, and into the headless console -------
+
+// Streams `total` bytes on one connection; with `waitForClose`, then shuts
+// its side and waits until the console has closed its own (so every byte
+// was read). Returns the seconds from the first byte.
+double stream(int port, long long total, bool waitForClose)
+{
+    const int fd = connectFrom("127.0.2.1", port);
+    const std::string chunk = streamChunk();
+    const auto start = Clock::now();
+    for (long long left = total; left > 0; left -= (long long)(chunk.size()))
+        sendAll(fd, chunk.data(), std::size_t(std::min<long long>(left, (long long)(chunk.size()))));
+    if (waitForClose) {
+        ::shutdown(fd, SHUT_WR);
+        char sink[256];
+        while (::recv(fd, sink, sizeof sink, 0) > 0) {
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(fd);
+    return seconds;
+}
+
+void streamIntoWindow(const Settings &settings)
+{
+    const int consolePort = freePort(), baselinePort = freePort();
+    ChildProcess console, baseline;
+    console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(consolePort), "--expect-bytes",
+                   std::to_string(settings.windowBytes)});
+    baseline.start({settings.bin + "/bench/baseline_server", "--port", std::to_string(baselinePort), "hexdump",
+                    "--expect-bytes", std::to_string(settings.windowBytes)});
+    awaitLine(console, "ready", 10s);
+    awaitLine(baseline, "ready", 10s);
+    std::this_thread::sleep_for(300ms);
+
+    const double rssBefore = console.residentMb();
+    stream(consolePort, settings.windowBytes, false);
+    const auto shown = awaitLine(console, "received", 600s);
+    const double rssAfter = console.residentMb();
+    stream(baselinePort, settings.windowBytes, false);
+    const auto formatted = awaitLine(baseline, "received", 120s);
+    if (shown.size() < 4 || formatted.size() < 3) {
+        row("b2 stream into the window: no result");
+        return;
+    }
+    const double megabytes = double(settings.windowBytes) / 1e6;
+    const double mbPerSecond = megabytes / (std::stod(shown[2]) / 1000), baselineMbPerSecond = megabytes / (std::stod(formatted[2]) / 1000);
+    const double bytesPerDeviceByte = (rssAfter - rssBefore) * 1024 * 1024 / double(settings.windowBytes);
+    record("b2_mb_s", mbPerSecond);
+    record("b2_baseline_mb_s", baselineMbPerSecond);
+    record("b2_worst_stall_ms", std::stod(shown[3]));
+    record("b2_bytes_per_device_byte", bytesPerDeviceByte);
+    row("b2 %lld MB into the window      %.1f MB/s, baseline %.0f MB/s; worst stall %.1f ms; %.2f bytes kept per device byte "
+        "(goal: >= 100 MB/s, stall <= 50 ms, <= 1.5 bytes)",
+        settings.windowBytes >> 20, mbPerSecond, baselineMbPerSecond, std::stod(shown[3]), bytesPerDeviceByte);
+}
+
+void streamIntoHeadless(const Settings &settings)
+{
+    const int port = freePort();
+    ChildProcess console;
+    console.start({settings.bin + "/src/console/cardconsole", "--headless", "--port", std::to_string(port)}, ChildProcess::Output::Discard);
+    std::this_thread::sleep_for(500ms);
+    const double rssBefore = console.residentMb();
+    const double seconds = stream(port, settings.headlessBytes, true);
+    const double growth = console.residentMb() - rssBefore;
+    const double mbPerSecond = double(settings.headlessBytes) / 1e6 / seconds;
+    record("b2h_mb_s", mbPerSecond);
+    record("b2h_rss_growth_mb", growth);
+    row("b2h %lld MB headless, stdout to /dev/null   %.1f MB/s; memory %+.1f MB (goal: >= 100 MB/s, <= 5 MB)",
+        settings.headlessBytes >> 20, mbPerSecond, growth);
+}
+
+// --- b3: ten thousand devices ---------------------------------------------
+
+// Scheduler CPU time of the console per read event of a 7-byte frame, from
+// a device that waits a little between frames so each is its own read.
+double readCostMicroseconds(ChildProcess &console, int fd, int samples)
+{
+    const std::string poll = buildPollFrame('0', '1');
+    const std::uint64_t before = console.cpuNanoseconds();
+    for (int i = 0; i < samples; ++i) {
+        sendAll(fd, poll.data(), poll.size());
+        std::this_thread::sleep_for(300us);
+    }
+    std::this_thread::sleep_for(100ms);
+    return double(console.cpuNanoseconds() - before) / 1000.0 / samples;
+}
+
+std::string deviceAddress(int n) { return "127.3." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1); }
+
+void tenThousandDevices(const Settings &settings)
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < rlim_t(settings.devices + 100)) {
+        row("b3 skipped: the descriptor limit (%lu) is below %d devices", (unsigned long)limit.rlim_cur, settings.devices);
+        return;
+    }
+    const int port = freePort();
+    ChildProcess console;
+    console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(port), "--expect-connections",
+                   std::to_string(settings.devices)});
+    awaitLine(console, "ready", 10s);
+    std::this_thread::sleep_for(300ms);
+
+    std::vector<int> devices{connectFrom(deviceAddress(0), port)};
+    std::this_thread::sleep_for(100ms);
+    const double readAlone = readCostMicroseconds(console, devices[0], settings.readSamples);
+
+    const double rssBefore = console.residentMb();
+    const long long start = steadyNanoseconds();
+    for (int n = 1; n < settings.devices; ++n)
+        devices.push_back(connectFrom(deviceAddress(n), port, false));
+    const auto accepted = awaitLine(console, "accepted", 60s);
+    const auto listed = awaitLine(console, "listed", 10s);
+    if (accepted.size() < 3 || listed.size() < 5) {
+        row("b3 %d devices: not all accepted", settings.devices);
+        return;
+    }
+    const double acceptSeconds = double(std::stoll(accepted[2]) - start) / 1e9;
+    const double listedSeconds = double(std::stoll(listed[2]) - start) / 1e9;
+    const double bytesPerConnection = (console.residentMb() - rssBefore) * 1024 * 1024 / (settings.devices - 1);
+    std::this_thread::sleep_for(200ms);
+    const double readFirst = readCostMicroseconds(console, devices.front(), settings.readSamples);
+    const double readLast = readCostMicroseconds(console, devices.back(), settings.readSamples);
+    const double ratio = std::max(readFirst, readLast) / readAlone;
+    const double tickMs = std::max(std::stod(listed[3]), std::stod(listed[4]));
+    record("b3_devices", settings.devices);
+    record("b3_accept_all_s", acceptSeconds);
+    record("b3_listed_s", listedSeconds);
+    record("b3_read_cost_ratio", ratio);
+    record("b3_read_alone_us", readAlone);
+    record("b3_tick_ms", tickMs);
+    record("b3_bytes_per_conn", bytesPerConnection);
+    row("b3 %d devices   accepted in %.2f s, listed in %.2f s (goal: 2 s); read %.1f us alone, %.1f/%.1f us (first/last) "
+        "among them -> %.2fx (goal: 1.5x); tick %.2f ms filling, %.2f ms at rest (goal: 16 ms); %.0f bytes per connection",
+        settings.devices, acceptSeconds, listedSeconds, readAlone, readFirst, readLast, ratio, std::stod(listed[3]),
+        std::stod(listed[4]), bytesPerConnection);
+    for (int fd : devices)
+        ::close(fd);
+}
+
+// --- b4: start-up -----------------------------------------------------------
+
+void startUp(const Settings &settings)
+{
+    std::vector<double> startMs;
+    for (int i = 0; i < 5; ++i) {
+        ChildProcess host;
+        const long long before = steadyNanoseconds();
+        host.start({settings.bin + "/bench/bench_window_host", "--start-only"});
+        const auto ready = awaitLine(host, "ready", 20s);
+        if (ready.size() >= 2)
+            startMs.push_back(double(std::stoll(ready[1]) - before) / 1e6);
+    }
+    ChildProcess idle;
+    idle.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(freePort())});
+    awaitLine(idle, "ready", 20s);
+    std::this_thread::sleep_for(1s);
+    const double rss = idle.residentMb();
+    record("b4_start_ms", percentile(startMs, 0.5));
+    record("b4_idle_rss_mb", rss);
+    row("b4 start-up       window shown and taking input after %.0f ms (median of 5); idle %.1f MB resident",
+        percentile(startMs, 0.5), rss);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    Settings settings;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--bin") && i + 1 < argc) {
+            settings.bin = argv[++i];
+        } else if (!std::strcmp(argv[i], "--quick")) {
+            settings.reports = 20;
+            settings.windowBytes = 2LL << 20;
+            settings.headlessBytes = 64LL << 20;
+            settings.devices = 1000;
+            settings.readSamples = 500;
+        }
+    }
+    if (settings.bin.empty()) {
+        std::fprintf(stderr, "usage: bench_wire --bin BUILD_DIR [--quick]\n");
+        return 2;
+    }
+    turnaround(settings);
+    streamIntoWindow(settings);
+    streamIntoHeadless(settings);
+    tenThousandDevices(settings);
+    startUp(settings);
+
+    std::string json = "{";
+    for (const auto &[key, value] : figures) {
+        char item[96];
+        std::snprintf(item, sizeof item, "%s\"%s\": %.4g", json.size() > 1 ? ", " : "", key.c_str(), value);
+        json += item;
+    }
+    std::printf("%s}\n", json.c_str());
+    return 0;
+}

@@ -1,0 +1,144 @@
+// The console window, shown (offscreen), listening, for the wire benchmarks
+// in bench_wire. It reports on standard output what only it can see:
+//   ready <steady ns>                 first turn of the event loop
+//   received <bytes> <ms> <stall ms>  when --expect-bytes were logged: time
+//                                     from the first received byte, and the
+//                                     event loop's worst stall meanwhile
+//   accepted <n> <steady ns>          when --expect-connections were accepted
+//   listed <n> <steady ns> <fill ms> <rest ms>
+//                                     a refresh tick run at once lists them;
+//                                     what it cost, and a tick at rest
+#include "Unit1.h"
+#include "console_log.h"
+#include "event_dispatch.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+long long steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double millisecondsToRun(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The longest the event loop went without serving a 1 ms timer.
+class StallWatch : public QObject {
+public:
+    StallWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const double gap = double(m_sinceLast.nsecsElapsed()) / 1e6;
+            m_worstMs = std::max(m_worstMs, gap);
+            m_sinceLast.restart();
+        });
+    }
+    void start()
+    {
+        m_worstMs = 0;
+        m_sinceLast.start();
+        m_timer.start(1);
+    }
+    double worstMs() const { return m_worstMs; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    double m_worstMs = 0;
+};
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QString port = QStringLiteral("8111"), approvedCard;
+    long long expectBytes = 0;
+    int expectConnections = 0;
+    bool startOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const auto next = [&] { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString(); };
+        if (!std::strcmp(argv[i], "--port"))
+            port = next();
+        else if (!std::strcmp(argv[i], "--approved-card"))
+            approvedCard = next();
+        else if (!std::strcmp(argv[i], "--expect-bytes"))
+            expectBytes = next().toLongLong();
+        else if (!std::strcmp(argv[i], "--expect-connections"))
+            expectConnections = next().toInt();
+        else if (!std::strcmp(argv[i], "--start-only"))
+            startOnly = true;
+    }
+    setFailureReporter([](const QString &message) { std::fprintf(stderr, "failure: %s\n", qPrintable(message)); });
+
+    TForm1 form;
+    form.show();
+    QTimer::singleShot(0, [startOnly] {
+        std::printf("ready %lld\n", steadyNanoseconds());
+        std::fflush(stdout);
+        if (startOnly)
+            QCoreApplication::quit();
+    });
+    if (startOnly)
+        return QApplication::exec();
+
+    form.setOperatorField(OperatorField::Port, port);
+    form.setOperatorField(OperatorField::ApprovedCard, approvedCard);
+    dispatchEvent([&] { form.Button1Click(); });
+
+    StallWatch stalls;
+    QElapsedTimer sinceFirstByte;
+    long long receivedBytes = 0;
+    QObject::connect(&form.protocolView(), &ConsoleLog::appended, [&](const LogLine &line) {
+        if (line.kind != LogLineKind::Received || expectBytes <= 0)
+            return;
+        if (receivedBytes == 0) {
+            sinceFirstByte.start();
+            stalls.start();
+        }
+        receivedBytes += qint64(line.bytes.size());
+        if (receivedBytes >= expectBytes) {
+            std::printf("received %lld %.3f %.3f\n", receivedBytes, double(sinceFirstByte.nsecsElapsed()) / 1e6, stalls.worstMs());
+            std::fflush(stdout);
+            receivedBytes = 0;
+        }
+    });
+
+    // Once every device is in, the refresh tick is run by hand and timed:
+    // first the one that lists them, then one at rest.
+    QTimer acceptWatch;
+    QObject::connect(&acceptWatch, &QTimer::timeout, [&] {
+        if (form.ServerSocket1->count() < expectConnections)
+            return;
+        acceptWatch.stop();
+        const long long acceptedAt = steadyNanoseconds();
+        form.Timer1->stop();
+        const double fillTickMs = millisecondsToRun([&] { dispatchEvent([&] { form.Timer1Timer(); }); });
+        const long long listedAt = steadyNanoseconds();
+        const double restingTickMs = millisecondsToRun([&] { dispatchEvent([&] { form.Timer1Timer(); }); });
+        form.Timer1->start();
+        std::printf("accepted %d %lld\nlisted %d %lld %.3f %.3f\n", form.ServerSocket1->count(), acceptedAt,
+                    form.ServerSocket1->count(), listedAt, fillTickMs, restingTickMs);
+        std::fflush(stdout);
+    });
+    if (expectConnections > 0)
+        acceptWatch.start(1);
+    return QApplication::exec();
+}

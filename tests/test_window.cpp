@@ -180,8 +180,8 @@ void TestWindow::clearEmptiesBothLogs()
     console.form.protocolView().appendLine("a");
     console.form.cardLog().appendLine("b");
     console.press("Button6");
-    QCOMPARE(console.control<QPlainTextEdit>("Memo1")->toPlainText(), QString());
-    QCOMPARE(console.control<QPlainTextEdit>("Memo2")->toPlainText(), QString());
+    QCOMPARE(console.control<LogView>("Memo1")->toPlainText(), QString());
+    QCOMPARE(console.control<LogView>("Memo2")->toPlainText(), QString());
     QCOMPARE(console.field("Edit3")->text(), QStringLiteral("8111"));
 }
 

@@ -1,11 +1,11 @@
 #include "console_log.h"
 
+#include "log_view.h"
+
 #include <QDateTime>
 #include <QMetaMethod>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 
-ConsoleLog::ConsoleLog(QString name, QPlainTextEdit *view, QObject *parent)
+ConsoleLog::ConsoleLog(QString name, LogView *view, QObject *parent)
     : QObject(parent), m_name(std::move(name)), m_view(view)
 {
 }
@@ -30,11 +30,8 @@ void ConsoleLog::appendFrame(LogLineKind kind, std::string_view bytes, const Lin
 
 void ConsoleLog::append(const LogLine &line)
 {
-    if (m_keepsLines) {
-        m_view->appendPlainText(line.rendered());
-        QScrollBar *scrollBar = m_view->verticalScrollBar();
-        scrollBar->setValue(scrollBar->maximum());
-    }
+    if (m_keepsLines)
+        m_view->appendLine(line);
     emit appended(line);
     static const QMetaMethod textSignal = QMetaMethod::fromSignal(&ConsoleLog::lineAppended);
     if (isSignalConnected(textSignal))

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-class QPlainTextEdit;
+class LogView;
 
 // One of the console's two on-screen logs. Handlers only append lines and
 // clear; the widget behind it, and anything that mirrors the lines (the
@@ -13,7 +13,9 @@ class QPlainTextEdit;
 class ConsoleLog : public QObject {
     Q_OBJECT
 public:
-    ConsoleLog(QString name, QPlainTextEdit *view, QObject *parent = nullptr);
+    ConsoleLog(QString name, LogView *view, QObject *parent = nullptr);
+
+    LogView &view() const { return *m_view; }
 
     const QString &name() const { return m_name; }
 
@@ -39,6 +41,6 @@ private:
     void append(const LogLine &line);
 
     QString m_name;
-    QPlainTextEdit *m_view;
+    LogView *m_view;
     bool m_keepsLines = true;
 };

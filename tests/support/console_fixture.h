@@ -6,6 +6,7 @@
 #include "Unit1.h"
 #include "console_log.h"
 #include "event_dispatch.h"
+#include "log_view.h"
 #include "typing_length_limit.h"
 #include "support/loopback.h"
 
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 

@@ -1,0 +1,172 @@
+#include "log_store.h"
+
+#include "hex.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
+
+namespace {
+constexpr std::size_t blockSize = std::size_t(1) << 20;
+
+std::uint32_t packAddress(const QString &dotted)
+{
+    in_addr address{};
+    if (dotted.isEmpty() || ::inet_pton(AF_INET, dotted.toLatin1().constData(), &address) != 1)
+        return 0;
+    return address.s_addr;
+}
+
+QString unpackAddress(std::uint32_t packed)
+{
+    if (packed == 0)
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr address{};
+    address.s_addr = packed;
+    ::inet_ntop(AF_INET, &address, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+}  // namespace
+
+struct LogStore::Header {
+    qint64 timeMs;
+    std::uint32_t length;
+    std::uint32_t peerAddress;  // network order; 0 for none
+    std::int32_t position;
+    std::uint16_t rows;
+    std::uint8_t kind;
+    std::uint8_t typed;
+};
+static_assert(sizeof(LogStore::Line) > 0 && sizeof(std::uint64_t) + 24 == 32, "32 bytes a line beside its own");
+
+QString LogStore::Line::text() const
+{
+    if (kind == LogLineKind::Text)
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    const std::string_view prefix = framePrefix(kind);
+    QString text(qsizetype(prefix.size() + bytes.size() * 3), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (const char c : prefix)
+        *out++ = char16_t(c);
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        *out++ = char16_t(digits[value >> 4]);
+        *out++ = char16_t(digits[value & 15]);
+        *out++ = u' ';
+    }
+    return text;
+}
+
+const char *LogStore::recordAt(std::uint64_t location) const
+{
+    return m_blocks[std::size_t(location >> 32)].get() + (location & 0xFFFFFFFFu);
+}
+
+LogStore::Header LogStore::headerAt(qsizetype line) const
+{
+    Header header;
+    std::memcpy(&header, recordAt(m_index[std::size_t(line)]), sizeof header);
+    return header;
+}
+
+LogStore::Line LogStore::at(qsizetype line) const
+{
+    const char *record = recordAt(m_index[std::size_t(line)]);
+    Header header;
+    std::memcpy(&header, record, sizeof header);
+    Line result;
+    result.kind = LogLineKind(header.kind);
+    result.bytes = std::string_view(record + sizeof header, header.length);
+    result.timeMs = header.timeMs;
+    result.typed = header.typed != 0;
+    result.rows = header.rows;
+    if (header.peerAddress != 0 || header.position >= 0)
+        result.origin = {unpackAddress(header.peerAddress), header.position};
+    return result;
+}
+
+int LogStore::rowsAt(qsizetype line) const
+{
+    return headerAt(line).rows;
+}
+
+void LogStore::setRowsAt(qsizetype line, int rows)
+{
+    char *record = const_cast<char *>(recordAt(m_index[std::size_t(line)]));
+    const auto value = std::uint16_t(std::clamp(rows, 1, 65535));
+    std::memcpy(record + offsetof(Header, rows), &value, sizeof value);
+}
+
+std::uint64_t LogStore::store(const Header &header, std::string_view bytes)
+{
+    const std::size_t needed = sizeof header + bytes.size();
+    if (m_blocks.empty() || m_usedInLastBlock + needed > m_blockSizes.back()) {
+        const std::size_t size = std::max(blockSize, needed);
+        m_blocks.push_back(std::make_unique<char[]>(size));
+        m_blockSizes.push_back(size);
+        m_usedInLastBlock = 0;
+    }
+    char *record = m_blocks.back().get() + m_usedInLastBlock;
+    std::memcpy(record, &header, sizeof header);
+    if (!bytes.empty())
+        std::memcpy(record + sizeof header, bytes.data(), bytes.size());
+    const std::uint64_t location = (std::uint64_t(m_blocks.size() - 1) << 32) | m_usedInLastBlock;
+    // Headers are read with memcpy, so records need no alignment.
+    m_usedInLastBlock += needed;
+    return location;
+}
+
+void LogStore::append(const LogLine &line, int rows)
+{
+    Header header{line.timeMs, 0, 0, -1, std::uint16_t(std::clamp(rows, 1, 65535)), std::uint8_t(line.kind), 0};
+    std::string text;
+    std::string_view bytes = line.bytes;
+    if (line.kind == LogLineKind::Text) {
+        text = line.text.toStdString();
+        bytes = text;
+    } else {
+        header.peerAddress = packAddress(line.origin.peerAddress);
+        header.position = line.origin.position;
+    }
+    header.length = std::uint32_t(bytes.size());
+    m_index.push_back(store(header, bytes));
+}
+
+void LogStore::replace(qsizetype first, qsizetype count, const QStringList &texts, const std::vector<int> &rows)
+{
+    Header kept{0, 0, 0, -1, 1, std::uint8_t(LogLineKind::Text), 1};
+    if (first < size()) {
+        kept = headerAt(first);
+        kept.kind = std::uint8_t(LogLineKind::Text);
+    }
+    std::vector<std::uint64_t> replacement;
+    replacement.reserve(std::size_t(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        Header header = i == 0 ? kept : Header{0, 0, 0, -1, 1, std::uint8_t(LogLineKind::Text), 1};
+        const std::string text = texts[i].toStdString();
+        header.length = std::uint32_t(text.size());
+        header.rows = std::uint16_t(std::clamp(rows[std::size_t(i)], 1, 65535));
+        replacement.push_back(store(header, text));
+    }
+    const auto begin = m_index.begin() + std::ptrdiff_t(first);
+    m_index.erase(begin, begin + std::ptrdiff_t(count));
+    m_index.insert(m_index.begin() + std::ptrdiff_t(first), replacement.begin(), replacement.end());
+}
+
+void LogStore::clear()
+{
+    std::vector<std::unique_ptr<char[]>>().swap(m_blocks);
+    std::vector<std::size_t>().swap(m_blockSizes);
+    std::vector<std::uint64_t>().swap(m_index);
+    m_usedInLastBlock = 0;
+}
+
+std::size_t LogStore::memoryUsed() const
+{
+    std::size_t used = m_index.capacity() * sizeof(std::uint64_t);
+    for (const std::size_t size : m_blockSizes)
+        used += size;
+    return used;
+}

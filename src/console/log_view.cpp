@@ -1,0 +1,573 @@
+#include "log_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+LogView::LogView(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setRange(0, 0);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    relayout();
+}
+
+// --- lines and rows ---------------------------------------------------------
+
+qreal LogView::availableWidth() const
+{
+    return std::max<qreal>(viewport()->width() - 2 * m_margin, m_widths.narrow());
+}
+
+int LogView::rowsOfText(const QString &text) const
+{
+    return int(wrapRows(text, availableWidth(), m_widths).size());
+}
+
+int LogView::rowsOf(const LogLine &line) const
+{
+    if (line.isFrame())
+        return frameLineRows(line.kind, line.bytes.size(), availableWidth(), m_widths);
+    return rowsOfText(line.text);
+}
+
+std::vector<RowSpan> LogView::spansOf(qsizetype line, QString *text) const
+{
+    const QString lineText = m_store.textAt(line);
+    if (text)
+        *text = lineText;
+    return wrapRows(lineText, availableWidth(), m_widths);
+}
+
+// As in a plain text field: a log that holds no text at all takes the line
+// as its first, and a caret (or selection end) at the very end moves on
+// with the text appended there.
+void LogView::appendLine(const LogLine &line)
+{
+    const Position endBefore = documentEnd();
+    if (m_store.size() == 1 && lineLength(0) == 0) {
+        m_store.clear();
+        m_rowsBeforeChunk.clear();
+        m_totalRows = 0;
+    }
+    const qsizetype index = m_store.size();
+    const int rows = rowsOf(line);
+    m_store.append(line, rows);
+    if (index % linesPerChunk == 0)
+        m_rowsBeforeChunk.push_back(m_totalRows);
+    m_totalRows += rows;
+    const Position endAfter = documentEnd();
+    if (m_cursor == endBefore)
+        m_cursor = endAfter;
+    if (m_anchor == endBefore)
+        m_anchor = endAfter;
+    m_keepToEnd = true;
+    scheduleRefresh();
+}
+
+LogView::Position LogView::documentEnd() const
+{
+    if (m_store.size() == 0)
+        return {};
+    return {m_store.size() - 1, lineLength(m_store.size() - 1)};
+}
+
+void LogView::clear()
+{
+    m_store.clear();
+    std::vector<qint64>().swap(m_rowsBeforeChunk);
+    m_totalRows = 0;
+    m_cursor = m_anchor = {};
+    updateScrollRange();
+    viewport()->update();
+}
+
+// Everything depends on the width and the font; both are fixed once the
+// window is up, so this runs at start and not again.
+void LogView::relayout()
+{
+    m_widths = CharWidths(font());
+    const QFontMetricsF metrics(font());
+    m_rowHeight = metrics.ascent() + metrics.descent();
+    m_ascent = metrics.ascent();
+    for (qsizetype line = 0; line < m_store.size(); ++line) {
+        const LogStore::Line stored = m_store.at(line);
+        m_store.setRowsAt(line, stored.kind == LogLineKind::Text
+                                    ? rowsOfText(stored.text())
+                                    : frameLineRows(stored.kind, stored.bytes.size(), availableWidth(), m_widths));
+    }
+    rebuildRowIndex();
+    updateScrollRange();
+}
+
+void LogView::rebuildRowIndex()
+{
+    m_rowsBeforeChunk.clear();
+    m_totalRows = 0;
+    for (qsizetype line = 0; line < m_store.size(); ++line) {
+        if (line % linesPerChunk == 0)
+            m_rowsBeforeChunk.push_back(m_totalRows);
+        m_totalRows += m_store.rowsAt(line);
+    }
+}
+
+qint64 LogView::firstRowOf(qsizetype line) const
+{
+    const qsizetype chunk = line / linesPerChunk;
+    qint64 row = m_rowsBeforeChunk[std::size_t(chunk)];
+    for (qsizetype before = chunk * linesPerChunk; before < line; ++before)
+        row += m_store.rowsAt(before);
+    return row;
+}
+
+std::pair<qsizetype, int> LogView::lineOfRow(qint64 row) const
+{
+    if (m_store.size() == 0)
+        return {0, 0};
+    const auto chunk = std::upper_bound(m_rowsBeforeChunk.begin(), m_rowsBeforeChunk.end(), row) - m_rowsBeforeChunk.begin() - 1;
+    qint64 first = m_rowsBeforeChunk[std::size_t(std::max<qsizetype>(chunk, 0))];
+    for (qsizetype line = std::max<qsizetype>(chunk, 0) * linesPerChunk; line < m_store.size(); ++line) {
+        const int rows = m_store.rowsAt(line);
+        if (row < first + rows)
+            return {line, int(row - first)};
+        first += rows;
+    }
+    const qsizetype last = m_store.size() - 1;
+    return {last, m_store.rowsAt(last) - 1};
+}
+
+int LogView::visibleRows() const
+{
+    return std::max(1, int((viewport()->height() - m_margin) / m_rowHeight));
+}
+
+void LogView::updateScrollRange()
+{
+    QScrollBar *bar = verticalScrollBar();
+    bar->setPageStep(visibleRows());
+    bar->setRange(0, int(std::max<qint64>(0, m_totalRows - visibleRows())));
+}
+
+// Lines that arrive in one turn of the event loop cost one repaint.
+void LogView::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, &LogView::refresh, Qt::QueuedConnection);
+}
+
+void LogView::refresh()
+{
+    m_refreshPending = false;
+    updateScrollRange();
+    if (m_keepToEnd)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    m_keepToEnd = false;
+    viewport()->update();
+}
+
+QString LogView::toPlainText() const
+{
+    QStringList lines;
+    lines.reserve(m_store.size());
+    for (qsizetype line = 0; line < m_store.size(); ++line)
+        lines << m_store.textAt(line);
+    return lines.join(u'\n');
+}
+
+QStringList LogView::rowTexts() const
+{
+    QStringList rows;
+    for (qsizetype line = 0; line < m_store.size(); ++line) {
+        QString text;
+        for (const RowSpan &span : spansOf(line, &text))
+            rows << text.mid(span.start, span.length);
+    }
+    return rows;
+}
+
+qsizetype LogView::lineLength(qsizetype line) const
+{
+    return line < m_store.size() ? m_store.textAt(line).size() : 0;
+}
+
+// --- painting ---------------------------------------------------------------
+
+void LogView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const QPalette &colours = palette();
+    const qint64 firstRow = verticalScrollBar()->value();
+    const auto [firstLine, rowWithin] = lineOfRow(firstRow);
+    const auto [selectionStart, selectionEnd] = selection();
+    const bool focused = hasFocus();
+    qreal y = m_margin - rowWithin * m_rowHeight;
+    for (qsizetype line = firstLine; line < m_store.size() && y < viewport()->height(); ++line) {
+        QString text;
+        const std::vector<RowSpan> spans = spansOf(line, &text);
+        for (std::size_t r = 0; r < spans.size(); ++r, y += m_rowHeight) {
+            if (y + m_rowHeight <= 0)
+                continue;
+            const RowSpan &span = spans[r];
+            const QStringView row = QStringView(text).mid(span.start, span.length);
+            // The selected part of this row, in columns.
+            qsizetype from = span.length, to = span.length;
+            if (hasSelection() && Position{line, span.start + span.length} > selectionStart
+                && Position{line, span.start} < selectionEnd) {
+                from = selectionStart.line == line ? std::max<qsizetype>(0, selectionStart.column - span.start) : 0;
+                to = selectionEnd.line == line ? std::min(span.length, selectionEnd.column - span.start) : span.length;
+            }
+            const qreal x0 = m_margin;
+            const qreal xFrom = x0 + m_widths.of(row.left(from)), xTo = xFrom + m_widths.of(row.mid(from, to - from));
+            painter.setPen(colours.color(QPalette::Text));
+            painter.drawText(QPointF(x0, y + m_ascent), row.left(from).toString());
+            if (to > from) {
+                painter.fillRect(QRectF(xFrom, y, xTo - xFrom, m_rowHeight), colours.color(QPalette::Highlight));
+                painter.setPen(colours.color(QPalette::HighlightedText));
+                painter.drawText(QPointF(xFrom, y + m_ascent), row.mid(from, to - from).toString());
+                painter.setPen(colours.color(QPalette::Text));
+            }
+            painter.drawText(QPointF(xTo, y + m_ascent), row.mid(to).toString());
+            const bool lastRow = r + 1 == spans.size();
+            if (focused && m_cursor.line == line && m_cursor.column >= span.start
+                && (m_cursor.column < span.start + span.length || (lastRow && m_cursor.column == span.start + span.length))) {
+                const qreal x = x0 + m_widths.of(row.left(m_cursor.column - span.start));
+                painter.fillRect(QRectF(x, y, 1, m_rowHeight), colours.color(QPalette::Text));
+            }
+        }
+    }
+    if (focused && m_store.size() == 0)
+        painter.fillRect(QRectF(m_margin, m_margin, 1, m_rowHeight), colours.color(QPalette::Text));
+}
+
+void LogView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void LogView::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        relayout();
+}
+
+// --- positions, caret and selection --------------------------------------------
+
+qint64 LogView::rowOfPosition(const Position &position, qreal *x) const
+{
+    if (m_store.size() == 0) {
+        if (x)
+            *x = 0;
+        return 0;
+    }
+    QString text;
+    const std::vector<RowSpan> spans = spansOf(position.line, &text);
+    std::size_t r = 0;
+    while (r + 1 < spans.size() && position.column >= spans[r].start + spans[r].length)
+        ++r;
+    if (x)
+        *x = m_widths.of(QStringView(text).mid(spans[r].start, position.column - spans[r].start));
+    return firstRowOf(position.line) + qint64(r);
+}
+
+LogView::Position LogView::positionInRow(qint64 row, qreal x) const
+{
+    if (m_store.size() == 0)
+        return {};
+    row = std::clamp<qint64>(row, 0, m_totalRows - 1);
+    const auto [line, within] = lineOfRow(row);
+    QString text;
+    const std::vector<RowSpan> spans = spansOf(line, &text);
+    const RowSpan &span = spans[std::size_t(std::min<int>(within, int(spans.size()) - 1))];
+    const bool lastRow = std::size_t(within) + 1 >= spans.size();
+    // A row's end is the next row's start; on a wrapped row the caret stops
+    // before the character the row ends with.
+    const qsizetype lastColumn = lastRow ? span.length : std::max<qsizetype>(0, span.length - 1);
+    qreal acc = 0;
+    qsizetype column = 0;
+    while (column < lastColumn) {
+        const qreal w = m_widths.of(text[span.start + column]);
+        if (x < acc + w / 2)
+            break;
+        acc += w;
+        ++column;
+    }
+    return {line, span.start + column};
+}
+
+LogView::Position LogView::positionAt(QPoint viewportPoint) const
+{
+    const qint64 row = verticalScrollBar()->value() + qint64(std::floor((viewportPoint.y() - m_margin) / m_rowHeight));
+    return positionInRow(row, viewportPoint.x() - m_margin);
+}
+
+qsizetype LogView::lineAt(QPoint viewportPoint) const
+{
+    const qint64 row = verticalScrollBar()->value() + qint64(std::floor((viewportPoint.y() - m_margin) / m_rowHeight));
+    if (m_store.size() == 0 || row < 0 || row >= m_totalRows)
+        return -1;
+    return lineOfRow(row).first;
+}
+
+std::pair<LogView::Position, LogView::Position> LogView::selection() const
+{
+    return {std::min(m_cursor, m_anchor), std::max(m_cursor, m_anchor)};
+}
+
+QString LogView::selectedText() const
+{
+    const auto [from, to] = selection();
+    if (from == to)
+        return {};
+    QStringList parts;
+    for (qsizetype line = from.line; line <= to.line; ++line) {
+        const QString text = m_store.textAt(line);
+        const qsizetype start = line == from.line ? from.column : 0;
+        const qsizetype end = line == to.line ? to.column : text.size();
+        parts << text.mid(start, end - start);
+    }
+    return parts.join(u'\n');
+}
+
+void LogView::selectAll()
+{
+    m_anchor = {};
+    m_cursor = documentEnd();
+    viewport()->update();
+}
+
+void LogView::copy() const
+{
+    if (hasSelection())
+        QApplication::clipboard()->setText(selectedText());
+}
+
+void LogView::paste()
+{
+    const QString text = QApplication::clipboard()->text();
+    if (!text.isEmpty())
+        insertText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
+}
+
+void LogView::moveCursor(const Position &to, bool select)
+{
+    m_cursor = to;
+    if (!select)
+        m_anchor = m_cursor;
+    ensureCursorVisible();
+    viewport()->update();
+}
+
+void LogView::ensureCursorVisible()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const qint64 row = rowOfPosition(m_cursor);
+    if (row < bar->value())
+        bar->setValue(int(row));
+    else if (row >= bar->value() + visibleRows())
+        bar->setValue(int(row - visibleRows() + 1));
+}
+
+// The operator's edit changes only the lines it touches.
+void LogView::insertText(const QString &text)
+{
+    const auto [from, to] = selection();
+    const bool empty = m_store.size() == 0;
+    const QString first = empty ? QString() : m_store.textAt(from.line);
+    const QString last = empty ? QString() : m_store.textAt(to.line);
+    const QString joined = first.left(from.column) + text + last.mid(to.column);
+    const QStringList lines = joined.split(u'\n');
+    std::vector<int> rows;
+    rows.reserve(std::size_t(lines.size()));
+    for (const QString &line : lines)
+        rows.push_back(rowsOfText(line));
+    m_store.replace(from.line, empty ? 0 : to.line - from.line + 1, lines, rows);
+    rebuildRowIndex();
+    updateScrollRange();
+    const QString inserted = text.section(u'\n', -1);
+    const qsizetype newLines = text.count(u'\n');
+    const Position caret{from.line + newLines, (newLines ? 0 : from.column) + inserted.size()};
+    moveCursor(caret, false);
+}
+
+// --- input --------------------------------------------------------------------
+
+void LogView::keyPressEvent(QKeyEvent *event)
+{
+    const bool atStart = m_cursor == Position{};
+    const qsizetype lastLine = std::max<qsizetype>(0, m_store.size() - 1);
+    const Position end = documentEnd();
+    const auto nextChar = [&](const Position &p) {
+        if (p.column < lineLength(p.line))
+            return Position{p.line, p.column + 1};
+        return p.line < lastLine ? Position{p.line + 1, 0} : p;
+    };
+    const auto previousChar = [&](const Position &p) {
+        if (p.column > 0)
+            return Position{p.line, p.column - 1};
+        return p.line > 0 ? Position{p.line - 1, lineLength(p.line - 1)} : p;
+    };
+    const auto byRows = [&](qint64 rows, bool select) {
+        qreal x = 0;
+        const qint64 row = rowOfPosition(m_cursor, &x) + rows;
+        if (row < 0)
+            moveCursor({}, select);
+        else if (row >= m_totalRows)
+            moveCursor(end, select);
+        else
+            moveCursor(positionInRow(row, x), select);
+    };
+    const auto rowEdge = [&](bool toEnd, bool select) {
+        qreal x = 0;
+        const qint64 row = rowOfPosition(m_cursor, &x);
+        moveCursor(positionInRow(row, toEnd ? 1e9 : -1), select);
+    };
+
+    if (event == QKeySequence::SelectAll)
+        selectAll();
+    else if (event == QKeySequence::Copy)
+        copy();
+    else if (event == QKeySequence::Cut) {
+        copy();
+        if (hasSelection())
+            insertText({});
+    } else if (event == QKeySequence::Paste)
+        paste();
+    else if (event == QKeySequence::MoveToNextChar || event == QKeySequence::SelectNextChar)
+        moveCursor(hasSelection() && event == QKeySequence::MoveToNextChar ? selection().second : nextChar(m_cursor),
+                   event == QKeySequence::SelectNextChar);
+    else if (event == QKeySequence::MoveToPreviousChar || event == QKeySequence::SelectPreviousChar)
+        moveCursor(hasSelection() && event == QKeySequence::MoveToPreviousChar ? selection().first : previousChar(m_cursor),
+                   event == QKeySequence::SelectPreviousChar);
+    else if (event == QKeySequence::MoveToNextLine || event == QKeySequence::SelectNextLine)
+        byRows(1, event == QKeySequence::SelectNextLine);
+    else if (event == QKeySequence::MoveToPreviousLine || event == QKeySequence::SelectPreviousLine)
+        byRows(-1, event == QKeySequence::SelectPreviousLine);
+    else if (event == QKeySequence::MoveToNextPage || event == QKeySequence::SelectNextPage)
+        byRows(visibleRows(), event == QKeySequence::SelectNextPage);
+    else if (event == QKeySequence::MoveToPreviousPage || event == QKeySequence::SelectPreviousPage)
+        byRows(-visibleRows(), event == QKeySequence::SelectPreviousPage);
+    else if (event == QKeySequence::MoveToStartOfLine || event == QKeySequence::SelectStartOfLine)
+        rowEdge(false, event == QKeySequence::SelectStartOfLine);
+    else if (event == QKeySequence::MoveToEndOfLine || event == QKeySequence::SelectEndOfLine)
+        rowEdge(true, event == QKeySequence::SelectEndOfLine);
+    else if (event == QKeySequence::MoveToStartOfDocument || event == QKeySequence::SelectStartOfDocument)
+        moveCursor({}, event == QKeySequence::SelectStartOfDocument);
+    else if (event == QKeySequence::MoveToEndOfDocument || event == QKeySequence::SelectEndOfDocument)
+        moveCursor(end, event == QKeySequence::SelectEndOfDocument);
+    else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        if (!hasSelection() && !atStart)
+            m_anchor = previousChar(m_cursor);
+        if (hasSelection())
+            insertText({});
+    } else if (event == QKeySequence::Delete) {
+        if (!hasSelection())
+            m_anchor = nextChar(m_cursor);
+        if (hasSelection())
+            insertText({});
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        insertText(QStringLiteral("\n"));
+    else if (!event->text().isEmpty() && event->text().front().isPrint() && !(event->modifiers() & Qt::ControlModifier))
+        insertText(event->text());
+    else {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void LogView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    moveCursor(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void LogView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        moveCursor(positionAt(event->position().toPoint()), true);
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const Position at = positionAt(event->position().toPoint());
+    if (m_store.size() == 0)
+        return;
+    const QString text = m_store.textAt(at.line);
+    qsizetype start = at.column, end = at.column;
+    while (start > 0 && text[start - 1] != u' ')
+        --start;
+    while (end < text.size() && text[end] != u' ')
+        ++end;
+    m_anchor = {at.line, start};
+    m_cursor = {at.line, end};
+    viewport()->update();
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    QAction *cut = menu.addAction(tr("Cu&t"), this, [this] {
+        copy();
+        insertText({});
+    });
+    cut->setShortcut(QKeySequence::Cut);
+    cut->setEnabled(hasSelection());
+    QAction *copyAction = menu.addAction(tr("&Copy"), this, &LogView::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(hasSelection());
+    QAction *pasteAction = menu.addAction(tr("&Paste"), this, &LogView::paste);
+    pasteAction->setShortcut(QKeySequence::Paste);
+    pasteAction->setEnabled(!QApplication::clipboard()->text().isEmpty());
+    QAction *deleteAction = menu.addAction(tr("Delete"), this, [this] { insertText({}); });
+    deleteAction->setEnabled(hasSelection());
+    menu.addSeparator();
+    QAction *all = menu.addAction(tr("Select All"), this, &LogView::selectAll);
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(m_store.size() > 0);
+    if (m_menuExtender) {
+        menu.addSeparator();
+        m_menuExtender(&menu);
+    }
+    menu.exec(event->globalPos());
+}
+
+void LogView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!event->commitString().isEmpty())
+        insertText(event->commitString());
+    event->accept();
+}
+
+QVariant LogView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle) {
+        qreal x = 0;
+        const qint64 row = rowOfPosition(m_cursor, &x) - verticalScrollBar()->value();
+        return QRectF(m_margin + x, m_margin + qreal(row) * m_rowHeight, 1, m_rowHeight).toRect();
+    }
+    if (query == Qt::ImEnabled)
+        return true;
+    return QAbstractScrollArea::inputMethodQuery(query);
+}

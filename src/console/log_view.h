@@ -1,0 +1,106 @@
+#pragma once
+// A log view made for the console's logs: the lines live in a LogStore, only
+// the rows on screen are painted, rows come from arithmetic on the view's
+// fixed-pitch font, and however many lines arrive in one turn of the event
+// loop, the view repaints once. It behaves as a plain text field does for the
+// operator: scrolling, selection with mouse and keyboard, Copy and Select
+// All, typing, deleting, pasting and Enter; lines the console appends always
+// go to the end, and the view keeps to the end when they do.
+
+#include "log_store.h"
+#include "log_wrap.h"
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+#include <vector>
+
+class QMenu;
+
+class LogView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit LogView(QWidget *parent = nullptr);
+
+    void appendLine(const LogLine &line);
+    void clear();
+
+    const LogStore &store() const { return m_store; }
+    QString toPlainText() const;
+    // Every row on screen and off it, as the view breaks the lines.
+    QStringList rowTexts() const;
+
+    // Where the operator's caret and selection are, as (line, column).
+    struct Position {
+        qsizetype line = 0;
+        qsizetype column = 0;
+        friend bool operator==(const Position &, const Position &) = default;
+        friend auto operator<=>(const Position &, const Position &) = default;
+    };
+    Position cursorPosition() const { return m_cursor; }
+    QString selectedText() const;
+    void selectAll();
+    void copy() const;
+    void paste();
+    // Replaces the selection (or inserts at the caret) as typing does.
+    void insertText(const QString &text);
+
+    // Adds the owner's items (saving, recording) to the context menu.
+    void setContextMenuExtender(std::function<void(QMenu *)> extender) { m_menuExtender = std::move(extender); }
+
+    // The line under a point of the viewport, or -1.
+    qsizetype lineAt(QPoint viewportPoint) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+private:
+    qreal availableWidth() const;
+    int rowsOf(const LogLine &line) const;
+    int rowsOfText(const QString &text) const;
+    std::vector<RowSpan> spansOf(qsizetype line, QString *text = nullptr) const;
+
+    void relayout();
+    void rebuildRowIndex();
+    void scheduleRefresh();
+    void refresh();
+    void updateScrollRange();
+
+    qint64 totalRows() const { return m_totalRows; }
+    qint64 firstRowOf(qsizetype line) const;
+    // The line holding a row, and the row's place within it.
+    std::pair<qsizetype, int> lineOfRow(qint64 row) const;
+    int visibleRows() const;
+
+    Position positionAt(QPoint viewportPoint) const;
+    qint64 rowOfPosition(const Position &position, qreal *x = nullptr) const;
+    Position positionInRow(qint64 row, qreal x) const;
+    void moveCursor(const Position &to, bool select);
+    void ensureCursorVisible();
+    qsizetype lineLength(qsizetype line) const;
+    Position documentEnd() const;
+    std::pair<Position, Position> selection() const;
+    bool hasSelection() const { return m_cursor != m_anchor; }
+
+    LogStore m_store;
+    CharWidths m_widths;
+    qreal m_rowHeight = 12;
+    qreal m_ascent = 10;
+    qreal m_margin = 4;  // as a plain text field's document margin
+    static constexpr qsizetype linesPerChunk = 256;
+    std::vector<qint64> m_rowsBeforeChunk;  // rows above each chunk of lines
+    qint64 m_totalRows = 0;
+    Position m_cursor, m_anchor;
+    bool m_refreshPending = false;
+    bool m_keepToEnd = false;
+    std::function<void(QMenu *)> m_menuExtender;
+};

@@ -1,0 +1,82 @@
+#include "log_wrap.h"
+
+#include <QFontMetricsF>
+
+#include <cmath>
+
+CharWidths::CharWidths(const QFont &font) : m_font(font), m_narrow(QFontMetricsF(font).horizontalAdvance(u'0'))
+{
+}
+
+qreal CharWidths::measure(QChar c) const
+{
+    auto known = m_measured.constFind(c.unicode());
+    if (known == m_measured.cend())
+        known = m_measured.insert(c.unicode(), QFontMetricsF(m_font).horizontalAdvance(c));
+    return *known;
+}
+
+qreal CharWidths::of(QStringView text) const
+{
+    qreal width = 0;
+    for (const QChar c : text)
+        width += of(c);
+    return width;
+}
+
+std::vector<RowSpan> wrapRows(QStringView text, qreal availableWidth, const CharWidths &widths)
+{
+    std::vector<RowSpan> rows;
+    const qsizetype length = text.size();
+    qsizetype start = 0;
+    do {
+        qreal width = 0;
+        qsizetype position = start, end = -1;
+        while (position < length) {
+            qsizetype wordEnd = position;
+            qreal wordWidth = 0;
+            while (wordEnd < length && text[wordEnd] != u' ')
+                wordWidth += widths.of(text[wordEnd++]);
+            if (width + wordWidth > availableWidth) {
+                if (position == start) {
+                    // Nothing on the row yet: the word breaks where it overflows.
+                    qreal taken = 0;
+                    end = position;
+                    while (end < wordEnd && (end == position || taken + widths.of(text[end]) <= availableWidth))
+                        taken += widths.of(text[end++]);
+                } else {
+                    end = position;
+                }
+                break;
+            }
+            width += wordWidth;
+            position = wordEnd;
+            while (position < length && text[position] == u' ')
+                width += widths.of(text[position++]);  // spaces hang past the edge
+        }
+        if (end < 0)
+            end = length;
+        rows.push_back({start, end - start});
+        start = end;
+    } while (start < length);
+    return rows;
+}
+
+int frameLineRows(LogLineKind kind, std::size_t byteCount, qreal availableWidth, const CharWidths &widths)
+{
+    const qsizetype prefixLength = qsizetype(framePrefix(kind).size());
+    const qreal columns = availableWidth / widths.narrow();
+    // The prefix, then words of two digits each followed by a space: the
+    // first row holds those whose digits end within it, as does every later
+    // row. Too narrow a view for that takes the general way.
+    const auto firstRowWords = qsizetype(std::floor((columns - qreal(prefixLength) + 1) / 3));
+    const auto laterRowWords = qsizetype(std::floor((columns + 1) / 3));
+    if (firstRowWords < 1 || laterRowWords < 1) {
+        const QString text = QString::fromLatin1(framePrefix(kind)) + QStringLiteral("00 ").repeated(qsizetype(byteCount));
+        return int(wrapRows(text, availableWidth, widths).size());
+    }
+    const auto bytes = qsizetype(byteCount);
+    if (bytes <= firstRowWords)
+        return 1;
+    return int(1 + (bytes - firstRowWords + laterRowWords - 1) / laterRowWords);
+}

@@ -150,7 +150,7 @@ void TestLogView::matchesPlainTextField()
 void TestLogView::keepsToTheEndAndRepaintsOncePerTurn()
 {
     m_view->clear();
-    QCoreApplication::processEvents();
+    QTest::qWait(50);
     int paints = 0;
     struct PaintCounter : QObject {
         int *paints;
@@ -167,8 +167,7 @@ void TestLogView::keepsToTheEndAndRepaintsOncePerTurn()
         line.text = QStringLiteral("line %1").arg(i);
         m_view->appendLine(line);
     }
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    QTest::qWait(100);
     m_view->viewport()->removeEventFilter(&counter);
     QCOMPARE(paints, 1);
     QScrollBar *bar = m_view->verticalScrollBar();

@@ -21,6 +21,8 @@ LogView::LogView(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setBackgroundRole(QPalette::Base);
     verticalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setRange(0, 0);
+    m_refreshTimer.setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &LogView::refresh);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     relayout();
 }
@@ -161,18 +163,24 @@ void LogView::updateScrollRange()
     bar->setRange(0, int(std::max<qint64>(0, m_totalRows - visibleRows())));
 }
 
-// Lines that arrive in one turn of the event loop cost one repaint.
+// Lines that arrive in one turn of the event loop cost one repaint, and a
+// stream of them no more than a screen can show (60 a second).
 void LogView::scheduleRefresh()
 {
     if (m_refreshPending)
         return;
     m_refreshPending = true;
-    QMetaObject::invokeMethod(this, &LogView::refresh, Qt::QueuedConnection);
+    const qint64 sinceLastMs = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : refreshIntervalMs;
+    if (sinceLastMs >= refreshIntervalMs)
+        QMetaObject::invokeMethod(this, &LogView::refresh, Qt::QueuedConnection);
+    else
+        m_refreshTimer.start(int(refreshIntervalMs - sinceLastMs));
 }
 
 void LogView::refresh()
 {
     m_refreshPending = false;
+    m_sinceRefresh.start();
     updateScrollRange();
     if (m_keepToEnd)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());

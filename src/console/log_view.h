@@ -11,6 +11,8 @@
 #include "log_wrap.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -100,7 +102,10 @@ private:
     std::vector<qint64> m_rowsBeforeChunk;  // rows above each chunk of lines
     qint64 m_totalRows = 0;
     Position m_cursor, m_anchor;
+    static constexpr qint64 refreshIntervalMs = 16;
     bool m_refreshPending = false;
+    QElapsedTimer m_sinceRefresh;
+    QTimer m_refreshTimer;
     bool m_keepToEnd = false;
     std::function<void(QMenu *)> m_menuExtender;
 };

@@ -3,6 +3,7 @@
 
 #include "card_report.h"
 #include "frame.h"
+#include "frame_description.h"
 #include "frame_reader.h"
 #include "hex.h"
 #include "support/wire.h"
@@ -18,6 +19,8 @@ QByteArray bytes(const std::string &frame) { return QByteArray(frame.data(), qsi
 class TestProtocol : public QObject {
     Q_OBJECT
 private slots:
+    void frameDescriptions_data();
+    void frameDescriptions();
     void builtFrames_data();
     void builtFrames();
     void storedFrames();
@@ -281,6 +284,36 @@ void TestProtocol::strictHexParsing()
     QCOMPARE(parsed.has_value(), valid);
     if (valid)
         QTEST(bytes(*parsed), "expected");
+}
+
+void TestProtocol::frameDescriptions_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("02 10 30 31 41 31 ... 36 30: card report, right check")
+        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30")
+        << "length 10: 16 bytes follow|device ID \"01\", command \"A1\"|card number \"1234567890\"|check value \"60\": right";
+    QTest::newRow("02 10 ... 58 58: wrong check")
+        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58")
+        << "length 10: 16 bytes follow|device ID \"01\", command \"A1\"|card number \"1234567890\"|check value \"XX\": wrong, should be \"60\"";
+    QTest::newRow("02 05 30 31 52 35 36: poll") << wire("02 05 30 31 52 35 36")
+        << "length 05: 5 bytes follow|device ID \"01\", command \"R\"|check value \"56\": right";
+    QTest::newRow("02 10 00 31 ...: zero byte shown escaped") << wire("02 10 00 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30")
+        << "length 10: 16 bytes follow|device ID \"\\x001\", command \"A1\"|card number \"1234567890\"|check value \"60\": wrong, should be \"50\"";
+    QTest::newRow("41 42: not STX") << wire("41 42") << "not a frame: it starts with 41, not STX (02)";
+    QTest::newRow("02 05 30: too short") << wire("02 05 30") << "not a frame: 3 bytes, fewer than the 7 of the shortest";
+    QTest::newRow("02 09 30 31 52 35 36: length disagrees") << wire("02 09 30 31 52 35 36")
+        << "not a frame: length 09 says 9 bytes follow, but 5 do";
+    QTest::newRow("nothing") << QByteArray() << "no bytes";
+}
+
+void TestProtocol::frameDescriptions()
+{
+    QFETCH(QByteArray, bytes);
+    QStringList lines;
+    for (const std::string &line : describeFrame(bytes.toStdString()))
+        lines << QString::fromStdString(line);
+    QTEST(lines.join(u'|'), "description");
 }
 
 QTEST_GUILESS_MAIN(TestProtocol)

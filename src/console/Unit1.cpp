@@ -7,6 +7,7 @@
 #include "console_log.h"
 #include "event_dispatch.h"
 #include "host_address.h"
+#include "log_files.h"
 #include "log_lines.h"
 #include "number_field.h"
 #include "pending_events.h"
@@ -47,6 +48,8 @@ TForm1::TForm1(QWidget *parent)
     ui->setupUi(this);
     m_protocolView = new ConsoleLog(QStringLiteral("protocol"), ui->Memo1, this);
     m_cardLog = new ConsoleLog(QStringLiteral("card"), ui->Memo2, this);
+    new LogFileMenu(*m_protocolView, this);
+    new LogFileMenu(*m_cardLog, this);
     adaptFieldsToThisPlatform();
     wireEvents();
     Timer1->start(refreshIntervalMs);

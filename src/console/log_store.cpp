@@ -136,6 +136,14 @@ void LogStore::append(const LogLine &line, int rows)
 
 void LogStore::replace(qsizetype first, qsizetype count, const QStringList &texts, const std::vector<int> &rows)
 {
+    // A line whose text the edit leaves as it was (the one Enter was pressed
+    // at the end or start of) stays the line it was, bytes and kind included.
+    const auto unchanged = [&](qsizetype old, qsizetype i) {
+        return old < first + count && textAt(old) == texts[i];
+    };
+    const bool keepFirst = count > 0 && !texts.isEmpty() && unchanged(first, 0);
+    const bool keepLast = count > 0 && texts.size() > 1 && unchanged(first + count - 1, texts.size() - 1)
+                       && (count > 1 || !keepFirst);
     Header kept{0, 0, 0, -1, 1, std::uint8_t(LogLineKind::Text), 1};
     if (first < size()) {
         kept = headerAt(first);
@@ -144,15 +152,24 @@ void LogStore::replace(qsizetype first, qsizetype count, const QStringList &text
     std::vector<std::uint64_t> replacement;
     replacement.reserve(std::size_t(texts.size()));
     for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i == 0 && keepFirst) {
+            replacement.push_back(m_index[std::size_t(first)]);
+            continue;
+        }
+        if (i == texts.size() - 1 && keepLast) {
+            replacement.push_back(m_index[std::size_t(first + count - 1)]);
+            continue;
+        }
         Header header = i == 0 ? kept : Header{0, 0, 0, -1, 1, std::uint8_t(LogLineKind::Text), 1};
         const std::string text = texts[i].toStdString();
         header.length = std::uint32_t(text.size());
-        header.rows = std::uint16_t(std::clamp(rows[std::size_t(i)], 1, 65535));
         replacement.push_back(store(header, text));
     }
     const auto begin = m_index.begin() + std::ptrdiff_t(first);
     m_index.erase(begin, begin + std::ptrdiff_t(count));
     m_index.insert(m_index.begin() + std::ptrdiff_t(first), replacement.begin(), replacement.end());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        setRowsAt(first + i, rows[std::size_t(i)]);
 }
 
 void LogStore::clear()

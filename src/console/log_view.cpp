@@ -1,5 +1,7 @@
 #include "log_view.h"
 
+#include "line_details.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -9,6 +11,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +98,7 @@ void LogView::clear()
     m_cursor = m_anchor = {};
     updateScrollRange();
     viewport()->update();
+    emit contentReplaced();
 }
 
 // Everything depends on the width and the font; both are fixed once the
@@ -263,6 +267,21 @@ void LogView::paintEvent(QPaintEvent *)
         painter.fillRect(QRectF(m_margin, m_margin, 1, m_rowHeight), colours.color(QPalette::Text));
 }
 
+bool LogView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const qsizetype line = lineAt(help->pos());
+        const QString details = line >= 0 ? lineDetails(m_store.at(line)) : QString();
+        if (details.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), details, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
 void LogView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
@@ -407,6 +426,7 @@ void LogView::insertText(const QString &text)
     for (const QString &line : lines)
         rows.push_back(rowsOfText(line));
     m_store.replace(from.line, empty ? 0 : to.line - from.line + 1, lines, rows);
+    emit contentReplaced();
     rebuildRowIndex();
     updateScrollRange();
     const QString inserted = text.section(u'\n', -1);

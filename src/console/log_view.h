@@ -53,8 +53,13 @@ public:
     // The line under a point of the viewport, or -1.
     qsizetype lineAt(QPoint viewportPoint) const;
 
+signals:
+    // Lines already in the log changed or went away (an edit, CLEAR).
+    void contentReplaced();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,0 +1,26 @@
+#include "line_details.h"
+
+#include "frame_description.h"
+
+#include <QDateTime>
+
+QString lineTime(qint64 timeMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(timeMs).toString(Qt::ISODateWithMs);
+}
+
+QString lineDetails(const LogStore::Line &line)
+{
+    if (line.typed)
+        return {};
+    QStringList details{lineTime(line.timeMs)};
+    if (line.kind == LogLineKind::Received)
+        details << QStringLiteral("received from %1 at position %2").arg(line.origin.peerAddress).arg(line.origin.position);
+    else if (line.kind == LogLineKind::Sent)
+        details << QStringLiteral("sent to %1 at position %2").arg(line.origin.peerAddress).arg(line.origin.position);
+    if (line.kind == LogLineKind::Received) {
+        for (const std::string &finding : describeFrame(line.bytes))
+            details << QString::fromStdString(finding);
+    }
+    return details.join(u'\n');
+}

@@ -1,0 +1,95 @@
+#pragma once
+// A log written to a file: saved whole (Save As, with or without times), or
+// recorded line by line as the console appends (Record to File).
+
+#include "log_store.h"
+
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+
+class ConsoleLog;
+class LogView;
+class QMenu;
+class QProgressDialog;
+
+// One saved line, UTF-8, with its line end. With times, a line the console
+// appended starts with its local time to the millisecond and a tab, a typed
+// line with the tab alone.
+QByteArray savedLine(const LogStore::Line &line, bool withTimes);
+
+// Writes the lines a view holds when it starts, in slices so the window
+// keeps answering, through a QSaveFile: a cancelled or failed save leaves no
+// file behind. Clearing or editing the log meanwhile fails the save.
+class LogSaver : public QObject {
+    Q_OBJECT
+public:
+    LogSaver(LogView &view, const QString &path, bool withTimes, QObject *parent = nullptr);
+    void start();
+    void cancel();
+    qsizetype lineCount() const { return m_total; }
+
+signals:
+    void progress(qsizetype linesWritten, qsizetype lineCount);
+    // An empty error text means the file is written; `cancelled` that the
+    // operator stopped it.
+    void finished(const QString &error, bool cancelled);
+
+private:
+    void writeSlice();
+    void finish(const QString &error, bool cancelled = false);
+
+    QPointer<LogView> m_view;
+    QSaveFile m_file;
+    bool m_withTimes;
+    qsizetype m_total = 0;
+    qsizetype m_next = 0;
+    bool m_done = false;
+    bool m_logChanged = false;
+};
+
+// Appends every line the console adds to a log, with its time, to a file:
+// buffered, written at least once a second and when recording stops. A
+// write error stops the recording; the log itself loses nothing.
+class LogRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit LogRecorder(ConsoleLog &log, QObject *parent = nullptr);
+    ~LogRecorder() override;
+
+    // Starts appending to path; false with the reason when it cannot.
+    bool start(const QString &path, QString *error);
+    void stop();
+    bool isRecording() const { return m_file.isOpen(); }
+    QString path() const { return m_file.fileName(); }
+
+signals:
+    void failed(const QString &error);
+
+private:
+    void flush();
+
+    QFile m_file;
+    QByteArray m_buffer;
+    QTimer m_flushTimer;
+};
+
+// The log's context menu items for files, with their dialogs and messages.
+class LogFileMenu : public QObject {
+    Q_OBJECT
+public:
+    LogFileMenu(ConsoleLog &log, QWidget *dialogParent);
+    LogRecorder &recorder() { return m_recorder; }
+
+private:
+    void addItems(QMenu *menu);
+    void saveAs(bool withTimes);
+    void toggleRecording(bool on);
+    void tell(const QString &title, const QString &message);
+
+    ConsoleLog &m_log;
+    QWidget *m_dialogParent;
+    LogRecorder m_recorder;
+};

@@ -3,6 +3,9 @@
 
 #include "support/loopback.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 namespace {
@@ -45,7 +48,7 @@ public:
             environment.remove("XDG_RUNTIME_DIR");
             m_process->setProcessEnvironment(environment);
             m_process->start(CARDCONSOLE_PATH, QStringList{"--headless", "--port", QString::number(m_port)} + extraArguments);
-            m_listening = QTest::qWaitFor([&] { return output().contains("[protocol] Listen start"); }, 5000);
+            m_listening = QTest::qWaitFor([&] { return output().contains("Listen start"); }, 5000);
         }
     }
     ~HeadlessConsole()
@@ -69,6 +72,23 @@ public:
     }
     // Sends SIGTERM; the exit status, or -1 when it did not end normally
     // within the time.
+    QProcess &process() { return *m_process; }
+    // Waits for a line of standard output containing `text`; returns it.
+    QString awaitLine(const QString &text, int timeoutMs = 5000)
+    {
+        QString found;
+        (void)QTest::qWaitFor([&] {
+            for (const QString &line : output().split(u'\n')) {
+                if (line.contains(text) && !m_taken.contains(line)) {
+                    found = line;
+                    m_taken << line;
+                    return true;
+                }
+            }
+            return false;
+        }, timeoutMs);
+        return found;
+    }
     int terminate(int timeoutMs = 5000)
     {
         m_process->terminate();
@@ -85,7 +105,10 @@ private:
     bool m_listening = false;
     QString m_output;
     QString m_errors;
+    QStringList m_taken;
 };
+
+QDateTime stampOf(const QString &line) { return QDateTime::fromString(line.section(u' ', 0, 0), Qt::ISODateWithMs); }
 
 }  // namespace
 
@@ -99,6 +122,10 @@ private slots:
     void loadCountsEveryReply();
     void takenPortEndsHeadlessConsole();
     void terminationEndsALoadedConsoleAtOnce();
+    void commandsDriveTheHandlers();
+    void badCommandsRunNothing_data();
+    void badCommandsRunNothing();
+    void jsonLinesForEveryKindOfLine();
     void consoleUsage_data();
     void consoleUsage();
     void simulatorArgumentErrors_data();
@@ -218,6 +245,146 @@ void TestPrograms::terminationEndsALoadedConsoleAtOnce()
     load.waitForFinished();
 }
 
+// Each command against a simulated device that answers what it is asked.
+void TestPrograms::commandsDriveTheHandlers()
+{
+    HeadlessConsole console({"--commands"});
+    QVERIFY(console.listening());
+    QProcess device;
+    device.start(CARDSIM_PATH, {"--port", console.port(), "--id", "07", "--answer-poll", "02 05 30 37 52 35 30",
+                                "--answer-version", "02 08 30 31 42 32 31 2E 30", "--answer-retry", "02 05 30 31 4E 34 41", "listen"});
+    QVERIFY(device.waitForStarted());
+    QVERIFY(!console.awaitLine("[protocol] Client Connected 127.0.0.1").isEmpty());
+    QProcess &in = console.process();
+
+    in.write("list\n");
+    QVERIFY(!console.awaitLine("[list] count 1").isEmpty());
+    QVERIFY(!console.awaitLine("[list] 0-127.0.0.1").isEmpty());
+
+    in.write("poll 0 07\nversion\nretry\nok 0 07\nerror 0 07\n");
+    const QString poll = console.awaitLine("[protocol] Send-->: 02 05 30 37 52 35 30 ");
+    QVERIFY(!console.awaitLine("[protocol]      Re: 02 05 30 37 52 35 30 ").isEmpty());
+    const QString version = console.awaitLine("[protocol] Send-->: 02 06 30 31 42 32 37 37 ");
+    QVERIFY(!console.awaitLine("[protocol]      Re: 02 08 30 31 42 32 31 2E 30 ").isEmpty());
+    QVERIFY(!console.awaitLine("[protocol] Send-->: 02 05 30 31 4E 34 41 ").isEmpty());
+    QVERIFY(!console.awaitLine("[protocol] Send-->: 02 06 30 37 46 31 37 36 ").isEmpty());
+    QVERIFY(!console.awaitLine("[protocol] Send-->: 02 06 30 37 46 32 37 35 ").isEmpty());
+    QVERIFY(!poll.isEmpty() && !version.isEmpty());
+    QVERIFY2(stampOf(poll).msecsTo(stampOf(version)) >= 200, qPrintable(poll + " / " + version));  // the pause
+
+    in.write("send 0 hello  world\n");
+    QString printed;
+    QTRY_VERIFY((printed += QString::fromUtf8(device.readAllStandardOutput())).contains("68 65 6C 6C 6F 20 20 77 6F 72 6C 64"));
+    QVERIFY(printed.contains("poll 02 05 30 37 52 35 30"));
+
+    // Approved card and automatic approval, then a report from the device.
+    // "list" answers once the commands before it have run.
+    in.write("approved 1234567890\nauto on\nlist\n");
+    QVERIFY(!console.awaitLine("[list] count 1").isEmpty());
+    device.write("report 1234567890\n");
+    QVERIFY(!console.awaitLine("[protocol] Send-->: 02 06 30 37 46 31 37 36 ").isEmpty());
+    in.write("auto off\nclear\nlist\n");
+    QVERIFY(!console.awaitLine("[list] count 1").isEmpty());
+    device.write("report 1234567890\n");
+    QVERIFY(!console.awaitLine("[card] 007번(127.0.0.1) 카드번호:1234567890").isEmpty());
+    QTest::qWait(300);
+    QCOMPARE(console.output().count("Send-->: 02 06 30 37 46 31 37 36 "), 2);
+
+    // The end of the input ends the commands, not the console.
+    in.closeWriteChannel();
+    QTest::qWait(100);
+    const Run report = cardsim({"--port", console.port(), "--source-address", "127.0.0.9", "--id", "09", "report", "1234567890"});
+    QCOMPARE(report.exitCode, 2);  // logged, not answered: automatic approval is off
+    QVERIFY(!console.awaitLine("[card] 009번(127.0.0.9)").isEmpty());
+    QCOMPARE(console.errors(), QString());
+    QCOMPARE(console.terminate(), 0);
+    device.terminate();
+    device.waitForFinished();
+}
+
+void TestPrograms::badCommandsRunNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown") << "bogus" << "unknown command 'bogus'";
+    QTest::newRow("too few") << "poll 0" << "'poll' takes 2 arguments, not 1";
+    QTest::newRow("too many") << "version now" << "'version' takes 0 arguments, not 1";
+    QTest::newRow("INDEX longer than its field") << "ok 12 01" << "INDEX takes at most 1 character as its field does: 12";
+    QTest::newRow("ID longer than its field") << "poll 0 012" << "ID takes at most 2 characters as its field does: 012";
+    QTest::newRow("card longer than its field") << "approved 12345678901" << "CARD takes at most 10 characters as its field does";
+    QTest::newRow("auto neither on nor off") << "auto maybe" << "'auto' takes on or off, not maybe";
+}
+
+void TestPrograms::badCommandsRunNothing()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, error);
+    HeadlessConsole console({"--commands"});
+    QVERIFY(console.listening());
+    DeviceLink device = loopback::connectDevice(console.port().toInt());
+    QVERIFY(!console.awaitLine("Client Connected").isEmpty());
+    console.process().write((command + "\nlist\n").toUtf8());
+    QVERIFY(!console.awaitLine("[list] count 1").isEmpty());
+    QTRY_VERIFY(console.errors().contains(error));
+    QCOMPARE(console.errors().count(u'\n'), 1);
+    QVERIFY(console.errors().contains("(commands: poll INDEX ID, ok INDEX ID, error INDEX ID, version, retry, send INDEX TEXT, clear, list, approved CARD, auto on|off, quit)"));
+    QVERIFY(!console.output().contains("Send-->"));
+    QCOMPARE(device.takeAvailable(), std::string());
+}
+
+// Every kind of line as one JSON object a line; device bytes that are not
+// text survive exactly.
+void TestPrograms::jsonLinesForEveryKindOfLine()
+{
+    HeadlessConsole console({"--commands", "--json", "--approved-card", "1234567890"});
+    QVERIFY(console.listening());
+    DeviceLink device = loopback::connectDevice(console.port().toInt(), "127.0.0.5");
+    QVERIFY(!console.awaitLine("Client Connected").isEmpty());
+    device.send(loopback::wireBytes("FF 00 1B 22 5C 80"));
+    QVERIFY(!console.awaitLine("ff001b225c80").isEmpty());
+    device.send(loopback::wireBytes("02 10 30 31 41 31 1B 22 5C 0A C9 FF 37 38 39 30 00 00"));
+    QVERIFY(!console.awaitLine("\"kind\":\"sent\"").isEmpty());
+    console.process().write("list\npoll 5 01\nquit\n");
+    QVERIFY(console.process().waitForFinished(5000));
+    QCOMPARE(console.process().exitCode(), 0);
+
+    QList<QJsonObject> lines;
+    for (const QString &line : console.output().split(u'\n', Qt::SkipEmptyParts)) {
+        QJsonParseError problem;
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &problem);
+        QVERIFY2(problem.error == QJsonParseError::NoError && document.isObject(), qPrintable(line));
+        const QJsonObject object = document.object();
+        QVERIFY2(QDateTime::fromString(object["time"].toString(), Qt::ISODateWithMs).isValid(), qPrintable(line));
+        QVERIFY2(QRegularExpression("[+-]\\d\\d:\\d\\d$").match(object["time"].toString()).hasMatch(), qPrintable(line));
+        lines << object;
+    }
+    const auto find = [&](const QString &key, const QString &value) {
+        for (const QJsonObject &object : lines) {
+            if (object[key].toString() == value)
+                return object;
+        }
+        return QJsonObject();
+    };
+    const QJsonObject raw = find("bytes", "ff001b225c80");
+    QCOMPARE(raw["log"].toString(), QStringLiteral("protocol"));
+    QCOMPARE(raw["kind"].toString(), QStringLiteral("received"));
+    QCOMPARE(raw["text"].toString(), QStringLiteral("     Re: FF 00 1B 22 5C 80 "));
+    QCOMPARE(raw["peer"].toString(), QStringLiteral("127.0.0.5"));
+    QCOMPARE(raw["position"].toInt(), 0);
+    const QJsonObject card = find("log", "card");
+    QCOMPARE(card["text"].toString(), QString::fromUtf8("001번(127.0.0.5) 카드번호:") + QString::fromLatin1("\x1B\"\\\n\xC9\xFF" "7890"));
+    QVERIFY(!card.contains("bytes"));
+    const QJsonObject sent = find("kind", "sent");
+    QCOMPARE(sent["bytes"].toString(), QStringLiteral("0206303146323733"));
+    const QJsonObject list = find("log", "list");
+    QCOMPARE(list["count"].toInt(), 1);
+    QCOMPARE(list["entries"].toArray().first().toString(), QStringLiteral("0-127.0.0.5"));
+    QCOMPARE(find("text", "Listen start")["log"].toString(), QStringLiteral("protocol"));
+
+    const QJsonObject failure = QJsonDocument::fromJson(console.errors().trimmed().toUtf8()).object();
+    QCOMPARE(failure["error"].toString(), QStringLiteral("List index out of bounds (5)"));
+}
+
 void TestPrograms::consoleUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -256,6 +423,7 @@ void TestPrograms::simulatorArgumentErrors_data()
     QTest::newRow("unknown option") << QStringList{"--colour", "red", "listen"} << "unknown option --colour";
     QTest::newRow("port not a number") << QStringList{"--port", "x", "listen"} << "option --port does not take x";
     QTest::newRow("missing value") << QStringList{"listen", "--port"} << "option --port needs a value";
+    QTest::newRow("answer not hex bytes") << QStringList{"--answer-poll", "02 0G", "listen"} << "option --answer-poll does not take 02 0G";
     QTest::newRow("unreachable host") << QStringList{"--host", "127.0.0.1", "--port", "1", "report", "1234567890"}
                                       << "cannot connect to 127.0.0.1:1: Connection refused";
     QTest::newRow("unknown host") << QStringList{"--host", "no-such-host.invalid", "report", "1234567890"} << "cannot resolve host";

@@ -129,6 +129,11 @@ void TForm1::setAutomaticApproval(bool on)
     ui->CheckBox1->setChecked(on);
 }
 
+QString TForm1::connectionCounterText() const
+{
+    return ui->Label9->text();
+}
+
 // --- Listener ------------------------------------------------------------
 
 void TForm1::Button1Click()

@@ -39,6 +39,9 @@ public:
     // Fills a field as typing would, except that no typing limit cuts it.
     void setOperatorField(OperatorField field, const QString &text);
     void setAutomaticApproval(bool on);
+    // The client list and the connection counter as the window shows them.
+    QStringList clientListEntries() const { return m_shownClientEntries; }
+    QString connectionCounterText() const;
 
     // Handlers. Each runs from the event loop through dispatchEvent(); the
     // card report path also calls the approval commands directly.

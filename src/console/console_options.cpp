@@ -28,7 +28,9 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on, 1 to 65535 (8111)."), QStringLiteral("N"), QStringLiteral("8111"));
     const QCommandLineOption approvedCard(QStringLiteral("approved-card"), QStringLiteral("Card number that is approved, at most 10 characters."), QStringLiteral("TEXT"));
     const QCommandLineOption noAutoApprove(QStringLiteral("no-auto-approve"), QStringLiteral("Log card reports without answering them."));
-    parser.addOptions({headless, port, approvedCard, noAutoApprove});
+    const QCommandLineOption commands(QStringLiteral("commands"), QStringLiteral("Read commands from standard input, one a line (see the README): poll, ok, error, version, retry, send, clear, list, approved, auto, quit."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write JSON Lines: one object a line, failures as objects with \"error\"."));
+    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -41,7 +43,8 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     if (!parser.isSet(headless))
         return usageError(QStringLiteral("the window takes no options; add --headless to run without it"));
 
-    HeadlessOptions options{parser.value(port), parser.value(approvedCard), !parser.isSet(noAutoApprove)};
+    HeadlessOptions options{parser.value(port), parser.value(approvedCard), !parser.isSet(noAutoApprove),
+                            parser.isSet(commands), parser.isSet(json)};
     try {
         readPortField(options.port);
     } catch (const Failure &failure) {

@@ -11,6 +11,8 @@ struct HeadlessOptions {
     QString port = QStringLiteral("8111");  // checked: a port the listener can take
     QString approvedCard;                   // checked: fits the approved card number field
     bool automaticApproval = true;
+    bool commands = false;  // read commands from standard input
+    bool json = false;      // JSON Lines instead of text lines
 };
 
 // What the program does instead of running: print help or the version, or

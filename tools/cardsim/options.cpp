@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "hex.h"
+
 #include <charconv>
 
 namespace {
@@ -30,6 +32,9 @@ std::string usageText()
            "  --id XX               device ID, two characters (01)\n"
            "  --timeout MS          how long to wait for an answer (5000)\n"
            "  --card CARD           card number load devices report (1234567890)\n"
+           "  --answer-poll HEX     listen: answer each poll with these bytes (\"02 05 ...\")\n"
+           "  --answer-version HEX  listen: answer each version request with these bytes\n"
+           "  --answer-retry HEX    listen: answer each retry request with these bytes\n"
            "  -h, --help            this text\n"
            "  --version             the version\n"
            "exit status: report: 0 approved, 1 rejected, 2 anything else;\n"
@@ -72,6 +77,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments)
             valid = readNumber(value, 1, 1000000, options.reports);
         else if (argument == "--interval")
             valid = readNumber(value, 0, 3600000, options.intervalMs);
+        else if (argument == "--answer-poll" || argument == "--answer-version" || argument == "--answer-retry") {
+            const auto bytes = parseHexBytes(value);
+            valid = bytes && !bytes->empty();
+            if (valid)
+                (argument == "--answer-poll" ? options.answerPoll : argument == "--answer-version" ? options.answerVersion : options.answerRetry) = *bytes;
+        }
         else
             return UsageError{"unknown option " + argument};
         if (!valid)

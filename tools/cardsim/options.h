@@ -16,6 +16,9 @@ struct SimulatorOptions {
     int devices = 1;
     int reports = 1;
     int intervalMs = 0;
+    // listen: canned answers (bytes) to a poll, a version request and a
+    // retry request; empty answers nothing.
+    std::string answerPoll, answerVersion, answerRetry;
 };
 
 struct UsageRequest {

@@ -19,6 +19,18 @@ DeviceLink connect(const SimulatorOptions &options)
                                  std::chrono::milliseconds(options.timeoutMs));
 }
 
+// What a device rig configured this device to answer a console command with.
+const std::string &cannedAnswer(const SimulatorOptions &options, ConsoleCommand command)
+{
+    static const std::string nothing;
+    switch (command) {
+    case ConsoleCommand::Poll: return options.answerPoll;
+    case ConsoleCommand::VersionRequest: return options.answerVersion;
+    case ConsoleCommand::RetryRequest: return options.answerRetry;
+    default: return nothing;
+    }
+}
+
 // Sends what a line typed in listen mode asks for, or says why not.
 void sendTypedLine(DeviceLink &link, const SimulatorOptions &options, const std::string &line)
 {
@@ -70,8 +82,11 @@ int runListen(const SimulatorOptions &options)
             return exitOther;
         if (watched[0].revents) {
             buffer += link.takeAvailable();
-            while (auto piece = takeNextPiece(buffer))
+            while (auto piece = takeNextPiece(buffer)) {
                 std::cout << describePiece(*piece) << std::endl;
+                if (const std::string &answer = cannedAnswer(options, classifyConsoleFrame(*piece)); !answer.empty())
+                    link.send(answer);
+            }
             if (link.peerClosed()) {
                 std::cerr << "cardsim: the console closed the connection\n";
                 return 0;

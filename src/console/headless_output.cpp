@@ -1,0 +1,187 @@
+#include "headless_output.h"
+
+#include "console_log.h"
+#include "failure_report.h"
+#include "hex.h"
+
+#include <QDateTime>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// Received bytes are written in large pieces (when the event loop is about
+// to wait, at least every 20 ms, or per 64 KiB), so a stream of device bytes
+// costs one write per many lines; every other line is written at once.
+constexpr std::size_t flushThreshold = 1 << 16;
+constexpr qint64 flushIntervalMs = 20;
+
+// Local time to the millisecond with its offset from UTC, "+00:00" included
+// (ISO 8601 as JSON readers parse it).
+QString timeWithOffset(const QDateTime &local)
+{
+    const int offset = local.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (offset < 0 ? u'-' : u'+')
+         + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0'));
+}
+
+const char *kindName(LogLineKind kind) { return kind == LogLineKind::Sent ? "sent" : "received"; }
+
+void appendLowerHex(std::string &out, std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        out += digits[value >> 4];
+        out += digits[value & 15];
+    }
+}
+}  // namespace
+
+QString escapedForTerminal(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\\')
+            escaped += QStringLiteral("\\\\");
+        else if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            escaped += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, u'0');
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+std::string jsonString(const QString &text)
+{
+    std::string json = "\"";
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x80) {
+            // A run of non-ASCII characters in UTF-8, surrogate pairs whole.
+            qsizetype end = i;
+            while (end < text.size() && text[end].unicode() >= 0x80)
+                ++end;
+            json += QStringView(text).mid(i, end - i).toUtf8().toStdString();
+            i = end;
+            continue;
+        }
+        if (u == u'"' || u == u'\\') {
+            json += '\\';
+            json += char(u);
+        } else if (u < 0x20 || u == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(u));
+            json += escape;
+        } else {
+            json += char(u);
+        }
+        ++i;
+    }
+    return json + '"';
+}
+
+void HeadlessOutput::mirror(ConsoleLog &log)
+{
+    log.stopKeepingLines();
+    QObject::connect(&log, &ConsoleLog::appended, [this, name = log.name().toStdString()](const LogLine &line) { write(line, name); });
+}
+
+// The local time to the millisecond, worked out once per millisecond; in
+// JSON with its offset from UTC.
+void HeadlessOutput::appendTime(qint64 timeMs)
+{
+    if (timeMs != m_timeMs) {
+        m_timeMs = timeMs;
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(timeMs);
+        m_time = (m_format == Format::Json ? timeWithOffset(local) : local.toString(Qt::ISODateWithMs)).toStdString();
+    }
+    m_buffer += m_time;
+}
+
+void HeadlessOutput::write(const LogLine &line, const std::string &log)
+{
+    if (m_format == Format::Text) {
+        appendTime(line.timeMs);
+        m_buffer += " [" + log + "] ";
+        if (line.isFrame()) {
+            m_buffer += framePrefix(line.kind);
+            const std::size_t at = m_buffer.size();
+            m_buffer.resize(at + line.bytes.size() * 3);
+            writeHexDumpText(line.bytes, m_buffer.data() + at);
+        } else {
+            m_buffer += escapedForTerminal(line.text).toStdString();
+        }
+    } else {
+        m_buffer += "{\"time\":\"";
+        appendTime(line.timeMs);
+        m_buffer += "\",\"log\":\"" + log + "\",\"text\":" + jsonString(line.rendered());
+        if (line.isFrame()) {
+            m_buffer += ",\"kind\":\"";
+            m_buffer += kindName(line.kind);
+            m_buffer += "\",\"bytes\":\"";
+            appendLowerHex(m_buffer, line.bytes);
+            m_buffer += "\",\"peer\":" + jsonString(line.origin.peerAddress) + ",\"position\":" + std::to_string(line.origin.position);
+        }
+        m_buffer += '}';
+    }
+    m_buffer += '\n';
+    const bool soon = line.kind == LogLineKind::Received;
+    endLine(soon && m_buffer.size() < flushThreshold && line.timeMs - m_flushedAtMs < flushIntervalMs);
+}
+
+void HeadlessOutput::endLine(bool soon)
+{
+    if (!soon)
+        flush();
+}
+
+void HeadlessOutput::writeList(const QStringList &entries, const QString &counter)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_format == Format::Text) {
+        appendTime(now);
+        m_buffer += " [list] count " + counter.toStdString() + '\n';
+        for (const QString &entry : entries) {
+            appendTime(now);
+            m_buffer += " [list] " + entry.toStdString() + '\n';
+        }
+    } else {
+        m_buffer += "{\"time\":\"";
+        appendTime(now);
+        m_buffer += "\",\"log\":\"list\",\"count\":" + std::to_string(counter.toInt()) + ",\"entries\":[";
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            m_buffer += (i ? "," : "") + jsonString(entries[i]);
+        m_buffer += "]}\n";
+    }
+    flush();
+}
+
+void HeadlessOutput::writeError(const QString &message)
+{
+    flush();  // the lines before the failure come first
+    const QString shown = failureBoxText(message);
+    QByteArray line;
+    if (m_format == Format::Text) {
+        line = (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QStringLiteral(" error: ") + shown).toUtf8();
+    } else {
+        line = QByteArray::fromStdString("{\"time\":\"" + timeWithOffset(QDateTime::currentDateTime()).toStdString()
+                                         + "\",\"error\":" + jsonString(shown) + '}');
+    }
+    line += '\n';
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+void HeadlessOutput::flush()
+{
+    m_flushedAtMs = QDateTime::currentMSecsSinceEpoch();
+    if (!m_buffer.empty()) {
+        std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout);
+        m_buffer.clear();
+    }
+    std::fflush(stdout);
+}

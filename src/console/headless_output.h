@@ -1,0 +1,43 @@
+#pragma once
+// What the headless console writes: both logs' lines on standard output,
+// stamped and labelled, as text or as JSON Lines; failures and refused
+// commands on standard error.
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+class ConsoleLog;
+struct LogLine;
+
+class HeadlessOutput {
+public:
+    enum class Format { Text, Json };
+    explicit HeadlessOutput(Format format) : m_format(format) {}
+
+    // The log's lines go here from now on, and are no longer kept.
+    void mirror(ConsoleLog &log);
+    // A failure's message (as its box would show it), or a refused command.
+    void writeError(const QString &message);
+    // The client list and the counter, as the window shows them.
+    void writeList(const QStringList &entries, const QString &counter);
+    void flush();
+
+private:
+    void write(const LogLine &line, const std::string &log);
+    void appendTime(qint64 timeMs);
+    void endLine(bool soon);
+
+    Format m_format;
+    std::string m_buffer;
+    qint64 m_timeMs = -1;
+    std::string m_time;
+    qint64 m_flushedAtMs = 0;
+};
+
+// Device text made safe for a terminal: control characters as \xNN and the
+// backslash doubled, so "\x1B" sent as text cannot pass for an escaped ESC.
+QString escapedForTerminal(const QString &text);
+// A JSON string literal, quotes included; every character representable.
+std::string jsonString(const QString &text);

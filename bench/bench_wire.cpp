@@ -1,7 +1,8 @@
 // The console on the wire, each figure measured against its baseline in this
-// one run: turnaround (b1), a byte stream into the window (b2) and into the
-// headless console (b2h), ten thousand devices (b3), start-up (b4). Prints a
-// table, then one JSON object as its last line.
+// one run: turnaround (b1), a byte stream into the window (b2), the same
+// with Protocol View recorded to a file (b2r) and into the headless console
+// (b2h), ten thousand devices (b3), start-up (b4). Prints a table, then one
+// JSON object as its last line.
 //   bench_wire --bin DIR [--quick]
 #include "child_process.h"
 #include "frame.h"
@@ -210,6 +211,45 @@ double stream(int port, long long total, bool waitForClose)
     return seconds;
 }
 
+// Milliseconds the window took to show `bytes` streamed into it, with its
+// Protocol View recorded to a file or not.
+double windowStreamMs(const Settings &settings, bool recording)
+{
+    const int port = freePort();
+    const std::string record = "/tmp/bench_wire_record_" + std::to_string(::getpid()) + ".txt";
+    std::vector<std::string> arguments{settings.bin + "/bench/bench_window_host", "--port", std::to_string(port),
+                                       "--expect-bytes", std::to_string(settings.windowBytes)};
+    if (recording) {
+        arguments.push_back("--record");
+        arguments.push_back(record);
+    }
+    ChildProcess console;
+    console.start(arguments);
+    awaitLine(console, "ready", 10s);
+    std::this_thread::sleep_for(300ms);
+    stream(port, settings.windowBytes, false);
+    const auto shown = awaitLine(console, "received", 600s);
+    std::remove(record.c_str());
+    return shown.size() >= 3 ? std::stod(shown[2]) : -1;
+}
+
+void recordingCost(const Settings &settings)
+{
+    std::vector<double> plain, recorded;
+    for (int i = 0; i < 3; ++i) {  // alternated, so both see the same machine
+        plain.push_back(windowStreamMs(settings, false));
+        recorded.push_back(windowStreamMs(settings, true));
+    }
+    const double megabytes = double(settings.windowBytes) / 1e6;
+    const double plainMbPerSecond = megabytes / (percentile(plain, 0.5) / 1000);
+    const double recordedMbPerSecond = megabytes / (percentile(recorded, 0.5) / 1000);
+    record("b2r_mb_s", recordedMbPerSecond);
+    record("b2r_plain_mb_s", plainMbPerSecond);
+    record("b2r_slowdown", plainMbPerSecond / recordedMbPerSecond - 1);
+    row("b2r recording Protocol View to a file   %.1f MB/s against %.1f MB/s without: %.1f%% slower (goal: <= 10%%)",
+        recordedMbPerSecond, plainMbPerSecond, (plainMbPerSecond / recordedMbPerSecond - 1) * 100);
+}
+
 void streamIntoWindow(const Settings &settings)
 {
     const int consolePort = freePort(), baselinePort = freePort();
@@ -378,6 +418,7 @@ int main(int argc, char *argv[])
     }
     turnaround(settings);
     streamIntoWindow(settings);
+    recordingCost(settings);
     streamIntoHeadless(settings);
     tenThousandDevices(settings);
     startUp(settings);

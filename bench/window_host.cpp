@@ -1,6 +1,7 @@
 // The console window, shown (offscreen), listening, for the wire benchmarks
 // in bench_wire. It reports on standard output what only it can see:
 //   ready <steady ns>                 first turn of the event loop
+//   (--record FILE records Protocol View to FILE meanwhile)
 //   received <bytes> <ms> <stall ms>  when --expect-bytes were logged: time
 //                                     from the first received byte, and the
 //                                     event loop's worst stall meanwhile
@@ -11,6 +12,7 @@
 #include "Unit1.h"
 #include "console_log.h"
 #include "event_dispatch.h"
+#include "log_files.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -73,6 +75,7 @@ int main(int argc, char *argv[])
     long long expectBytes = 0;
     int expectConnections = 0;
     bool startOnly = false;
+    QString recordPath;
     for (int i = 1; i < argc; ++i) {
         const auto next = [&] { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString(); };
         if (!std::strcmp(argv[i], "--port"))
@@ -85,6 +88,8 @@ int main(int argc, char *argv[])
             expectConnections = next().toInt();
         else if (!std::strcmp(argv[i], "--start-only"))
             startOnly = true;
+        else if (!std::strcmp(argv[i], "--record"))
+            recordPath = next();
     }
     setFailureReporter([](const QString &message) { std::fprintf(stderr, "failure: %s\n", qPrintable(message)); });
 
@@ -102,6 +107,11 @@ int main(int argc, char *argv[])
     form.setOperatorField(OperatorField::Port, port);
     form.setOperatorField(OperatorField::ApprovedCard, approvedCard);
     dispatchEvent([&] { form.Button1Click(); });
+    // Protocol View recorded to a file, as "Record to File..." does.
+    LogRecorder recorder(form.protocolView());
+    QString recordError;
+    if (!recordPath.isEmpty() && !recorder.start(recordPath, &recordError))
+        std::fprintf(stderr, "cannot record: %s\n", qPrintable(recordError));
 
     StallWatch stalls;
     QElapsedTimer sinceFirstByte;

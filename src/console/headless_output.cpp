@@ -96,8 +96,8 @@ void HeadlessOutput::appendTime(qint64 timeMs)
 {
     if (timeMs != m_timeMs) {
         m_timeMs = timeMs;
-        const QDateTime local = QDateTime::fromMSecsSinceEpoch(timeMs);
-        m_time = (m_format == Format::Json ? timeWithOffset(local) : local.toString(Qt::ISODateWithMs)).toStdString();
+        m_time = m_format == Format::Json ? timeWithOffset(QDateTime::fromMSecsSinceEpoch(timeMs)).toStdString()
+                                          : m_localTime.of(timeMs);
     }
     m_buffer += m_time;
 }
@@ -107,14 +107,10 @@ void HeadlessOutput::write(const LogLine &line, const std::string &log)
     if (m_format == Format::Text) {
         appendTime(line.timeMs);
         m_buffer += " [" + log + "] ";
-        if (line.isFrame()) {
-            m_buffer += framePrefix(line.kind);
-            const std::size_t at = m_buffer.size();
-            m_buffer.resize(at + line.bytes.size() * 3);
-            writeHexDumpText(line.bytes, m_buffer.data() + at);
-        } else {
+        if (line.isFrame())
+            appendShownText(m_buffer, line);
+        else
             m_buffer += escapedForTerminal(line.text).toStdString();
-        }
     } else {
         m_buffer += "{\"time\":\"";
         appendTime(line.timeMs);

@@ -3,13 +3,14 @@
 // stamped and labelled, as text or as JSON Lines; failures and refused
 // commands on standard error.
 
+#include "log_line.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <string>
 
 class ConsoleLog;
-struct LogLine;
 
 class HeadlessOutput {
 public:
@@ -33,6 +34,7 @@ private:
     std::string m_buffer;
     qint64 m_timeMs = -1;
     std::string m_time;
+    LineTimeText m_localTime;
     qint64 m_flushedAtMs = 0;
 };
 

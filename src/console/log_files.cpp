@@ -9,6 +9,12 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace {
 // A slice of a save: enough to be quick, small enough to keep the window
 // answering between slices.
@@ -96,17 +102,128 @@ void LogSaver::finish(const QString &error, bool cancelled)
 
 // --- recording ------------------------------------------------------------------
 
+namespace {
+// A line as the recorder keeps it until the writer takes it: time, kind,
+// length, then the frame's bytes or the text's UTF-8.
+struct RecordHeader {
+    qint64 timeMs;
+    std::uint32_t length;
+    std::uint8_t kind;
+};
+
+void appendRecord(std::string &records, const LogLine &line)
+{
+    const std::string text = line.isFrame() ? std::string() : line.text.toStdString();
+    const std::string_view bytes = line.isFrame() ? line.bytes : std::string_view(text);
+    const RecordHeader header{line.timeMs, std::uint32_t(bytes.size()), std::uint8_t(line.kind)};
+    records.append(reinterpret_cast<const char *>(&header), sizeof header);
+    records.append(bytes);
+}
+}  // namespace
+
+class LogRecorder::Writer {
+public:
+    Writer(const QString &path, LogRecorder *recorder) : m_file(path), m_recorder(recorder) {}
+
+    bool open(QString *error)
+    {
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return true;
+        *error = m_file.errorString();
+        return false;
+    }
+
+    void startThread() { m_thread = std::thread([this] { run(); }); }
+
+    void hand(std::string records)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_chunks.push_back(std::move(records));
+        }
+        m_wake.notify_one();
+    }
+
+    // Writes what it was handed, then ends.
+    void finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        m_file.close();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::string records;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_chunks.empty(); });
+                if (m_chunks.empty())
+                    return;
+                records = std::move(m_chunks.front());
+                m_chunks.pop_front();
+            }
+            if (!m_failed)
+                write(records);
+        }
+    }
+
+    void write(const std::string &records)
+    {
+        std::string text;
+        text.reserve(records.size() * 3);
+        for (std::size_t at = 0; at < records.size();) {
+            RecordHeader header;
+            std::memcpy(&header, records.data() + at, sizeof header);
+            at += sizeof header;
+            LogLine line;
+            line.kind = LogLineKind(header.kind);
+            line.timeMs = header.timeMs;
+            const std::string_view bytes(records.data() + at, header.length);
+            at += header.length;
+            if (line.isFrame())
+                line.bytes = bytes;
+            else
+                line.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+            text += m_time.of(line.timeMs);
+            text += '\t';
+            appendShownText(text, line);
+            text += '\n';
+        }
+        if (m_file.write(text.data(), qint64(text.size())) == qint64(text.size()) && m_file.flush())
+            return;
+        m_failed = true;
+        QMetaObject::invokeMethod(m_recorder, [recorder = m_recorder, error = m_file.errorString()] {
+            recorder->stop();
+            emit recorder->failed(error);
+        }, Qt::QueuedConnection);
+    }
+
+    QFile m_file;
+    LogRecorder *m_recorder;
+    LineTimeText m_time;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::string> m_chunks;
+    bool m_stopping = false;
+    bool m_failed = false;  // the writer thread's own
+};
+
 LogRecorder::LogRecorder(ConsoleLog &log, QObject *parent) : QObject(parent)
 {
     m_flushTimer.setInterval(recordFlushIntervalMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &LogRecorder::flush);
     connect(&log, &ConsoleLog::appended, this, [this](const LogLine &line) {
-        if (!isRecording())
-            return;
-        m_buffer += lineTime(line.timeMs).toUtf8();
-        m_buffer += '\t';
-        m_buffer += line.rendered().toUtf8();
-        m_buffer += '\n';
+        if (isRecording())
+            appendRecord(m_pending, line);
     });
 }
 
@@ -118,37 +235,34 @@ LogRecorder::~LogRecorder()
 bool LogRecorder::start(const QString &path, QString *error)
 {
     stop();
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    auto writer = std::make_unique<Writer>(path, this);
+    QString reason;
+    if (!writer->open(&reason)) {
         if (error)
-            *error = m_file.errorString();
+            *error = reason;
         return false;
     }
+    writer->startThread();
+    m_writer = std::move(writer);
+    m_path = path;
     m_flushTimer.start();
     return true;
 }
 
 void LogRecorder::stop()
 {
-    if (!isRecording())
+    if (!m_writer)
         return;
     flush();
     m_flushTimer.stop();
-    m_file.close();
+    m_writer->finish();
+    m_writer.reset();
 }
 
 void LogRecorder::flush()
 {
-    if (!isRecording() || m_buffer.isEmpty())
-        return;
-    const bool written = m_file.write(m_buffer) == m_buffer.size() && m_file.flush();
-    m_buffer.clear();
-    if (!written) {
-        const QString error = m_file.errorString();
-        m_flushTimer.stop();
-        m_file.close();
-        emit failed(error);
-    }
+    if (m_writer && !m_pending.empty())
+        m_writer->hand(std::exchange(m_pending, std::string()));
 }
 
 // --- the menu -------------------------------------------------------------------

@@ -10,6 +10,9 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <memory>
+#include <string>
+
 class ConsoleLog;
 class LogView;
 class QMenu;
@@ -51,8 +54,10 @@ private:
 };
 
 // Appends every line the console adds to a log, with its time, to a file:
-// buffered, written at least once a second and when recording stops. A
-// write error stops the recording; the log itself loses nothing.
+// written at least once a second and when recording stops. A write error
+// stops the recording; the log itself loses nothing. The receive path only
+// copies each line's bytes; a writer thread turns them into text and writes
+// them, so recording costs the console little.
 class LogRecorder : public QObject {
     Q_OBJECT
 public:
@@ -62,17 +67,19 @@ public:
     // Starts appending to path; false with the reason when it cannot.
     bool start(const QString &path, QString *error);
     void stop();
-    bool isRecording() const { return m_file.isOpen(); }
-    QString path() const { return m_file.fileName(); }
+    bool isRecording() const { return m_writer != nullptr; }
+    QString path() const { return m_path; }
 
 signals:
     void failed(const QString &error);
 
 private:
+    class Writer;
     void flush();
 
-    QFile m_file;
-    QByteArray m_buffer;
+    QString m_path;
+    std::unique_ptr<Writer> m_writer;
+    std::string m_pending;  // lines since the last flush, as records
     QTimer m_flushTimer;
 };
 

@@ -29,3 +29,18 @@ struct LogLine {
 
 // "     Re: " or "Send-->: ": what precedes a frame's hex dump text.
 std::string_view framePrefix(LogLineKind kind);
+
+// The line as the window shows it, in UTF-8, added to out without building
+// a QString for a frame (the hot path of files and standard output).
+void appendShownText(std::string &out, const LogLine &line);
+
+// Local ISO 8601 time to the millisecond, worked out once per millisecond:
+// lines come far faster than the clock moves.
+class LineTimeText {
+public:
+    const std::string &of(qint64 timeMs);
+
+private:
+    qint64 m_timeMs = -1;
+    std::string m_text;
+};

@@ -59,17 +59,6 @@ void row(const char *format, ...)
 
 long long steadyNanoseconds() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // A blocking client socket from a loopback source address.
 int connectFrom(const std::string &source, int port, bool blocking = true)
@@ -155,7 +144,7 @@ std::string streamChunk()
 
 void turnaround(const Settings &settings)
 {
-    const int consolePort = freePort(), baselinePort = freePort();
+    const int consolePort = unusedPort(), baselinePort = unusedPort();
     ChildProcess console, baseline;
     console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(consolePort), "--approved-card", "1234567890"});
     baseline.start({settings.bin + "/bench/baseline_server", "--port", std::to_string(baselinePort), "answer"});
@@ -215,7 +204,7 @@ double stream(int port, long long total, bool waitForClose)
 // Protocol View recorded to a file or not.
 double windowStreamMs(const Settings &settings, bool recording)
 {
-    const int port = freePort();
+    const int port = unusedPort();
     const std::string record = "/tmp/bench_wire_record_" + std::to_string(::getpid()) + ".txt";
     std::vector<std::string> arguments{settings.bin + "/bench/bench_window_host", "--port", std::to_string(port),
                                        "--expect-bytes", std::to_string(settings.windowBytes)};
@@ -252,7 +241,7 @@ void recordingCost(const Settings &settings)
 
 void streamIntoWindow(const Settings &settings)
 {
-    const int consolePort = freePort(), baselinePort = freePort();
+    const int consolePort = unusedPort(), baselinePort = unusedPort();
     ChildProcess console, baseline;
     console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(consolePort), "--expect-bytes",
                    std::to_string(settings.windowBytes)});
@@ -286,7 +275,7 @@ void streamIntoWindow(const Settings &settings)
 
 void streamIntoHeadless(const Settings &settings)
 {
-    const int port = freePort();
+    const int port = unusedPort();
     ChildProcess console;
     console.start({settings.bin + "/src/console/cardconsole", "--headless", "--port", std::to_string(port)}, ChildProcess::Output::Discard);
     std::this_thread::sleep_for(500ms);
@@ -328,7 +317,7 @@ void tenThousandDevices(const Settings &settings)
         row("b3 skipped: the descriptor limit (%lu) is below %d devices", (unsigned long)limit.rlim_cur, settings.devices);
         return;
     }
-    const int port = freePort();
+    const int port = unusedPort();
     ChildProcess console;
     console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(port), "--expect-connections",
                    std::to_string(settings.devices)});
@@ -386,7 +375,7 @@ void startUp(const Settings &settings)
             startMs.push_back(double(std::stoll(ready[1]) - before) / 1e6);
     }
     ChildProcess idle;
-    idle.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(freePort())});
+    idle.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(unusedPort())});
     awaitLine(idle, "ready", 20s);
     std::this_thread::sleep_for(1s);
     const double rss = idle.residentMb();

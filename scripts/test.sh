@@ -6,6 +6,8 @@
 #                               UndefinedBehaviorSanitizer (build-asan/)
 #   scripts/test.sh --soak      a 20 s soak of the sanitizer build
 #   scripts/test.sh --fuzz      each fuzz target for 10 s (build-fuzz/)
+#   scripts/test.sh --bench     the benchmarks at small sizes, so they keep
+#                               working (build-bench/); no figure fails it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +32,7 @@ sanitize() {
 }
 soak() { bash tests/soak/run.sh 20 --sanitize; }
 fuzz() { bash fuzz/run.sh 10; }
+bench() { bash bench/run.sh --quick; }
 
 bash scripts/setup.sh
 case "${1:-}" in
@@ -37,6 +40,7 @@ case "${1:-}" in
   --sanitize) sanitize ;;
   --soak) soak ;;
   --fuzz) fuzz ;;
-  "") unit; sanitize; fuzz; soak ;;
-  *) echo "usage: scripts/test.sh [--unit|--sanitize|--soak|--fuzz]" >&2; exit 2 ;;
+  --bench) bench ;;
+  "") unit; sanitize; fuzz; bench; soak ;;
+  *) echo "usage: scripts/test.sh [--unit|--sanitize|--soak|--fuzz|--bench]" >&2; exit 2 ;;
 esac

@@ -636,17 +636,6 @@ private:
     int m_passed = 0, m_failed = 0;
 };
 
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 }  // namespace
 
@@ -669,5 +658,5 @@ int main(int argc, char *argv[])
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    return Soak(options, freePort()).run();
+    return Soak(options, unusedPort()).run();
 }

@@ -10,6 +10,10 @@
 #include <sys/types.h>
 #include <vector>
 
+// A port nothing listens on right now, for a program about to be started
+// on it (the system's choice of a free ephemeral port).
+int unusedPort();
+
 class ChildProcess {
 public:
     enum class Output { Pipe, Discard };

@@ -89,7 +89,8 @@ void HeadlessCommands::run(const QString &line)
         refuse(QStringLiteral("%1 takes at most %2 character%3 as its field does: %4").arg(what).arg(length).arg(length == 1 ? "" : "s").arg(text));
         return false;
     };
-    const auto press = [this](void (TForm1::*handler)()) { dispatchEvent([this, handler] { (m_form.*handler)(); }); };
+    TForm1 &form = m_form;
+    const auto press = [&form](void (TForm1::*handler)()) { dispatchEvent([&form, handler] { (form.*handler)(); }); };
 
     if (line.trimmed().isEmpty())
         return;

@@ -3,7 +3,7 @@
 // with Protocol View recorded to a file (b2r) and into the headless console
 // (b2h), ten thousand devices (b3), start-up (b4). Prints a table, then one
 // JSON object as its last line.
-//   bench_wire --bin DIR [--quick]
+//   bench_wire --bin DIR [--quick] [--only NAME]
 #include "child_process.h"
 #include "frame.h"
 
@@ -38,6 +38,7 @@ struct Settings {
     long long headlessBytes = 1LL << 30;
     int devices = 10000;
     int readSamples = 3000;
+    std::string only;  // one of b1 b2 b2r b2h b3 b4, for profiling
 };
 
 std::map<std::string, double> figures;
@@ -393,6 +394,8 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--bin") && i + 1 < argc) {
             settings.bin = argv[++i];
+        } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
+            settings.only = argv[++i];
         } else if (!std::strcmp(argv[i], "--quick")) {
             settings.reports = 20;
             settings.windowBytes = 2LL << 20;
@@ -402,15 +405,19 @@ int main(int argc, char *argv[])
         }
     }
     if (settings.bin.empty()) {
-        std::fprintf(stderr, "usage: bench_wire --bin BUILD_DIR [--quick]\n");
+        std::fprintf(stderr, "usage: bench_wire --bin BUILD_DIR [--quick] [--only b1|b2|b2r|b2h|b3|b4]\n");
         return 2;
     }
-    turnaround(settings);
-    streamIntoWindow(settings);
-    recordingCost(settings);
-    streamIntoHeadless(settings);
-    tenThousandDevices(settings);
-    startUp(settings);
+    const auto run = [&](const char *name, void (*measure)(const Settings &)) {
+        if (settings.only.empty() || settings.only == name)
+            measure(settings);
+    };
+    run("b1", turnaround);
+    run("b2", streamIntoWindow);
+    run("b2r", recordingCost);
+    run("b2h", streamIntoHeadless);
+    run("b3", tenThousandDevices);
+    run("b4", startUp);
 
     std::string json = "{";
     for (const auto &[key, value] : figures) {

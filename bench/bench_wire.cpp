@@ -201,9 +201,15 @@ double stream(int port, long long total, bool waitForClose)
     return seconds;
 }
 
-// Milliseconds the window took to show `bytes` streamed into it, with its
-// Protocol View recorded to a file or not.
-double windowStreamMs(const Settings &settings, bool recording)
+// How long the window took to show the bytes streamed into it, and the CPU
+// time its main thread (the receive path) spent meanwhile, with Protocol
+// View recorded to a file or not.
+struct WindowStream {
+    double ms = -1;
+    double mainThreadCpuMs = -1;
+};
+
+WindowStream windowStream(const Settings &settings, bool recording)
 {
     const int port = unusedPort();
     const std::string record = "/tmp/bench_wire_record_" + std::to_string(::getpid()) + ".txt";
@@ -217,27 +223,37 @@ double windowStreamMs(const Settings &settings, bool recording)
     console.start(arguments);
     awaitLine(console, "ready", 10s);
     std::this_thread::sleep_for(300ms);
+    const std::uint64_t cpuBefore = console.cpuNanoseconds();  // the main thread's
     stream(port, settings.windowBytes, false);
     const auto shown = awaitLine(console, "received", 600s);
+    const std::uint64_t cpuAfter = console.cpuNanoseconds();
     std::remove(record.c_str());
-    return shown.size() >= 3 ? std::stod(shown[2]) : -1;
+    if (shown.size() < 3)
+        return {};
+    return {std::stod(shown[2]), double(cpuAfter - cpuBefore) / 1e6};
 }
 
 void recordingCost(const Settings &settings)
 {
-    std::vector<double> plain, recorded;
+    std::vector<double> plain, recorded, plainCpu, recordedCpu;
     for (int i = 0; i < 3; ++i) {  // alternated, so both see the same machine
-        plain.push_back(windowStreamMs(settings, false));
-        recorded.push_back(windowStreamMs(settings, true));
+        const WindowStream without = windowStream(settings, false), with = windowStream(settings, true);
+        plain.push_back(without.ms);
+        plainCpu.push_back(without.mainThreadCpuMs);
+        recorded.push_back(with.ms);
+        recordedCpu.push_back(with.mainThreadCpuMs);
     }
     const double megabytes = double(settings.windowBytes) / 1e6;
     const double plainMbPerSecond = megabytes / (percentile(plain, 0.5) / 1000);
     const double recordedMbPerSecond = megabytes / (percentile(recorded, 0.5) / 1000);
+    const double cpuRatio = percentile(recordedCpu, 0.5) / percentile(plainCpu, 0.5);
     record("b2r_mb_s", recordedMbPerSecond);
     record("b2r_plain_mb_s", plainMbPerSecond);
     record("b2r_slowdown", plainMbPerSecond / recordedMbPerSecond - 1);
-    row("b2r recording Protocol View to a file   %.1f MB/s against %.1f MB/s without: %.1f%% slower (goal: <= 10%%)",
-        recordedMbPerSecond, plainMbPerSecond, (plainMbPerSecond / recordedMbPerSecond - 1) * 100);
+    record("b2r_receive_path_cpu_ratio", cpuRatio);
+    row("b2r recording Protocol View to a file   %.1f MB/s against %.1f MB/s without: %.1f%% slower; the receive path "
+        "(main thread) used %.2fx the CPU time (goal: <= 10%% slower)",
+        recordedMbPerSecond, plainMbPerSecond, (plainMbPerSecond / recordedMbPerSecond - 1) * 100, cpuRatio);
 }
 
 void streamIntoWindow(const Settings &settings)

@@ -21,6 +21,7 @@ namespace {
 constexpr qsizetype linesPerSlice = 20000;
 constexpr qsizetype bytesPerSlice = 4 << 20;
 constexpr int recordFlushIntervalMs = 1000;
+constexpr std::size_t recordHandOverBytes = 256 << 10;
 }  // namespace
 
 QByteArray savedLine(const LogStore::Line &line, bool withTimes)
@@ -222,8 +223,13 @@ LogRecorder::LogRecorder(ConsoleLog &log, QObject *parent) : QObject(parent)
     m_flushTimer.setInterval(recordFlushIntervalMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &LogRecorder::flush);
     connect(&log, &ConsoleLog::appended, this, [this](const LogLine &line) {
-        if (isRecording())
-            appendRecord(m_pending, line);
+        if (!isRecording())
+            return;
+        appendRecord(m_pending, line);
+        // Handed over in pieces of a fixed size under a stream, so the
+        // receive path never grows (and faults in) a large buffer.
+        if (m_pending.size() >= recordHandOverBytes)
+            flush();
     });
 }
 
@@ -261,8 +267,11 @@ void LogRecorder::stop()
 
 void LogRecorder::flush()
 {
-    if (m_writer && !m_pending.empty())
-        m_writer->hand(std::exchange(m_pending, std::string()));
+    if (!m_writer || m_pending.empty())
+        return;
+    std::string next;
+    next.reserve(recordHandOverBytes + (4 << 10));
+    m_writer->hand(std::exchange(m_pending, std::move(next)));
 }
 
 // --- the menu -------------------------------------------------------------------

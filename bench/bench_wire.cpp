@@ -349,6 +349,7 @@ void tenThousandDevices(const Settings &settings)
     const long long start = steadyNanoseconds();
     for (int n = 1; n < settings.devices; ++n)
         devices.push_back(connectFrom(deviceAddress(n), port, false));
+    const double connectLoopSeconds = double(steadyNanoseconds() - start) / 1e9;
     const auto accepted = awaitLine(console, "accepted", 60s);
     const auto listed = awaitLine(console, "listed", 10s);
     if (accepted.size() < 3 || listed.size() < 5) {
@@ -366,13 +367,14 @@ void tenThousandDevices(const Settings &settings)
     record("b3_devices", settings.devices);
     record("b3_accept_all_s", acceptSeconds);
     record("b3_listed_s", listedSeconds);
+    record("b3_connect_loop_s", connectLoopSeconds);
     record("b3_read_cost_ratio", ratio);
     record("b3_read_alone_us", readAlone);
     record("b3_tick_ms", tickMs);
     record("b3_bytes_per_conn", bytesPerConnection);
-    row("b3 %d devices   accepted in %.2f s, listed in %.2f s (goal: 2 s); read %.1f us alone, %.1f/%.1f us (first/last) "
+    row("b3 %d devices (connecting within %.3f s)   accepted in %.2f s, listed in %.2f s (goal: 2 s); read %.1f us alone, %.1f/%.1f us (first/last) "
         "among them -> %.2fx (goal: 1.5x); tick %.2f ms filling, %.2f ms at rest (goal: 16 ms); %.0f bytes per connection",
-        settings.devices, acceptSeconds, listedSeconds, readAlone, readFirst, readLast, ratio, std::stod(listed[3]),
+        settings.devices, connectLoopSeconds, acceptSeconds, listedSeconds, readAlone, readFirst, readLast, ratio, std::stod(listed[3]),
         std::stod(listed[4]), bytesPerConnection);
     for (int fd : devices)
         ::close(fd);

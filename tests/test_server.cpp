@@ -80,6 +80,7 @@ private slots:
     void outOfDescriptorsPausesInsteadOfSpinning();
     void burstOfDevicesIsAcceptedWhole();
     void firstPositionFollowsTheList();
+    void devicesTakenBeforeAFailedConnectAreStillListed();
 };
 
 void TestServer::acceptsInOrderAndShiftsOnRelease()
@@ -351,6 +352,28 @@ void TestServer::firstPositionFollowsTheList()
     QCOMPARE(s.server.firstPositionWithPeerAddress("127.0.0.2"), 1);
     QCOMPARE(s.server.firstPositionWithPeerAddress("127.0.0.3"), 0);
     QVERIFY(agrees());
+}
+
+// Devices taken from the system together are listed one by one; a connect
+// handler that fails ends its turn, and the rest follow on the next turns,
+// in order, without another device having to connect.
+void TestServer::devicesTakenBeforeAFailedConnectAreStillListed()
+{
+    RecordingServer s;
+    s.server.onClientConnect = [&](TCustomWinSocket *c) {
+        s.events << "connect " + c->peerAddress();
+        if (c->peerAddress() == "127.0.0.4")
+            throw Failure(QStringLiteral("connect handler failed"));
+    };
+    const int port = s.listenOnFreePort();
+    std::vector<DeviceLink> devices;
+    for (int i = 2; i <= 7; ++i)  // the event loop stands still meanwhile
+        devices.push_back(DeviceLink::connectTo("127.0.0.1", port, "127.0.0." + std::to_string(i), 5s));
+    QTRY_COMPARE(s.server.count(), 6);
+    QCOMPARE(s.entries(), QStringList({"0-127.0.0.2", "1-127.0.0.3", "2-127.0.0.4", "3-127.0.0.5", "4-127.0.0.6", "5-127.0.0.7"}));
+    QCOMPARE(s.events.mid(1), QStringList({"connect 127.0.0.2", "connect 127.0.0.3", "connect 127.0.0.4", "connect 127.0.0.5",
+                                           "connect 127.0.0.6", "connect 127.0.0.7"}));
+    QCOMPARE(s.failures, QStringList({"connect handler failed"}));
 }
 
 QTEST_GUILESS_MAIN(TestServer)

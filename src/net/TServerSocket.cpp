@@ -20,9 +20,10 @@ namespace {
 // The system's largest queue: a site's worth of devices reconnecting at once
 // must wait in it rather than be turned away.
 constexpr int listenQueueLength = SOMAXCONN;
-// Connections taken per readiness notification, so a burst of devices cannot
-// keep the window from repainting; the rest come on the next turn.
-constexpr int acceptsPerTurn = 64;
+// Devices given their connection and connect event per turn of the event
+// loop, so a burst of devices cannot keep the window from repainting; the
+// rest come on the next turns.
+constexpr int listsPerTurn = 256;
 constexpr int acceptRetryMs = 100;
 // Per wake-up of the readiness watch: how many ready connections are served,
 // and how many read events one connection may run in a row.
@@ -134,6 +135,9 @@ void TServerSocket::close()
 
 void TServerSocket::stopListening()
 {
+    for (const auto &[fd, address] : m_acceptedNotListed)
+        ::close(fd);
+    m_acceptedNotListed.clear();
     m_acceptRetry.stop();
     m_acceptNotifier->setEnabled(false);
     m_acceptNotifier->deleteLater();
@@ -222,34 +226,69 @@ void TServerSocket::serveReadyConnections()
     }
 }
 
+// The system's queue is emptied at every turn, in one quick run of accepts,
+// and the devices taken get their connection objects and connect events a
+// bounded number a turn: a burst of devices outpaces the console's own work
+// per device, and a device the full queue turns away waits a second for its
+// next try, while the window must keep its turn.
 void TServerSocket::acceptPending()
 {
-    for (int accepted = 0; accepted < acceptsPerTurn && isActive(); ++accepted) {
+    for (;;) {
         sockaddr_in address = {};
         socklen_t length = sizeof address;
         const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length,
                                  SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
-                continue;  // that device gave up before we took it; take the next
-            if (isResourceShortage(errno))
-                pauseAccepting();  // retrying at once would only spin
-            return;  // would block: all taken
+        if (fd >= 0) {
+            m_acceptedNotListed.push_back({fd, address});
+            continue;
         }
-        // An urgent byte is taken in line with the rest: a device's bytes are
-        // all data here, and left out of line it would mark the socket
-        // readable while no ordinary read can take it.
-        const int inLine = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &inLine, sizeof inLine);
-        auto *connection = new TCustomWinSocket(this, fd, dottedDecimal(address), m_nextSerial++);
-        connection->m_position = int(m_connections.size());
-        m_connections.push_back(connection);
-        m_listedByAddress[connection->m_peerAddress].push_back(connection);
-        watch(connection);
-        TCustomWinSocket::InUse inUse(connection);
-        if (onClientConnect)
-            onClientConnect(connection);
+        if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+            continue;  // that device gave up before we took it; take the next
+        if (isResourceShortage(errno))
+            pauseAccepting();  // retrying at once would only spin
+        break;  // would block: all taken
     }
+    listAccepted();
+}
+
+void TServerSocket::listAccepted()
+{
+    m_listingScheduled = false;
+    // Devices left for the next turn are listed then, in order, even when
+    // no further device connects to wake the listener.
+    struct ScheduleTheRest {
+        TServerSocket *server;
+        ~ScheduleTheRest()
+        {
+            if (!server->m_acceptedNotListed.empty() && server->isActive() && !server->m_listingScheduled) {
+                server->m_listingScheduled = true;
+                QMetaObject::invokeMethod(server, [server = server] { dispatchEvent([server] { server->listAccepted(); }); },
+                                          Qt::QueuedConnection);
+            }
+        }
+    } scheduleTheRest{this};
+    for (int listed = 0; listed < listsPerTurn && !m_acceptedNotListed.empty() && isActive(); ++listed) {
+        const auto [fd, address] = m_acceptedNotListed.front();
+        m_acceptedNotListed.pop_front();
+        list(fd, address);
+    }
+}
+
+void TServerSocket::list(int fd, const sockaddr_in &address)
+{
+    // An urgent byte is taken in line with the rest: a device's bytes are
+    // all data here, and left out of line it would mark the socket readable
+    // while no ordinary read can take it.
+    const int inLine = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &inLine, sizeof inLine);
+    auto *connection = new TCustomWinSocket(this, fd, dottedDecimal(address), m_nextSerial++);
+    connection->m_position = int(m_connections.size());
+    m_connections.push_back(connection);
+    m_listedByAddress[connection->m_peerAddress].push_back(connection);
+    watch(connection);
+    TCustomWinSocket::InUse inUse(connection);
+    if (onClientConnect)
+        onClientConnect(connection);
 }
 
 void TServerSocket::pauseAccepting()

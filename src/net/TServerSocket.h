@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
+#include <netinet/in.h>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -75,6 +77,8 @@ private:
     void serveReadyConnections();
 
     void acceptPending();
+    void listAccepted();
+    void list(int fd, const sockaddr_in &address);
     void pauseAccepting();
     void stopListening();
     void scheduleRelease(TCustomWinSocket *connection);
@@ -87,6 +91,8 @@ private:
     QSocketNotifier *m_acceptNotifier = nullptr;
     QTimer m_acceptRetry;
     std::vector<TCustomWinSocket *> m_connections;
+    std::deque<std::pair<int, sockaddr_in>> m_acceptedNotListed;  // taken from the system, not yet listed
+    bool m_listingScheduled = false;
 
     int m_readinessFd = -1;
     QSocketNotifier *m_readinessNotifier = nullptr;

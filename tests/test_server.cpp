@@ -9,6 +9,7 @@
 #include "support/process_usage.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 using namespace loopback;
 using namespace usage;
@@ -81,6 +82,7 @@ private slots:
     void burstOfDevicesIsAcceptedWhole();
     void firstPositionFollowsTheList();
     void devicesTakenBeforeAFailedConnectAreStillListed();
+    void urgentByteSentBeforeAcceptIsReadInLine();
 };
 
 void TestServer::acceptsInOrderAndShiftsOnRelease()
@@ -374,6 +376,18 @@ void TestServer::devicesTakenBeforeAFailedConnectAreStillListed()
     QCOMPARE(s.events.mid(1), QStringList({"connect 127.0.0.2", "connect 127.0.0.3", "connect 127.0.0.4", "connect 127.0.0.5",
                                            "connect 127.0.0.6", "connect 127.0.0.7"}));
     QCOMPARE(s.failures, QStringList({"connect handler failed"}));
+}
+
+// A device may send before the console has taken its connection: an urgent
+// byte must still arrive in line, in order.
+void TestServer::urgentByteSentBeforeAcceptIsReadInLine()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    DeviceLink device = DeviceLink::connectTo("127.0.0.1", port, {}, 5s);  // the event loop stands still
+    QCOMPARE(::send(device.descriptor(), "X", 1, MSG_OOB), 1);
+    device.send("A");
+    QTRY_COMPARE(s.received, QByteArray("XA"));
 }
 
 QTEST_GUILESS_MAIN(TestServer)

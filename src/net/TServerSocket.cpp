@@ -94,6 +94,13 @@ void TServerSocket::open()
     // linger in TIME_WAIT; Linux still refuses a port another socket listens on.
     const int reuse = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    // An urgent byte is taken in line with the rest: a device's bytes are all
+    // data here, and left out of line it would mark the socket readable while
+    // no ordinary read can take it. Set on the listener, so that connections
+    // inherit it from their first byte on, even one that sends before it is
+    // accepted.
+    const int inLine = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &inLine, sizeof inLine);
 
     sockaddr_in address = {};
     address.sin_family = AF_INET;
@@ -276,11 +283,6 @@ void TServerSocket::listAccepted()
 
 void TServerSocket::list(int fd, const sockaddr_in &address)
 {
-    // An urgent byte is taken in line with the rest: a device's bytes are
-    // all data here, and left out of line it would mark the socket readable
-    // while no ordinary read can take it.
-    const int inLine = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &inLine, sizeof inLine);
     auto *connection = new TCustomWinSocket(this, fd, dottedDecimal(address), m_nextSerial++);
     connection->m_position = int(m_connections.size());
     m_connections.push_back(connection);

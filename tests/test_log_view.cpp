@@ -101,6 +101,10 @@ void TestLogView::matchesPlainTextField_data()
         << QStringList{"append R:" + hundredBytes, "append R:" + hundredBytes, "append R:" + hundredBytes, "key Ctrl+Home",
                        "key PgDown", "key Shift+PgUp", "type *"};
     QTest::newRow("a typed line wraps like a console line") << QStringList{"type " + QStringLiteral("word ").repeated(30)};
+    QTest::newRow("a mouse drag selects, typing replaces it")
+        << QStringList{"append Listen start", "append Client Connected 127.0.0.2", "drag 33,9 51,21", "type #"};
+    QTest::newRow("a click places the caret, Shift+click extends")
+        << QStringList{"append R:" + hundredBytes, "click 100,22", "shiftclick 40,34", "key Ctrl+C", "type @"};
 }
 
 // Each step goes to the log view and to the reference alike.
@@ -126,7 +130,21 @@ void TestLogView::matchesPlainTextField()
         }
         for (QWidget *target : {static_cast<QWidget *>(m_view), static_cast<QWidget *>(&reference)}) {
             target->setFocus();
-            if (verb == "type") {
+            QWidget *mouseTarget = target == m_view ? m_view->viewport() : reference.viewport();
+            const auto point = [&](int index) {
+                const QStringList xy = argument.section(u' ', index, index).split(u',');
+                return QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+            };
+            if (verb == "drag") {
+                QTest::mousePress(mouseTarget, Qt::LeftButton, {}, point(0));
+                QMouseEvent move(QEvent::MouseMove, point(1), mouseTarget->mapToGlobal(point(1)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(mouseTarget, &move);
+                QTest::mouseRelease(mouseTarget, Qt::LeftButton, {}, point(1));
+            } else if (verb == "click") {
+                QTest::mouseClick(mouseTarget, Qt::LeftButton, {}, point(0));
+            } else if (verb == "shiftclick") {
+                QTest::mouseClick(mouseTarget, Qt::LeftButton, Qt::ShiftModifier, point(0));
+            } else if (verb == "type") {
                 QTest::keyClicks(target, argument);
             } else if (verb == "paste") {
                 QGuiApplication::clipboard()->setText(argument);

@@ -18,17 +18,17 @@ namespace {
 
 // The console appends a line to both: "R:<hex>" and "S:<hex>" are frames
 // received and sent, anything else is text.
-LogLine consoleLine(const QString &spec, QByteArray &bytes)
+LogLine consoleLine(const QString &written, QByteArray &bytes)
 {
     LogLine line;
     line.timeMs = 1;
-    if (spec.startsWith("R:") || spec.startsWith("S:")) {
-        line.kind = spec.startsWith("R:") ? LogLineKind::Received : LogLineKind::Sent;
-        bytes = loopback::wire(qPrintable(spec.mid(2)));
+    if (written.startsWith("R:") || written.startsWith("S:")) {
+        line.kind = written.startsWith("R:") ? LogLineKind::Received : LogLineKind::Sent;
+        bytes = loopback::wire(qPrintable(written.mid(2)));
         line.bytes = std::string_view(bytes.constData(), std::size_t(bytes.size()));
         line.origin = {QStringLiteral("127.0.0.2"), 0};
     } else {
-        line.text = spec;
+        line.text = written;
     }
     return line;
 }

@@ -2,7 +2,6 @@
 
 #include "console_log.h"
 #include "failure_report.h"
-#include "hex.h"
 
 #include <QDateTime>
 
@@ -108,7 +107,7 @@ void HeadlessOutput::write(const LogLine &line, const std::string &log)
         appendTime(line.timeMs);
         m_buffer += " [" + log + "] ";
         if (line.isFrame())
-            appendShownText(m_buffer, line);
+            appendFrameText(m_buffer, line.kind, line.bytes);
         else
             m_buffer += escapedForTerminal(line.text).toStdString();
     } else {
@@ -125,13 +124,9 @@ void HeadlessOutput::write(const LogLine &line, const std::string &log)
         m_buffer += '}';
     }
     m_buffer += '\n';
-    const bool soon = line.kind == LogLineKind::Received;
-    endLine(soon && m_buffer.size() < flushThreshold && line.timeMs - m_flushedAtMs < flushIntervalMs);
-}
-
-void HeadlessOutput::endLine(bool soon)
-{
-    if (!soon)
+    const bool canWait = line.kind == LogLineKind::Received && m_buffer.size() < flushThreshold
+                      && line.timeMs - m_flushedAtMs < flushIntervalMs;
+    if (!canWait)
         flush();
 }
 

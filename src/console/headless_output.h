@@ -28,7 +28,6 @@ public:
 private:
     void write(const LogLine &line, const std::string &log);
     void appendTime(qint64 timeMs);
-    void endLine(bool soon);
 
     Format m_format;
     std::string m_buffer;

@@ -184,18 +184,15 @@ private:
             RecordHeader header;
             std::memcpy(&header, records.data() + at, sizeof header);
             at += sizeof header;
-            LogLine line;
-            line.kind = LogLineKind(header.kind);
-            line.timeMs = header.timeMs;
+            const auto kind = LogLineKind(header.kind);
             const std::string_view bytes(records.data() + at, header.length);
             at += header.length;
-            if (line.isFrame())
-                line.bytes = bytes;
-            else
-                line.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-            text += m_time.of(line.timeMs);
+            text += m_time.of(header.timeMs);
             text += '\t';
-            appendShownText(text, line);
+            if (kind == LogLineKind::Text)
+                text += bytes;  // already UTF-8
+            else
+                appendFrameText(text, kind, bytes);
             text += '\n';
         }
         if (m_file.write(text.data(), qint64(text.size())) == qint64(text.size()) && m_file.flush())

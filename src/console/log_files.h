@@ -32,7 +32,6 @@ public:
     LogSaver(LogView &view, const QString &path, bool withTimes, QObject *parent = nullptr);
     void start();
     void cancel();
-    qsizetype lineCount() const { return m_total; }
 
 signals:
     void progress(qsizetype linesWritten, qsizetype lineCount);
@@ -88,7 +87,6 @@ class LogFileMenu : public QObject {
     Q_OBJECT
 public:
     LogFileMenu(ConsoleLog &log, QWidget *dialogParent);
-    LogRecorder &recorder() { return m_recorder; }
 
 private:
     void addItems(QMenu *menu);

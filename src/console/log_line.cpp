@@ -20,16 +20,20 @@ QString LogLine::rendered() const
     return text;
 }
 
+void appendFrameText(std::string &out, LogLineKind kind, std::string_view bytes)
+{
+    out += framePrefix(kind);
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size() * 3);
+    writeHexDumpText(bytes, out.data() + at);
+}
+
 void appendShownText(std::string &out, const LogLine &line)
 {
-    if (!line.isFrame()) {
+    if (line.isFrame())
+        appendFrameText(out, line.kind, line.bytes);
+    else
         out += line.text.toStdString();
-        return;
-    }
-    out += framePrefix(line.kind);
-    const std::size_t at = out.size();
-    out.resize(at + line.bytes.size() * 3);
-    writeHexDumpText(line.bytes, out.data() + at);
 }
 
 const std::string &LineTimeText::of(qint64 timeMs)

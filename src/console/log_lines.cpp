@@ -23,10 +23,8 @@ QString clientError(const QString &clientListEntry) { return QStringLiteral("Cli
 namespace {
 QString frameLine(LogLineKind kind, std::string_view bytes)
 {
-    const std::string_view prefix = framePrefix(kind);
-    std::string text(prefix.size() + bytes.size() * 3, ' ');
-    prefix.copy(text.data(), prefix.size());
-    writeHexDumpText(bytes, text.data() + prefix.size());
+    std::string text;
+    appendFrameText(text, kind, bytes);
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 }  // namespace

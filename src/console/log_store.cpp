@@ -1,6 +1,6 @@
 #include "log_store.h"
 
-#include "hex.h"
+#include "log_lines.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -38,25 +38,15 @@ struct LogStore::Header {
     std::uint8_t kind;
     std::uint8_t typed;
 };
-static_assert(sizeof(LogStore::Line) > 0 && sizeof(std::uint64_t) + 24 == 32, "32 bytes a line beside its own");
 
 QString LogStore::Line::text() const
 {
-    if (kind == LogLineKind::Text)
-        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    const std::string_view prefix = framePrefix(kind);
-    QString text(qsizetype(prefix.size() + bytes.size() * 3), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char c : prefix)
-        *out++ = char16_t(c);
-    static constexpr char digits[] = "0123456789ABCDEF";
-    for (const char byte : bytes) {
-        const auto value = static_cast<unsigned char>(byte);
-        *out++ = char16_t(digits[value >> 4]);
-        *out++ = char16_t(digits[value & 15]);
-        *out++ = u' ';
+    switch (kind) {
+    case LogLineKind::Received: return LogLines::received(bytes);
+    case LogLineKind::Sent: return LogLines::sent(bytes);
+    case LogLineKind::Text: break;
     }
-    return text;
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
 const char *LogStore::recordAt(std::uint64_t location) const
@@ -101,6 +91,7 @@ void LogStore::setRowsAt(qsizetype line, int rows)
 
 std::uint64_t LogStore::store(const Header &header, std::string_view bytes)
 {
+    static_assert(sizeof(Header) + sizeof(std::uint64_t) == 32, "32 bytes a line beside its own: header and index entry");
     const std::size_t needed = sizeof header + bytes.size();
     if (m_blocks.empty() || m_usedInLastBlock + needed > m_blockSizes.back()) {
         const std::size_t size = std::max(blockSize, needed);

@@ -121,9 +121,11 @@ void TCustomWinSocket::onReadable(int maxReadEvents)
     // worth waiting; the bound leaves room for the other devices, the timer
     // and the window.
     for (int readEvents = 0; readEvents < maxReadEvents && isConnected() && m_watchingReads; ++readEvents) {
+        // readOrClose's own peek tells whether anything is left, so no
+        // count is asked for between read events.
         bool readMore = false;
         dispatchEvent([this, &readMore] { readMore = readOrClose(); });
-        if (!readMore || bytesWaiting() == 0)
+        if (!readMore)
             break;
     }
 }

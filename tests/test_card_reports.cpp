@@ -7,14 +7,63 @@
 
 #include <QElapsedTimer>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <thread>
+
 using namespace loopback;
 
 namespace {
-const char *const cardReport01 = "02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 37 30";
+// Check values here are worked out by hand (the exclusive-or of LEN through
+// the card number); the console never reads them.
+const char *const cardReport01 = "02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30";
 QString hexLine(const char *prefix, const QByteArray &bytes)
 {
     return QString::fromLatin1(prefix) + QString::fromLatin1(bytes.toHex(' ').toUpper()) + ' ';
 }
+
+// A device that sends 'X' bytes without pause from a thread of its own, as
+// fast as the console takes them, until it has sent `limit` bytes or is
+// destroyed.
+class StreamingDevice {
+public:
+    StreamingDevice(int port, const char *sourceAddress, qint64 limit)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        ::inet_pton(AF_INET, sourceAddress, &address.sin_addr);
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            qFatal("cannot bind %s", sourceAddress);
+        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        address.sin_port = htons(quint16(port));
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            qFatal("the streaming device cannot connect");
+        m_thread = std::thread([this, limit] {
+            const std::string chunk(4096, 'X');
+            while (!m_stop && m_sent < limit) {
+                const ssize_t sent = ::send(m_fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+                if (sent < 0 && errno != EINTR)
+                    return;
+                m_sent += std::max<ssize_t>(sent, 0);
+            }
+        });
+    }
+    ~StreamingDevice()
+    {
+        m_stop = true;
+        ::shutdown(m_fd, SHUT_RDWR);  // wakes a send blocked on a full buffer
+        m_thread.join();
+        ::close(m_fd);
+    }
+    qint64 sent() const { return m_sent; }
+
+private:
+    int m_fd = -1;
+    std::atomic<bool> m_stop = false;
+    std::atomic<qint64> m_sent = 0;
+    std::thread m_thread;
+};
 }  // namespace
 
 class TestCardReports : public QObject {
@@ -29,6 +78,7 @@ private slots:
     void queuedReportsAnsweredInsideThePause();
     void floodOfReportsStaysWithinStack();
     void disconDuringReplyPause();
+    void streamingDeviceDoesNotStarveAReport();
 };
 
 void TestCardReports::typicalRoad()
@@ -71,29 +121,29 @@ void TestCardReports::reportVariants_data()
     QTest::newRow("match: OK approval") << wire(cardReport01) << true << "001번(127.0.0.2) 카드번호:1234567890"
                                         << wire("02 06 30 31 46 31 37 30") << "1234567890" << "01";
     QTest::newRow("other card: error approval")
-        << wire("02 10 30 32 41 31 39 39 39 39 39 39 39 39 39 39 00 00") << true << "002번(127.0.0.2) 카드번호:9999999999"
+        << wire("02 10 30 32 41 31 39 39 39 39 39 39 39 39 39 39 36 32") << true << "002번(127.0.0.2) 카드번호:9999999999"
         << wire("02 06 30 32 46 32 37 30") << "9999999999" << "02";
     QTest::newRow("automatic approval off: logged only") << wire(cardReport01) << false
                                                          << "001번(127.0.0.2) 카드번호:1234567890" << QByteArray() << "" << "01";
     QTest::newRow("length not 0x10: neither logged nor answered")
-        << wire("02 11 30 31 41 31 31 32 33 34 35 36 37 38 39 30 30 37 30") << true << "" << QByteArray() << "" << "01";
+        << wire("02 11 30 31 41 31 31 32 33 34 35 36 37 38 39 30 30 35 31") << true << "" << QByteArray() << "" << "01";
     QTest::newRow("command B1: logged, not answered")
-        << wire("02 10 30 31 42 31 31 32 33 34 35 36 37 38 39 30 37 30") << true << "001번(127.0.0.2) 카드번호:1234567890"
+        << wire("02 10 30 31 42 31 31 32 33 34 35 36 37 38 39 30 36 33") << true << "001번(127.0.0.2) 카드번호:1234567890"
         << QByteArray() << "" << "01";
     QTest::newRow("lowercase 0a: number 042, reply as received")
-        << wire("02 10 30 61 41 31 31 32 33 34 35 36 37 38 39 30 00 00") << true << "042번(127.0.0.2) 카드번호:1234567890"
+        << wire("02 10 30 61 41 31 31 32 33 34 35 36 37 38 39 30 33 30") << true << "042번(127.0.0.2) 카드번호:1234567890"
         << wire("02 06 30 61 46 31 32 30") << "1234567890" << "0a";
     QTest::newRow("zero byte in card: compared up to it")
-        << wire("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30 00 00") << true << "001번(127.0.0.2) 카드번호:123"
+        << wire("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30 35 34") << true << "001번(127.0.0.2) 카드번호:123"
         << wire("02 06 30 31 46 32 37 33") << "123" << "01";
     QTest::newRow("zero second ID byte: one-character ID, reply carries 00")
-        << wire("02 10 31 00 41 31 31 32 33 34 35 36 37 38 39 30 00 00") << true << "217번(127.0.0.2) 카드번호:1234567890"
+        << wire("02 10 31 00 41 31 31 32 33 34 35 36 37 38 39 30 35 30") << true << "217번(127.0.0.2) 카드번호:1234567890"
         << wire("02 06 31 00 46 31 34 30") << "1234567890" << "1";
     QTest::newRow("wrong check value still answered")
         << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58") << true << "001번(127.0.0.2) 카드번호:1234567890"
         << wire("02 06 30 31 46 31 37 30") << "1234567890" << "01";
     QTest::newRow("two reports in one read: only the first answered")
-        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 37 30 02 10 30 32 41 31 39 39 39 39 39 39 39 39 39 39 00 00")
+        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30 02 10 30 32 41 31 39 39 39 39 39 39 39 39 39 39 36 32")
         << true << "001번(127.0.0.2) 카드번호:1234567890" << wire("02 06 30 31 46 31 37 30") << "1234567890" << "01";
     QTest::newRow("fewer than 16 bytes: no card report")
         << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39") << true << "" << QByteArray() << "" << "01";
@@ -132,7 +182,7 @@ void TestCardReports::zeroFirstIdByteRefusesReply()
     ConsoleFixture console;
     const int port = console.listen();
     DeviceLink device = console.device(port, "127.0.0.2");
-    device.send(wireBytes("02 10 00 31 41 31 31 32 33 34 35 36 37 38 39 30 00 00"));
+    device.send(wireBytes("02 10 00 31 41 31 31 32 33 34 35 36 37 38 39 30 35 30"));
     QTRY_COMPARE(console.failures, QStringList({"The Device ID field is empty: type the device's two-character ID"}));
     QCOMPARE(console.field("Edit4")->text(), QString());
     QCOMPARE(console.form.TargetIndex, 0);
@@ -148,8 +198,8 @@ void TestCardReports::reportSplitOverTwoReadsIsNotJoined()
     DeviceLink device = console.device(port, "127.0.0.2");
     device.send(wireBytes("02 10 30 31 41 31 31 32 33"));
     QTRY_VERIFY(console.protocolLines.contains("     Re: 02 10 30 31 41 31 31 32 33 "));
-    device.send(wireBytes("34 35 36 37 38 39 30 37 30"));
-    QTRY_VERIFY(console.protocolLines.contains("     Re: 34 35 36 37 38 39 30 37 30 "));
+    device.send(wireBytes("34 35 36 37 38 39 30 36 30"));
+    QTRY_VERIFY(console.protocolLines.contains("     Re: 34 35 36 37 38 39 30 36 30 "));
     QTest::qWait(50);
     QCOMPARE(device.takeAvailable(), std::string());
     QCOMPARE(console.cardLines, QStringList());
@@ -162,7 +212,7 @@ void TestCardReports::twoDevicesBehindOneAddress()
     const int port = console.listen();
     DeviceLink earlier = console.device(port, "127.0.0.5");
     DeviceLink later = console.device(port, "127.0.0.5");
-    later.send(wireBytes("02 10 30 32 41 31 31 32 33 34 35 36 37 38 39 30 00 00"));
+    later.send(wireBytes("02 10 30 32 41 31 31 32 33 34 35 36 37 38 39 30 36 33"));
     // The reply goes to the first connection from that address, with the reporter's ID.
     QCOMPARE(QByteArray::fromStdString(receive(earlier, 8)), wire("02 06 30 32 46 32 37 30"));
     QCOMPARE(console.field("Edit2")->text(), QStringLiteral("0"));
@@ -176,7 +226,7 @@ void TestCardReports::queuedReportsAnsweredInsideThePause()
     const int port = console.listen();
     DeviceLink a = console.device(port, "127.0.0.2");
     DeviceLink b = console.device(port, "127.0.0.3");
-    const QByteArray reportB = wire("02 10 30 32 41 31 31 32 33 34 35 36 37 38 39 30 00 00");
+    const QByteArray reportB = wire("02 10 30 32 41 31 31 32 33 34 35 36 37 38 39 30 36 33");
 
     QElapsedTimer clock;
     clock.start();
@@ -246,6 +296,41 @@ void TestCardReports::disconDuringReplyPause()
 
     console.listen();  // and the console carries on
     QCOMPARE(console.protocolLines.count("Listen start"), 2);
+}
+
+void TestCardReports::streamingDeviceDoesNotStarveAReport()
+{
+    // One device sends without pause; another device's card report is still
+    // answered at once, and the stream goes on being read after it.
+    ConsoleFixture console;
+    console.setField("Edit5", "1234567890");
+    const int port = console.listen();
+    // The stream's lines are counted, not kept: they come by the thousand.
+    qint64 streamLines = 0;
+    QObject::connect(&console.form.protocolView(), &ConsoleLog::lineAppended, [&](const QString &line) {
+        if (line.startsWith("     Re: 58")) {
+            ++streamLines;
+            console.protocolLines.removeLast();
+        }
+    });
+    // Far more than is read while the report waits, so a console that kept
+    // to the stream until it ended would leave nothing of it after the reply.
+    StreamingDevice stream(port, "127.0.0.3", qint64(32) << 20);
+    QTRY_VERIFY(streamLines >= 100);  // the console is busy with the stream
+
+    DeviceLink reporter = console.device(port, "127.0.0.2");
+    reporter.send(wireBytes(cardReport01));
+    QElapsedTimer sinceReport;
+    sinceReport.start();
+    const QByteArray reply = QByteArray::fromStdString(receive(reporter, 8, 10s));
+    const qint64 tookMs = sinceReport.elapsed();
+    const qint64 linesAtReply = streamLines;
+    QCOMPARE(reply, wire("02 06 30 31 46 31 37 30"));
+    QVERIFY2(tookMs < 2000, qPrintable(QStringLiteral("answered %1 ms after the report").arg(tookMs)));
+    QTRY_VERIFY2(streamLines >= linesAtReply + 100,
+                 qPrintable(QStringLiteral("%1 stream lines at the reply, %2 now").arg(linesAtReply).arg(streamLines)));
+    QCOMPARE(console.cardLines, QStringList({"001번(127.0.0.2) 카드번호:1234567890"}));
+    QVERIFY(console.failures.isEmpty());
 }
 
 QTEST_MAIN(TestCardReports)

@@ -111,7 +111,7 @@ void TestConsoleText::applicationTitle()
 
 void TestConsoleText::logLines()
 {
-    const auto report = decodeCardReport(loopback::wireBytes("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 37 30"));
+    const auto report = decodeCardReport(loopback::wireBytes("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30"));
     QCOMPARE(LogLines::cardReport(*report, "192.168.0.20"), QStringLiteral("001번(192.168.0.20) 카드번호:1234567890"));
     const auto zeroInCard = decodeCardReport(loopback::wireBytes("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30"));
     QCOMPARE(LogLines::cardReport(*zeroInCard, "10.0.0.5"), QStringLiteral("001번(10.0.0.5) 카드번호:123"));

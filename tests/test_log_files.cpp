@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 
+#include <ctime>
+
 using namespace loopback;
 
 namespace {
@@ -27,6 +29,8 @@ struct LoggedConsole {
     LoggedConsole()
     {
         console.setField("Edit5", "1234567890");
+        // A card report with a deliberately wrong check value ("70", not
+        // "60"), so the tool tip has a verdict to tell.
         device.send(wireBytes("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 37 30"));
         receive(device, 8);
         QTRY_VERIFY(console.protocolLines.last().startsWith("Send-->: "));
@@ -49,6 +53,28 @@ QStringList fileLines(const QString &path)
 }
 
 QStringList viewLines(const LogView &view) { return view.toPlainText().split(u'\n'); }
+
+// The tests run in a zone of fixed offset without summer time, so a local
+// time can be worked out apart from the console: UTC shifted by the offset,
+// broken down by the C library.
+const char *const testZone = "<+0545>-5:45";
+constexpr qint64 testZoneOffsetMs = (5 * 60 + 45) * 60 * 1000;
+
+void useZone(const char *zone)
+{
+    qputenv("TZ", zone);
+    ::tzset();
+}
+
+QString localTimeInTestZone(qint64 timeMs)
+{
+    const qint64 shifted = timeMs + testZoneOffsetMs;
+    const std::time_t seconds = std::time_t(shifted / 1000);
+    std::tm parts = {};
+    ::gmtime_r(&seconds, &parts);
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                             parts.tm_hour, parts.tm_min, parts.tm_sec, int(shifted % 1000));
+}
 
 // Runs a save to the end and returns its error text ("cancelled" when it was).
 QString save(LogView &view, const QString &path, bool withTimes, bool cancelAtFirstSlice = false)
@@ -73,6 +99,9 @@ QString save(LogView &view, const QString &path, bool withTimes, bool cancelAtFi
 class TestLogFiles : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { useZone(testZone); }
+    void lineTimeIsLocalTime_data();
+    void lineTimeIsLocalTime();
     void toolTipsTellTimeAndOrigin();
     void savedTextEqualsTheLog_data();
     void savedTextEqualsTheLog();
@@ -82,6 +111,27 @@ private slots:
     void recordingAppendsLinesWithTimes();
     void recordingStopsOnAWriteError();
 };
+
+void TestLogFiles::lineTimeIsLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<qint64>("timeMs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("+05:45") << QByteArray(testZone) << Q_INT64_C(1797230577887) << "2026-12-14T12:27:57.887";
+    QTest::newRow("+05:45, into a leap day") << QByteArray(testZone) << Q_INT64_C(951782399999) << "2000-02-29T05:44:59.999";
+    QTest::newRow("-03:30") << QByteArray("<-0330>3:30") << Q_INT64_C(1797230577887) << "2026-12-14T03:12:57.887";
+    QTest::newRow("-03:30, before the epoch's day") << QByteArray("<-0330>3:30") << Q_INT64_C(0) << "1969-12-31T20:30:00.000";
+}
+
+void TestLogFiles::lineTimeIsLocalTime()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(qint64, timeMs);
+    useZone(zone.constData());
+    const QString text = lineTime(timeMs);
+    useZone(testZone);
+    QTEST(text, "text");
+}
 
 void TestLogFiles::toolTipsTellTimeAndOrigin()
 {
@@ -93,13 +143,13 @@ void TestLogFiles::toolTipsTellTimeAndOrigin()
     QVERIFY(store.at(received).timeMs >= logged.before && store.at(received).timeMs <= after);
 
     const QStringList details = lineDetails(store.at(received)).split(u'\n');
-    QCOMPARE(details.value(0), lineTime(store.at(received).timeMs));
+    QCOMPARE(details.value(0), localTimeInTestZone(store.at(received).timeMs));
     QCOMPARE(details.mid(1), QStringList({"received from 127.0.0.2 at position 0", "length 10: 16 bytes follow",
                                            "device ID \"01\", command \"A1\"", "card number \"1234567890\"",
                                            "check value \"70\": wrong, should be \"60\""}));
     QCOMPARE(lineDetails(store.at(sent)).section(u'\n', 1), QStringLiteral("sent to 127.0.0.2 at position 0"));
     QCOMPARE(lineDetails(store.at(typed)), QString());
-    QCOMPARE(lineDetails(logged.cards.store().at(0)), lineTime(logged.cards.store().at(0).timeMs));
+    QCOMPARE(lineDetails(logged.cards.store().at(0)), localTimeInTestZone(logged.cards.store().at(0).timeMs));
 
     // Hovering shows it.
     logged.protocol.verticalScrollBar()->setValue(0);
@@ -130,7 +180,7 @@ void TestLogFiles::savedTextEqualsTheLog()
             const LogStore::Line line = view->store().at(i);
             QString expected = shown[i];
             if (withTimes)
-                expected.prepend((line.typed ? QString() : lineTime(line.timeMs)) + u'\t');
+                expected.prepend((line.typed ? QString() : localTimeInTestZone(line.timeMs)) + u'\t');
             QCOMPARE(saved[i], expected);
         }
     }

@@ -43,6 +43,8 @@ private slots:
     void streamSplitsIntoPieces();
     void strictHexParsing_data();
     void strictHexParsing();
+    void expectedBytesTextIsStrict_data();
+    void expectedBytesTextIsStrict();
 };
 
 void TestProtocol::builtFrames_data()
@@ -172,13 +174,13 @@ void TestProtocol::cardReportDecoding_data()
     QTest::addColumn<bool>("asksForApproval");
 
     QTest::newRow("02 10 30 31 41 31 1234567890 check")
-        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 37 30")
+        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30")
         << 0x10 << QByteArray("01") << 1 << QByteArray("A1") << QByteArray("1234567890") << true;
     QTest::newRow("lowercase id 0a keeps characters, number 0x2A")
         << wire("02 10 30 61 41 31 31 32 33 34 35 36 37 38 39 30")
         << 0x10 << QByteArray("0a") << 0x2A << QByteArray("A1") << QByteArray("1234567890") << true;
     QTest::newRow("zero byte inside card number: still ten bytes")
-        << wire("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30 00 00")
+        << wire("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30 35 34")
         << 0x10 << QByteArray("01") << 1 << QByteArray("A1") << QByteArray("123\0" "567890", 10) << true;
     QTest::newRow("length 0x10, command B1: reported, not approved")
         << wire("02 10 30 31 42 31 31 32 33 34 35 36 37 38 39 30")
@@ -284,6 +286,33 @@ void TestProtocol::strictHexParsing()
     QCOMPARE(parsed.has_value(), valid);
     if (valid)
         QTEST(bytes(*parsed), "expected");
+}
+
+// The test kit's own reading of expected frames: a typo must not become bytes.
+void TestProtocol::expectedBytesTextIsStrict_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("02 05 30") << "02 05 30" << true << QByteArray("\x02\x05\x30", 3);
+    QTest::newRow("lowercase, extra spaces") << " 0a  ff " << true << QByteArray("\x0a\xff", 2);
+    QTest::newRow("letter O for zero") << "02 O5 30" << false << QByteArray();
+    QTest::newRow("one digit") << "02 5 30" << false << QByteArray();
+    QTest::newRow("run together") << "0205" << false << QByteArray();
+    QTest::newRow("not hex") << "02 0G" << false << QByteArray();
+}
+
+void TestProtocol::expectedBytesTextIsStrict()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QString problem;
+    const auto parsed = loopback::parseWire(qPrintable(text), &problem);
+    QVERIFY2(parsed.has_value() == valid, qPrintable(problem));
+    if (valid)
+        QTEST(*parsed, "expected");
+    else
+        QVERIFY(!problem.isEmpty());
 }
 
 void TestProtocol::frameDescriptions_data()

@@ -11,11 +11,46 @@
 #include <QClipboard>
 #include <QMessageBox>
 
+#include <functional>
 #include <sys/socket.h>
 
 using namespace loopback;
 
 using namespace usage;
+
+namespace {
+
+// Looks at the failure box once it opens, then presses its OK. The test
+// checks what was seen only after the box is closed: a check failing in
+// here would return before OK and leave the box's loop running until the
+// CTest timeout.
+class OnFailureBox {
+public:
+    explicit OnFailureBox(std::function<void(QMessageBox &)> look) : m_look(std::move(look))
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            m_poll.stop();
+            m_seen = true;
+            m_look(*box);
+            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->done(0);
+        });
+        m_poll.start(20);
+    }
+    bool seen() const { return m_seen; }
+
+private:
+    std::function<void(QMessageBox &)> m_look;
+    QTimer m_poll;
+    bool m_seen = false;
+};
+
+}  // namespace
 
 class TestWindow : public QObject {
     Q_OBJECT
@@ -398,7 +433,7 @@ void TestWindow::errorPathWithoutListEntryStillReleasesDeadConnections()
     QTRY_COMPARE(openSocketCount(), socketsBefore);
 
     DeviceLink device = console.device(port, "127.0.0.2");
-    device.send(wireBytes("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 37 30"));
+    device.send(wireBytes("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30"));
     QCOMPARE(receive(device, 8), wireBytes("02 06 30 31 46 31 37 30"));
 }
 
@@ -442,23 +477,21 @@ void TestWindow::failureBoxKeepsEventsFlowing()
     int buttons = 0;
     std::optional<DeviceLink> device;
     bool connectedWhileOpen = false, tickedWhileOpen = false;
-    QTimer::singleShot(50, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        boxText = box->text();
-        boxTitle = box->windowTitle();
-        boxIcon = box->icon();
-        boxFormat = box->textFormat();
-        buttons = int(box->buttons().size());
+    const OnFailureBox onBox([&](QMessageBox &box) {
+        boxText = box.text();
+        boxTitle = box.windowTitle();
+        boxIcon = box.icon();
+        boxFormat = box.textFormat();
+        buttons = int(box.buttons().size());
         // While the box is open, a device connects and the timer ticks.
         device.emplace(connectDevice(port, "127.0.0.2"));
         connectedWhileOpen = QTest::qWaitFor([&] { return console.protocolLines.contains("Client Connected 127.0.0.2"); }, 3000);
         tickedWhileOpen = QTest::qWaitFor([&] { return console.clientList() == QStringList({"0-127.0.0.2"}); }, 2500);
-        box->button(QMessageBox::Ok)->click();
     });
     console.setField("Edit3", "<b>8111</b>");
     console.press("Button1");  // fails: the box opens and runs its own loop
 
+    QVERIFY(onBox.seen());
     // Shown as typed, never rendered as markup.
     QCOMPARE(boxText, QStringLiteral("'<b>8111</b>' is not a valid integer value."));
     QCOMPARE(boxFormat, Qt::PlainText);
@@ -488,9 +521,7 @@ void TestWindow::failuresWhileABoxIsOpenDoNotNest()
             open += qobject_cast<QMessageBox *>(widget) && widget->isVisible();
         mostBoxesOpen = std::max(mostBoxesOpen, open);
     };
-    QTimer::singleShot(50, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    const OnFailureBox onBox([&](QMessageBox &box) {
         for (int i = 1; i <= burst; ++i) {
             QMetaObject::invokeMethod(qApp, [i, &countBoxes] {
                 dispatchEvent([i] { throw Failure(QStringLiteral("failure %1").arg(i)); });
@@ -501,16 +532,16 @@ void TestWindow::failuresWhileABoxIsOpenDoNotNest()
         // Card reports are still answered under the box: the handler that
         // failed ended, nothing else did.
         DeviceLink device = console.device(port, "127.0.0.2");
-        device.send(wireBytes("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 37 30"));
+        device.send(wireBytes("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30"));
         deviceAnsweredWhileOpen = receive(device, 8) == wireBytes("02 06 30 31 46 31 37 30");
         countBoxes();
-        newestText = box->text();
-        countText = box->informativeText();
-        box->button(QMessageBox::Ok)->click();
+        newestText = box.text();
+        countText = box.informativeText();
     });
     console.setField("Edit3", "port");
     console.press("Button1");
 
+    QVERIFY(onBox.seen());
     QCOMPARE(mostBoxesOpen, 1);
     QCOMPARE(newestText, QStringLiteral("failure %1.").arg(burst));
     QCOMPARE(countText, laterFailuresText(burst));
@@ -519,14 +550,12 @@ void TestWindow::failuresWhileABoxIsOpenDoNotNest()
 
     // With the box closed, the next failure opens a fresh one.
     QString nextText, nextCount = QStringLiteral("unset");
-    QTimer::singleShot(50, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        nextText = box->text();
-        nextCount = box->informativeText();
-        box->button(QMessageBox::Ok)->click();
+    const OnFailureBox onNextBox([&](QMessageBox &box) {
+        nextText = box.text();
+        nextCount = box.informativeText();
     });
     console.press("Button1");
+    QVERIFY(onNextBox.seen());
     QCOMPARE(nextText, QStringLiteral("'port' is not a valid integer value."));
     QCOMPARE(nextCount, QString());
 }

@@ -67,13 +67,14 @@ public:
         qFatal("the console did not start listening");
     }
 
-    // Connects a device and waits until the console has accepted it.
+    // Connects a device and waits until the console has accepted it; a test
+    // cannot go on meaningfully without it, so it ends there.
     DeviceLink device(int port, const std::string &sourceAddress)
     {
         const int before = form.ServerSocket1->count();
         DeviceLink link = loopback::connectDevice(port, sourceAddress);
         if (!QTest::qWaitFor([&] { return form.ServerSocket1->count() > before; }, 5000))
-            qWarning("the console did not accept the device in time");
+            qFatal("the console did not accept the device from %s on port %d within 5 s", sourceAddress.c_str(), port);
         return link;
     }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and starts the console window.
+# Installs what is needed, builds the console and cardsim (the README's
+# walk-through uses both), and starts the console window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel --target cardconsole
+cmake --build build --parallel --target cardconsole cardsim
 exec build/src/console/cardconsole "$@"

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth imagemagick xdotool   # windowed runs and screenshots without a desktop
   clang libclang-rt-14-dev   # fuzz targets (libFuzzer)
   dpkg-dev file              # CPack's .deb generator
+  python3                    # the README's Python example, run as a test
 )
 
 missing=()

@@ -37,7 +37,8 @@ Run cardsim(const QStringList &arguments, const QByteArray &input = {}) { return
 // A headless console listening on a free port, ended with SIGTERM.
 class HeadlessConsole {
 public:
-    explicit HeadlessConsole(const QStringList &extraArguments = {})
+    // `timeZone`, when given, is the console's TZ.
+    explicit HeadlessConsole(const QStringList &extraArguments = {}, const QString &timeZone = {})
     {
         for (int attempt = 0; attempt < 10 && !m_listening; ++attempt) {
             m_port = loopback::freePort();
@@ -46,6 +47,8 @@ public:
             // would note the missing runtime directory.
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.remove("XDG_RUNTIME_DIR");
+            if (!timeZone.isEmpty())
+                environment.insert("TZ", timeZone);
             m_process->setProcessEnvironment(environment);
             m_process->start(CARDCONSOLE_PATH, QStringList{"--headless", "--port", QString::number(m_port)} + extraArguments);
             m_listening = QTest::qWaitFor([&] { return output().contains("Listen start"); }, 5000);
@@ -128,6 +131,10 @@ private slots:
     void jsonLinesForEveryKindOfLine();
     void consoleUsage_data();
     void consoleUsage();
+    void helpNamesWhatNeedsHeadless_data();
+    void helpNamesWhatNeedsHeadless();
+    void jsonTimeCarriesTheZoneOffset_data();
+    void jsonTimeCarriesTheZoneOffset();
     void simulatorArgumentErrors_data();
     void simulatorArgumentErrors();
 };
@@ -409,6 +416,69 @@ void TestPrograms::consoleUsage()
     QTEST(console.exitCode, "exitCode");
     QFETCH(QString, says);
     QVERIFY2((console.out + console.err).contains(says), qPrintable(console.out + console.err));
+}
+
+// Every option the program refuses without --headless says so in --help.
+void TestPrograms::helpNamesWhatNeedsHeadless_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--port") << QStringList{"--port", "9000"};
+    QTest::newRow("--approved-card") << QStringList{"--approved-card", "1234567890"};
+    QTest::newRow("--no-auto-approve") << QStringList{"--no-auto-approve"};
+    QTest::newRow("--commands") << QStringList{"--commands"};
+    QTest::newRow("--json") << QStringList{"--json"};
+}
+
+void TestPrograms::helpNamesWhatNeedsHeadless()
+{
+    QFETCH(QStringList, arguments);
+    const Run refused = run(CARDCONSOLE_PATH, arguments);
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.err.contains("add --headless"), qPrintable(refused.err));
+
+    // The option's entry in the help: its line and the wrapped lines below.
+    const QStringList help = run(CARDCONSOLE_PATH, {"--help"}).out.split(u'\n');
+    QString entry;
+    bool inEntry = false;
+    for (const QString &line : help) {
+        if (line.startsWith("  -"))
+            inEntry = line.startsWith("  " + arguments[0] + ' ');
+        else if (!line.startsWith("   "))
+            inEntry = false;
+        if (inEntry)
+            entry += ' ' + line.trimmed();
+    }
+    QVERIFY2(entry.contains("Needs --headless."), qPrintable(help.join(u'\n')));
+}
+
+// The JSON time's offset is the zone's, whatever the zone, and the time with
+// it is the moment the line was written. POSIX TZ strings give zones with no
+// summer time, so the offset is known exactly.
+void TestPrograms::jsonTimeCarriesTheZoneOffset_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("offset");
+    QTest::newRow("UTC") << "UTC0" << "+00:00";
+    QTest::newRow("-03:30") << "<-0330>3:30" << "-03:30";
+    QTest::newRow("+05:45") << "<+0545>-5:45" << "+05:45";
+}
+
+void TestPrograms::jsonTimeCarriesTheZoneOffset()
+{
+    QFETCH(QString, zone);
+    QFETCH(QString, offset);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);  // stamps are to the millisecond
+    HeadlessConsole console({"--json"}, zone);
+    QVERIFY(console.listening());
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    const QJsonObject listening = QJsonDocument::fromJson(console.awaitLine("Listen start").toUtf8()).object();
+    const QString time = listening["time"].toString();
+    const QRegularExpression pattern("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}([+-]\\d\\d:\\d\\d)$");
+    QVERIFY2(pattern.match(time).hasMatch(), qPrintable(time));
+    QCOMPARE(pattern.match(time).captured(1), offset);
+    const QDateTime moment = QDateTime::fromString(time, Qt::ISODateWithMs);
+    QVERIFY2(moment >= before && moment <= after,
+             qPrintable(QStringLiteral("%1 is not between %2 and %3").arg(time, before.toString(Qt::ISODateWithMs), after.toString(Qt::ISODateWithMs))));
 }
 
 void TestPrograms::simulatorArgumentErrors_data()

@@ -21,15 +21,16 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Test console for networked card-reader devices.\n"
-                                                    "Without options it opens its window."));
+                                                    "Without options it opens its window; every option but\n"
+                                                    "--help and --version needs --headless."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run without a window; log lines go to standard output."));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on, 1 to 65535 (8111)."), QStringLiteral("N"), QStringLiteral("8111"));
-    const QCommandLineOption approvedCard(QStringLiteral("approved-card"), QStringLiteral("Card number that is approved, at most 10 characters."), QStringLiteral("TEXT"));
-    const QCommandLineOption noAutoApprove(QStringLiteral("no-auto-approve"), QStringLiteral("Log card reports without answering them."));
-    const QCommandLineOption commands(QStringLiteral("commands"), QStringLiteral("Read commands from standard input, one a line (see the README): poll, ok, error, version, retry, send, clear, list, approved, auto, quit."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write JSON Lines: one object a line, failures as objects with \"error\"."));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on, 1 to 65535 (8111). Needs --headless."), QStringLiteral("N"), QStringLiteral("8111"));
+    const QCommandLineOption approvedCard(QStringLiteral("approved-card"), QStringLiteral("Card number that is approved, at most 10 characters. Needs --headless."), QStringLiteral("TEXT"));
+    const QCommandLineOption noAutoApprove(QStringLiteral("no-auto-approve"), QStringLiteral("Log card reports without answering them. Needs --headless."));
+    const QCommandLineOption commands(QStringLiteral("commands"), QStringLiteral("Read commands from standard input, one a line (see the README): poll, ok, error, version, retry, send, clear, list, approved, auto, quit. Needs --headless."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write JSON Lines: one object a line, failures as objects with \"error\". Needs --headless."));
     parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json});
 
     if (!parser.parse(arguments))

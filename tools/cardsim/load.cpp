@@ -3,7 +3,7 @@
 #include "commands.h"
 #include "console_reply.h"
 #include "device_link.h"
-#include "frame_reader.h"
+#include "piece_buffer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,7 +20,7 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 struct SimulatedDevice {
     DeviceLink link;
     std::string id;
-    std::string buffer;
+    PieceBuffer pieces;
     int reportsSent = 0;
     bool awaiting = false;
     Clock::time_point sentAt;
@@ -75,7 +75,7 @@ int runLoad(const SimulatorOptions &options)
                 device.awaiting = false;
             }
             if (!device.awaiting && device.reportsSent < options.reports && now >= device.nextReportAt) {
-                device.link.send(buildCardReportFrame(device.id, options.card));
+                device.link.send(buildCardReportFrame(device.id, options.card), timeout);
                 device.sentAt = Clock::now();
                 device.awaiting = true;
                 ++device.reportsSent;
@@ -97,8 +97,8 @@ int runLoad(const SimulatorOptions &options)
             if (!watched[i].revents)
                 continue;
             SimulatedDevice &device = devices[i];
-            device.buffer += device.link.takeAvailable();
-            while (auto piece = takeNextPiece(device.buffer)) {
+            device.pieces.append(device.link.takeAvailable());
+            while (auto piece = device.pieces.next()) {
                 const ConsoleCommand kind = classifyConsoleFrame(*piece);
                 const bool answer = kind == ConsoleCommand::Approve || kind == ConsoleCommand::Reject;
                 if (device.awaiting && answer && deviceIdOf(*piece) == device.id) {

@@ -30,7 +30,8 @@ std::string usageText()
            "  --port N              console port (8111)\n"
            "  --source-address A    connect from this local address\n"
            "  --id XX               device ID, two characters (01)\n"
-           "  --timeout MS          how long to wait for an answer (5000)\n"
+           "  --timeout MS          how long to wait for an answer, or for the console\n"
+           "                        to take a byte of what is sent (5000)\n"
            "  --card CARD           card number load devices report (1234567890)\n"
            "  --answer-poll HEX     listen: answer each poll with these bytes (\"02 05 ...\")\n"
            "  --answer-version HEX  listen: answer each version request with these bytes\n"
@@ -38,7 +39,9 @@ std::string usageText()
            "  -h, --help            this text\n"
            "  --version             the version\n"
            "exit status: report: 0 approved, 1 rejected, 2 anything else;\n"
-           "             load: 0 every report answered rightly, 1 otherwise; 2 usage errors\n";
+           "             listen: 0 when the console closes, 2 when it stops taking bytes;\n"
+           "             load: 0 every report answered rightly, 1 otherwise; 2 usage errors\n"
+           "a piece longer than a frame (257 bytes) is printed cut, with the count left out\n";
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments)

@@ -2,7 +2,7 @@
 #include "commands.h"
 #include "console_reply.h"
 #include "device_link.h"
-#include "frame_reader.h"
+#include "piece_buffer.h"
 #include "typed_line.h"
 
 #include <cerrno>
@@ -36,7 +36,7 @@ void sendTypedLine(DeviceLink &link, const SimulatorOptions &options, const std:
 {
     const TypedLine typed = readTypedLine(line, options.deviceId);
     if (typed.bytes)
-        link.send(*typed.bytes);
+        link.send(*typed.bytes, std::chrono::milliseconds(options.timeoutMs));
     else if (!typed.complaint.empty())
         std::cerr << "cardsim: " << typed.complaint << '\n';
 }
@@ -45,15 +45,16 @@ void sendTypedLine(DeviceLink &link, const SimulatorOptions &options, const std:
 
 int runReport(const SimulatorOptions &options)
 {
+    const auto timeout = std::chrono::milliseconds(options.timeoutMs);
     DeviceLink link = connect(options);
-    link.send(buildCardReportFrame(options.deviceId, options.card));
+    link.send(buildCardReportFrame(options.deviceId, options.card), timeout);
 
-    std::string buffer;
-    const auto deadline = DeviceLink::Clock::now() + std::chrono::milliseconds(options.timeoutMs);
+    PieceBuffer pieces;
+    const auto deadline = DeviceLink::Clock::now() + timeout;
     while (DeviceLink::Clock::now() < deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - DeviceLink::Clock::now());
-        buffer += link.receive(1, left);
-        if (auto piece = takeNextPiece(buffer)) {
+        pieces.append(link.receive(1, left));
+        if (auto piece = pieces.next()) {
             std::cout << describePiece(*piece) << std::endl;
             switch (classifyConsoleFrame(*piece)) {
             case ConsoleCommand::Approve: return exitApproved;
@@ -72,21 +73,26 @@ int runReport(const SimulatorOptions &options)
 
 int runListen(const SimulatorOptions &options)
 {
+    const auto stallLimit = std::chrono::milliseconds(options.timeoutMs);
     DeviceLink link = connect(options);
     std::cerr << "cardsim: connected as device " << options.deviceId << "; type 'report CARD' or 'hex 02 10 ...'\n";
-    std::string buffer, typed;
+    PieceBuffer pieces;
+    std::string typed, answers;
     bool stdinOpen = true;
     for (;;) {
         pollfd watched[2] = {{link.descriptor(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
         if (::poll(watched, stdinOpen ? 2 : 1, -1) < 0 && errno != EINTR)
             return exitOther;
         if (watched[0].revents) {
-            buffer += link.takeAvailable();
-            while (auto piece = takeNextPiece(buffer)) {
-                std::cout << describePiece(*piece) << std::endl;
-                if (const std::string &answer = cannedAnswer(options, classifyConsoleFrame(*piece)); !answer.empty())
-                    link.send(answer);
+            pieces.append(link.takeAvailable());
+            while (auto piece = pieces.next()) {
+                std::cout << describePiece(*piece) << '\n';
+                answers += cannedAnswer(options, classifyConsoleFrame(*piece));
             }
+            std::cout.flush();
+            // The answers to everything this read brought, in order, in one go.
+            link.send(answers, stallLimit);
+            answers.clear();
             if (link.peerClosed()) {
                 std::cerr << "cardsim: the console closed the connection\n";
                 return 0;

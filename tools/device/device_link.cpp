@@ -1,5 +1,6 @@
 #include "device_link.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -102,25 +103,40 @@ bool DeviceLink::waitFor(short events, Clock::time_point deadline, const Idle &i
 
 void DeviceLink::send(std::string_view bytes, const Idle &idle)
 {
+    sendAll(bytes, std::chrono::milliseconds::zero(), idle);
+}
+
+void DeviceLink::send(std::string_view bytes, std::chrono::milliseconds stallLimit, const Idle &idle)
+{
+    sendAll(bytes, std::max(stallLimit, std::chrono::milliseconds(1)), idle);
+}
+
+// A zero stallLimit waits as long as it takes.
+void DeviceLink::sendAll(std::string_view bytes, std::chrono::milliseconds stallLimit, const Idle &idle)
+{
     while (!bytes.empty()) {
         const ssize_t sent = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent > 0) {
             bytes.remove_prefix(std::size_t(sent));
         } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            waitFor(POLLOUT, Clock::now() + std::chrono::seconds(10), idle);
+            const auto deadline = stallLimit.count() ? Clock::now() + stallLimit : Clock::time_point::max();
+            if (!waitFor(POLLOUT, deadline, idle))
+                throw std::runtime_error("cannot send: the peer took no byte for " + std::to_string(stallLimit.count())
+                                         + " ms (" + std::to_string(bytes.size()) + " bytes left)");
         } else if (sent < 0 && errno != EINTR) {
             fail("cannot send", errno);
         }
     }
 }
 
-void DeviceLink::drainInto(std::string &buffer)
+void DeviceLink::drainInto(std::string &buffer, std::size_t limit)
 {
     char chunk[4096];
-    for (;;) {
-        const ssize_t received = ::recv(m_fd, chunk, sizeof chunk, 0);
+    for (std::size_t taken = 0; taken < limit;) {
+        const ssize_t received = ::recv(m_fd, chunk, std::min(sizeof chunk, limit - taken), 0);
         if (received > 0) {
             buffer.append(chunk, std::size_t(received));
+            taken += std::size_t(received);
             continue;
         }
         if (received == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
@@ -135,7 +151,7 @@ std::string DeviceLink::takeAvailable()
 {
     std::string buffer;
     if (m_fd >= 0)
-        drainInto(buffer);
+        drainInto(buffer, readLimit);
     return buffer;
 }
 
@@ -146,7 +162,7 @@ std::string DeviceLink::receive(std::size_t count, std::chrono::milliseconds tim
     while (m_fd >= 0 && buffer.size() < count && !m_peerClosed) {
         if (!waitFor(POLLIN, deadline, idle))
             break;
-        drainInto(buffer);
+        drainInto(buffer, readLimit);
     }
     return buffer;
 }

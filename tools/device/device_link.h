@@ -29,12 +29,18 @@ public:
 
     // Sends every byte (waiting, with idle, while the kernel buffer is full).
     void send(std::string_view bytes, const Idle &idle = {});
+    // The same, but throws std::runtime_error once the peer has taken no byte
+    // for stallLimit: a console that stops reading must not hold us forever.
+    void send(std::string_view bytes, std::chrono::milliseconds stallLimit, const Idle &idle = {});
 
-    // What has arrived so far, without waiting.
+    // What has arrived so far, without waiting, at most readLimit bytes a
+    // call: a peer that sends faster than we read cannot keep us in here.
     std::string takeAvailable();
     // Waits until at least count bytes arrived or the timeout passed; returns
-    // what arrived (possibly less).
+    // what arrived (possibly less, possibly up to readLimit more).
     std::string receive(std::size_t count, std::chrono::milliseconds timeout, const Idle &idle = {});
+
+    static constexpr std::size_t readLimit = 64 * 1024;
 
     // True once the console closed its end (seen while reading).
     bool peerClosed() const { return m_peerClosed; }
@@ -48,7 +54,8 @@ public:
 private:
     explicit DeviceLink(int fd) : m_fd(fd) {}
     bool waitFor(short events, Clock::time_point deadline, const Idle &idle);
-    void drainInto(std::string &buffer);
+    void sendAll(std::string_view bytes, std::chrono::milliseconds stallLimit, const Idle &idle);
+    void drainInto(std::string &buffer, std::size_t limit);
 
     int m_fd = -1;
     bool m_peerClosed = false;

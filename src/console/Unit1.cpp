@@ -7,6 +7,7 @@
 #include "console_log.h"
 #include "event_dispatch.h"
 #include "host_address.h"
+#include "korean_code_page.h"
 #include "log_files.h"
 #include "log_lines.h"
 #include "number_field.h"
@@ -14,7 +15,6 @@
 #include "typing_length_limit.h"
 
 #include <QFont>
-#include <QStringEncoder>
 #include <QTimer>
 
 #include <array>
@@ -31,12 +31,6 @@ void installFontSubstitutes()
 {
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("굴림체"), {QStringLiteral("NanumGothicCoding"), QStringLiteral("NanumGothic")});
-}
-
-QByteArray inKoreanCodePage(const QString &text)
-{
-    QStringEncoder encoder("CP949");
-    return encoder.isValid() ? QByteArray(encoder(text)) : text.toLatin1();
 }
 
 }  // namespace
@@ -277,7 +271,10 @@ void TForm1::Button11Click()
     sendAndLog(retryRequestFrame());
 }
 
-// Free text goes out as typed, without a frame, a log line or a pause.
+// Free text goes out as typed, without a frame, a log line or a pause. The
+// field has no length limit (Unit1.ui lifts Qt's 32767), so a long text is
+// sent whole; what the system does not take at once the connection sends
+// as the device reads.
 void TForm1::Button2Click()
 {
     const int position = readIntegerField(ui->Edit2->text());

@@ -6,9 +6,22 @@
 #include "log_files.h"
 #include "support/console_fixture.h"
 
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolTip>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -94,6 +107,183 @@ QString save(LogView &view, const QString &path, bool withTimes, bool cancelAtFi
     return outcome;
 }
 
+// --- files that fail or lag, as the system makes them ------------------------
+
+// A file system of 64 KiB, mounted for the test and gone with it; empty
+// reason() when it is there. Mounting needs root and a sandbox that allows it.
+class SmallFileSystem {
+public:
+    SmallFileSystem()
+    {
+        if (!m_folder.isValid() || ::mount("tmpfs", m_folder.path().toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
+            m_reason = QStringLiteral("cannot mount a 64 KiB tmpfs here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ~SmallFileSystem()
+    {
+        if (m_reason.isEmpty())
+            ::umount2(m_folder.path().toLocal8Bit().constData(), MNT_DETACH);
+    }
+    const QString &reason() const { return m_reason; }
+    QString filePath(const QString &name) const { return m_folder.filePath(name); }
+    QStringList files() const { return QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden); }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_reason;
+};
+
+// The reading end of a named pipe that takes about bytesPerSecond (none at
+// 0), as a slow share or a stalled disk takes a file, until told to hurry or
+// 10 s have passed; then it reads everything to the end. Keeps what it read.
+class SlowReader {
+public:
+    SlowReader(const QString &fifo, int bytesPerSecond)
+    {
+        m_thread = std::thread([this, path = fifo.toLocal8Bit(), bytesPerSecond] { run(path, bytesPerSecond); });
+    }
+    ~SlowReader() { finish(); }
+
+    QByteArray finish()
+    {
+        m_hurry = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_data;
+    }
+
+private:
+    void run(const QByteArray &path, int bytesPerSecond)
+    {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // a deep pipe, like a disk's cache
+        const auto slowUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        constexpr int piecesPerSecond = 50;
+        std::vector<char> buffer(std::size_t(1) << 16);
+        for (;;) {
+            const bool slow = !m_hurry && std::chrono::steady_clock::now() < slowUntil;
+            if (slow && bytesPerSecond == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            const std::size_t want = slow ? std::size_t(bytesPerSecond / piecesPerSecond) : buffer.size();
+            const ssize_t got = ::read(fd, buffer.data(), want);
+            if (got <= 0)
+                break;
+            m_data.append(buffer.data(), got);
+            if (slow)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000 / piecesPerSecond));
+        }
+        ::close(fd);
+    }
+
+    std::thread m_thread;
+    std::atomic<bool> m_hurry{false};
+    QByteArray m_data;
+};
+
+// Resident memory of this process, from the kernel's own count.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    return statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+
+// What the program writes on standard error meanwhile.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        m_file.open();
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    QString finish()
+    {
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+    ~StandardErrorCapture() { finish(); }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// Does what an operator does with a log's file items: right-clicks the log,
+// picks `item`, names `path` in the file dialog and, when a message box is
+// expected, reads it and presses OK. Returns the box's text;
+// `progressShownOverBox` tells whether a progress dialog was visible while
+// the box was open.
+QString useFileItem(LogView &view, const QString &item, const QString &path, bool expectBox,
+                    bool *progressShownOverBox = nullptr)
+{
+    enum { Menu, FileDialog, Box, Done } step = Menu;
+    QString boxText;
+    QElapsedTimer boxOpen;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (step == Menu) {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *action : menu->actions()) {
+                    if (action->text() == item) {
+                        step = FileDialog;
+                        // Chosen in the menu's own loop, as a key press does.
+                        menu->setActiveAction(action);
+                        QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+                    }
+                }
+            }
+        } else if (step == FileDialog) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                step = expectBox ? Box : Done;
+                // Typed whole, as selectFile() would make a missing folder relative.
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+                QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            }
+        } else if (step == Box) {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                if (!box || !box->isVisible())
+                    continue;
+                if (!boxOpen.isValid())
+                    boxOpen.start();
+                // Qt's progress dialog shows itself 4 s after it is made
+                // unless it is hidden for good: give it that time.
+                if (boxOpen.elapsed() < 4500)
+                    return;
+                boxText = box->text();
+                if (progressShownOverBox) {
+                    const QWidgetList all = QApplication::topLevelWidgets();
+                    *progressShownOverBox = std::any_of(all.begin(), all.end(), [](QWidget *w) {
+                        return qobject_cast<QProgressDialog *>(w) && w->isVisible();
+                    });
+                }
+                step = Done;
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    driver.start();
+    const QPoint inside(20, 6);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, inside, view.viewport()->mapToGlobal(inside));
+    QCoreApplication::sendEvent(view.viewport(), &rightClick);
+    if (!QTest::qWaitFor([&] { return step == Done; }, 10000))
+        qWarning("the file item %s did not run to its end", qPrintable(item));
+    return boxText;
+}
+
 }  // namespace
 
 class TestLogFiles : public QObject {
@@ -110,6 +300,14 @@ private slots:
     void editingDuringASaveFailsIt();
     void recordingAppendsLinesWithTimes();
     void recordingStopsOnAWriteError();
+    void fullDiskIsToldWithTheSystemsReason_data();
+    void fullDiskIsToldWithTheSystemsReason();
+    void fullDiskSaveShowsOnlyItsBox();
+    void controlCharactersAreEscapedInFiles_data();
+    void controlCharactersAreEscapedInFiles();
+    void slowFileStopsRecordingAtItsBound();
+    void endingWaitsAFixedTimeForTheFile();
+    void windowsEndWritesEveryRecordedLine();
 };
 
 void TestLogFiles::lineTimeIsLocalTime_data()
@@ -271,6 +469,217 @@ void TestLogFiles::recordingStopsOnAWriteError()
 
     QVERIFY(!recorder.start(QStringLiteral("/no-such-folder/record.txt"), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestLogFiles::fullDiskIsToldWithTheSystemsReason_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::newRow("Save As") << false;
+    QTest::newRow("Record to File") << true;
+}
+
+// 200 KiB of lines onto a 64 KiB file system: the full disk must be named as
+// glibc names ENOSPC, and a failed save must leave nothing behind.
+void TestLogFiles::fullDiskIsToldWithTheSystemsReason()
+{
+    QFETCH(bool, recording);
+    SmallFileSystem small;
+    if (!small.reason().isEmpty())
+        QSKIP(qPrintable(small.reason()));
+    ConsoleFixture console;
+    ConsoleLog &log = console.form.protocolView();
+    const QString path = small.filePath("log.txt");
+    const auto fill = [&] {
+        for (int i = 0; i < 2000; ++i)
+            log.appendLine(QStringLiteral("line %1 ").arg(i).leftJustified(100, u'.'));
+    };
+    QString error;
+    if (recording) {
+        LogRecorder recorder(log);
+        QObject::connect(&recorder, &LogRecorder::failed, [&](const QString &reason) { error = reason; });
+        QVERIFY(recorder.start(path, &error));
+        fill();
+        QTRY_VERIFY_WITH_TIMEOUT(!error.isEmpty(), 5000);
+        QVERIFY(!recorder.isRecording());
+    } else {
+        fill();
+        error = save(log.view(), path, true);
+        QCOMPARE(small.files(), QStringList());
+    }
+    QCOMPARE(error, QStringLiteral("No space left on device"));
+}
+
+// A save through the menu that fills the disk after its first slice: the box
+// names the reason, and the save's progress dialog is gone while it is open.
+void TestLogFiles::fullDiskSaveShowsOnlyItsBox()
+{
+    SmallFileSystem small;
+    if (!small.reason().isEmpty())
+        QSKIP(qPrintable(small.reason()));
+    ConsoleFixture console;
+    for (int i = 0; i < 50000; ++i)  // a first slice of 40,000 bytes fits, the second not
+        console.form.protocolView().appendLine("x");
+    const QString path = small.filePath("log.txt");
+    bool progressShown = true;
+    const QString box = useFileItem(*console.control<LogView>("Memo1"), "Save As...", path, true, &progressShown);
+    QCOMPARE(box, QStringLiteral("The log could not be saved to %1: No space left on device").arg(path));
+    QVERIFY(!progressShown);
+    QCOMPARE(small.files(), QStringList());
+}
+
+void TestLogFiles::controlCharactersAreEscapedInFiles_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Save As") << "Save As";
+    QTest::newRow("Save As with Times") << "Save As with Times";
+    QTest::newRow("Record to File") << "Record to File";
+}
+
+// A card number of line feed, carriage return, an escape sequence, a
+// backslash and a C1 control (NEL) is one line of the file, written as the
+// headless console writes it to a terminal.
+void TestLogFiles::controlCharactersAreEscapedInFiles()
+{
+    QFETCH(QString, how);
+    ConsoleFixture console;
+    QTemporaryDir folder;
+    const QString path = folder.filePath("cards.txt");
+    LogRecorder recorder(console.form.cardLog());
+    QString error;
+    if (how == "Record to File")
+        QVERIFY(recorder.start(path, &error));
+    const int port = console.listen();
+    DeviceLink device = console.device(port, "127.0.0.2");
+    device.send(wireBytes("02 10 30 31 41 31 31 32 0A 34 0D 36 1B 5B 5C 85 36 30"));
+    QTRY_COMPARE(console.cardLines.size(), 1);
+    if (how == "Record to File")
+        recorder.stop();
+    else
+        QCOMPARE(save(*console.control<LogView>("Memo2"), path, how == "Save As with Times"), QString());
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QCOMPARE(written.count('\n'), 1);
+    QVERIFY(written.endsWith('\n'));
+    const QByteArray expected = "001\xEB\xB2\x88(127.0.0.2) \xEC\xB9\xB4\xEB\x93\x9C\xEB\xB2\x88\xED\x98\xB8:12\\x0A4\\x0D6\\x1B[\\\\\\x85\n";
+    if (how == "Save As") {
+        QCOMPARE(written, expected);
+    } else {
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\t").match(QString::fromUtf8(written)).hasMatch(),
+                 written.constData());
+        QCOMPARE(written.mid(written.indexOf('\t') + 1), expected);
+    }
+}
+
+// A file that takes 1 MB a second while 96 MB of frames come: recording
+// stops once backlogLimit bytes wait, memory stays near that bound (without
+// it, 2 bytes per frame byte), and the message names the last line the file
+// holds whole.
+void TestLogFiles::slowFileStopsRecordingAtItsBound()
+{
+    LogView view;
+    ConsoleLog log(QStringLiteral("protocol"), &view);
+    log.stopKeepingLines();  // so the memory measured is the recorder's
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("slow");
+    QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    SlowReader reader(fifo, 1 << 20);
+    LogRecorder recorder(log);
+    QString message;
+    QObject::connect(&recorder, &LogRecorder::failed, [&](const QString &reason) { message = reason; });
+    QString error;
+    QVERIFY(recorder.start(fifo, &error));
+
+    const std::string frame(1024, '\x41');
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    for (int i = 0; i < 96 * 1024 && recorder.isRecording(); ++i) {
+        log.appendFrame(LogLineKind::Received, frame, {"127.0.0.2", 0});
+        if (i % 256 == 0)
+            peak = std::max(peak, residentBytes());
+    }
+    const qint64 grown = peak - before;
+    qInfo("resident memory grew by %lld bytes", grown);
+    QVERIFY2(grown < qint64(LogRecorder::backlogLimit) + (16 << 20), qPrintable(QString::number(grown)));
+    QVERIFY(!recorder.isRecording());
+    QTRY_VERIFY(!message.isEmpty());
+    const QRegularExpressionMatch told = QRegularExpression(
+        "^the file takes lines more slowly than the log gets them, and (\\d+\\.\\d) MB of lines were waiting for it\\. "
+        "It holds every line up to line ([\\d,]+) \\((\\S+)      Re: (41 ){10}4\\.\\.\\.\\); "
+        "later lines are not in it\\.$").match(message);
+    QVERIFY2(told.hasMatch(), qPrintable(message));
+    QVERIFY(told.captured(1).toDouble() >= 32.0);
+
+    // What the reader got: exactly that many whole lines, the last at that time.
+    const QList<QByteArray> lines = reader.finish().split('\n');
+    const qsizetype whole = told.captured(2).remove(u',').toLongLong();
+    QCOMPARE(lines.size() - 1, whole);
+    QVERIFY(lines.last().isEmpty());
+    QCOMPARE(lines[whole - 1].left(lines[whole - 1].indexOf('\t')), told.captured(3).toUtf8());
+}
+
+// The recorder's end with the program waits a fixed second for a file that
+// takes nothing more, then tells on standard error what it did not write.
+void TestLogFiles::endingWaitsAFixedTimeForTheFile()
+{
+    ConsoleFixture console;
+    ConsoleLog &log = console.form.protocolView();
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("stalled");
+    QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    SlowReader reader(fifo, 0);
+    auto recorder = std::make_unique<LogRecorder>(log);
+    QString error;
+    QVERIFY(recorder->start(fifo, &error));
+    constexpr int lineCount = 100000;
+    for (int i = 1; i <= lineCount; ++i)
+        log.appendLine(QStringLiteral("line %1").arg(i));
+
+    StandardErrorCapture standardError;
+    QElapsedTimer ending;
+    ending.start();
+    recorder.reset();
+    const qint64 tookMs = ending.elapsed();
+    const QString told = standardError.finish();
+    QVERIFY2(tookMs >= 900 && tookMs < 5000, qPrintable(QString::number(tookMs)));
+
+    const QRegularExpressionMatch match = QRegularExpression(
+        "^cardconsole: recording to " + QRegularExpression::escape(fifo)
+        + ": ([\\d,]+) of its 100,000 lines \\(([\\d,]+) bytes\\) were not written within 1 s; "
+          "the file holds every line up to line ([\\d,]+) \\((\\S+) line (\\d+)\\)\\.\n$").match(told);
+    QVERIFY2(match.hasMatch(), qPrintable(told));
+    const auto number = [&](int group) { return match.captured(group).remove(u',').toLongLong(); };
+    const qint64 unwritten = number(1), whole = number(3);
+    QVERIFY(whole > 0 && unwritten > 0);
+    QCOMPARE(unwritten + whole, qint64(lineCount));
+    QCOMPARE(number(5), whole);  // line i says "line i"
+    qint64 unwrittenBytes = 0;
+    for (qint64 i = whole + 1; i <= lineCount; ++i)
+        unwrittenBytes += 5 + QByteArray::number(i).size();
+    QCOMPARE(number(2), unwrittenBytes);
+
+    // The file has those lines whole; once read, the writer left behind ends.
+    const QList<QByteArray> lines = reader.finish().split('\n');
+    QVERIFY(lines.size() - 1 >= whole);
+    QCOMPARE(lines[whole - 1], (match.captured(4) + "\tline " + match.captured(5)).toUtf8());
+}
+
+// Recording through the window's menu, then the window's end: every line
+// handed to the recorder is in the file, the last ones included.
+void TestLogFiles::windowsEndWritesEveryRecordedLine()
+{
+    auto console = std::make_unique<ConsoleFixture>();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("record.txt");
+    useFileItem(*console->control<LogView>("Memo1"), "Record to File...", path, false);
+    for (int i = 1; i <= 5000; ++i)
+        console->form.protocolView().appendLine(QStringLiteral("line %1").arg(i));
+    console.reset();
+    const QStringList lines = fileLines(path);
+    QCOMPARE(lines.size(), 5000);
+    QCOMPARE(lines.first().section(u'\t', 1), QStringLiteral("line 1"));
+    QCOMPARE(lines.last().section(u'\t', 1), QStringLiteral("line 5000"));
 }
 
 QTEST_MAIN(TestLogFiles)

@@ -1,6 +1,7 @@
 #include "headless_output.h"
 
 #include "console_log.h"
+#include "escaped_text.h"
 #include "failure_report.h"
 
 #include <QDateTime>
@@ -37,22 +38,6 @@ void appendLowerHex(std::string &out, std::string_view bytes)
     }
 }
 }  // namespace
-
-QString escapedForTerminal(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\\')
-            escaped += QStringLiteral("\\\\");
-        else if (u < 0x20 || (u >= 0x7F && u < 0xA0))
-            escaped += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, u'0');
-        else
-            escaped += c;
-    }
-    return escaped;
-}
 
 std::string jsonString(const QString &text)
 {
@@ -109,7 +94,7 @@ void HeadlessOutput::write(const LogLine &line, const std::string &log)
         if (line.isFrame())
             appendFrameText(m_buffer, line.kind, line.bytes);
         else
-            m_buffer += escapedForTerminal(line.text).toStdString();
+            appendEscapedText(m_buffer, line.text.toStdString());
     } else {
         m_buffer += "{\"time\":\"";
         appendTime(line.timeMs);

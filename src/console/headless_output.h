@@ -37,8 +37,5 @@ private:
     qint64 m_flushedAtMs = 0;
 };
 
-// Device text made safe for a terminal: control characters as \xNN and the
-// backslash doubled, so "\x1B" sent as text cannot pass for an escaped ESC.
-QString escapedForTerminal(const QString &text);
 // A JSON string literal, quotes included; every character representable.
 std::string jsonString(const QString &text);

@@ -3,13 +3,13 @@
 // recorded line by line as the console appends (Record to File).
 
 #include "log_store.h"
+#include "system_file.h"
 
-#include <QFile>
 #include <QObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -18,14 +18,15 @@ class LogView;
 class QMenu;
 class QProgressDialog;
 
-// One saved line, UTF-8, with its line end. With times, a line the console
-// appended starts with its local time to the millisecond and a tab, a typed
-// line with the tab alone.
+// One saved line, UTF-8, with its line end: always one line of the file,
+// its control characters and backslashes escaped. With times, a line the
+// console appended starts with its local time to the millisecond and a tab,
+// a typed line with the tab alone.
 QByteArray savedLine(const LogStore::Line &line, bool withTimes);
 
 // Writes the lines a view holds when it starts, in slices so the window
-// keeps answering, through a QSaveFile: a cancelled or failed save leaves no
-// file behind. Clearing or editing the log meanwhile fails the save.
+// keeps answering, into a temporary file put in place at the end: a
+// cancelled or failed save leaves no file behind. Clearing or editing the log meanwhile fails the save.
 class LogSaver : public QObject {
     Q_OBJECT
 public:
@@ -44,7 +45,8 @@ private:
     void finish(const QString &error, bool cancelled = false);
 
     QPointer<LogView> m_view;
-    QSaveFile m_file;
+    QString m_path;
+    SystemFile m_file;
     bool m_withTimes;
     qsizetype m_total = 0;
     qsizetype m_next = 0;
@@ -57,14 +59,29 @@ private:
 // stops the recording; the log itself loses nothing. The receive path only
 // copies each line's bytes; a writer thread turns them into text and writes
 // them, so recording costs the console little.
+//
+// What waits for the writer is bounded: a file that takes lines more slowly
+// than they come (a pipe, a network share, a stalled disk) stops the
+// recording once backlogLimit bytes wait, and says up to which line the file
+// is complete. Stopping, and the recorder's end with the program, wait at
+// most endWaitMs for the writer, then tell what it did not write.
 class LogRecorder : public QObject {
     Q_OBJECT
 public:
+    // 32 MiB of lines become about 100 MB of text, which a disk writes well
+    // within endWaitMs, so a full backlog still ends in time on a sound disk;
+    // and it is small beside what the window's own log holds by then.
+    static constexpr std::size_t backlogLimit = std::size_t(32) << 20;
+    static constexpr int endWaitMs = 1000;
+
     explicit LogRecorder(ConsoleLog &log, QObject *parent = nullptr);
+    // Writes what was handed over, waiting at most endWaitMs; what the file
+    // did not take by then is told on standard error.
     ~LogRecorder() override;
 
     // Starts appending to path; false with the reason when it cannot.
     bool start(const QString &path, QString *error);
+    // Like the destruction, but what was not written is told by failed().
     void stop();
     bool isRecording() const { return m_writer != nullptr; }
     QString path() const { return m_path; }
@@ -74,11 +91,19 @@ signals:
 
 private:
     class Writer;
+    enum class Ending { Stopped, ProgramEnd };
     void flush();
+    void handOver();
+    void end(Ending ending);
+    void stopOverflowing();
+    void writerFailed(const Writer *writer, const QString &error);
+    void tellLater(const QString &error);
 
     QString m_path;
-    std::unique_ptr<Writer> m_writer;
+    std::shared_ptr<Writer> m_writer;
     std::string m_pending;  // lines since the last flush, as records
+    qsizetype m_pendingLines = 0;
+    std::size_t m_pendingBytes = 0;  // the lines' own bytes
     QTimer m_flushTimer;
 };
 

@@ -1,0 +1,109 @@
+#include "system_file.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+SystemFile::~SystemFile()
+{
+    discard();
+}
+
+bool SystemFile::open(const QString &path, Mode mode)
+{
+    discard();
+    m_mode = mode;
+    m_path = QFile::encodeName(path);
+    m_error.clear();
+    if (mode == Mode::Replace)
+        return openTemporary(m_path);
+    m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    return m_fd >= 0 || failed(errno);
+}
+
+// Beside the file, so the rename stays on one file system; it gets the
+// file's permissions when the file exists, else the usual ones for a new file.
+bool SystemFile::openTemporary(const QByteArray &path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_temporaryPath = path + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        m_fd = ::open(m_temporaryPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            struct stat existing {};
+            if (::stat(path.constData(), &existing) == 0)
+                ::fchmod(m_fd, existing.st_mode & 07777);
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    const int error = errno;
+    m_temporaryPath.clear();
+    return failed(error);
+}
+
+bool SystemFile::write(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return failed(errno);
+        }
+        // A short write is no failure yet: the next one tells why.
+        bytes.remove_prefix(std::size_t(written));
+    }
+    return true;
+}
+
+bool SystemFile::commit()
+{
+    if (m_fd < 0)
+        return false;
+    if (m_mode == Mode::Replace && ::fsync(m_fd) != 0 && errno != EINVAL) {
+        const int error = errno;
+        discard();
+        return failed(error);
+    }
+    const int closed = ::close(m_fd);
+    const int closeError = errno;
+    m_fd = -1;
+    if (closed != 0 && closeError != EINTR) {
+        discard();
+        return failed(closeError);
+    }
+    if (m_mode == Mode::Replace) {
+        if (::rename(m_temporaryPath.constData(), m_path.constData()) != 0) {
+            const int error = errno;
+            discard();
+            return failed(error);
+        }
+        m_temporaryPath.clear();
+    }
+    return true;
+}
+
+void SystemFile::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporaryPath.isEmpty()) {
+        ::unlink(m_temporaryPath.constData());
+        m_temporaryPath.clear();
+    }
+}
+
+bool SystemFile::failed(int error)
+{
+    char buffer[256];
+    m_error = QString::fromLocal8Bit(::strerror_r(error, buffer, sizeof buffer));
+    return false;
+}

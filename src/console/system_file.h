@@ -1,0 +1,47 @@
+#pragma once
+// A file written through the system's own calls, so that every failure is
+// told with the system's reason. (Qt's file classes say "Unknown error" when
+// a full disk has taken part of a write: the short write sets no error, and
+// the write after it is never tried.)
+
+#include <QByteArray>
+#include <QString>
+
+#include <string_view>
+
+class SystemFile {
+public:
+    enum class Mode {
+        Append,   // to the end of the file, made when missing
+        Replace,  // into a temporary file beside it, put in its place by commit()
+    };
+
+    SystemFile() = default;
+    // Closes it; a Replace that was not committed leaves no file behind.
+    ~SystemFile();
+    SystemFile(const SystemFile &) = delete;
+    SystemFile &operator=(const SystemFile &) = delete;
+
+    bool open(const QString &path, Mode mode);
+    // Writes every byte, or fails with the system's reason.
+    bool write(std::string_view bytes);
+    // Append: closes the file. Replace: makes the written bytes durable and
+    // puts them in place of the file at the path, all or nothing.
+    bool commit();
+    // Closes the file; a Replace is dropped with its temporary file.
+    void discard();
+
+    bool isOpen() const { return m_fd >= 0; }
+    // Why the last call failed, in the system's words.
+    const QString &error() const { return m_error; }
+
+private:
+    bool failed(int error);
+    bool openTemporary(const QByteArray &path);
+
+    int m_fd = -1;
+    Mode m_mode = Mode::Append;
+    QByteArray m_path;
+    QByteArray m_temporaryPath;
+    QString m_error;
+};

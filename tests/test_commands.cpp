@@ -38,6 +38,8 @@ private slots:
     void fixedRequestsWithoutConnection();
     void pausesAfterEverySend();
     void sendToJustClosedConnection();
+    void pauseOnlyWhenTheFrameMayArrive_data();
+    void pauseOnlyWhenTheFrameMayArrive();
     void failedSendRunsErrorPathFirst();
     void failedSendWithoutListEntryStopsCommand();
     void freeText_data();
@@ -177,6 +179,55 @@ void TestCommands::sendToJustClosedConnection()
     QTRY_COMPARE(console.protocolLines.last(), QStringLiteral("Send-->: 02 05 30 31 52 35 36 "));
     QVERIFY(console.failures.isEmpty());
     QCOMPARE(setup.second.takeAvailable(), std::string());
+}
+
+void TestCommands::pauseOnlyWhenTheFrameMayArrive_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("open") << "open" << true;
+    QTest::newRow("closed, still listed") << "closed" << false;
+    QTest::newRow("reset: the send is refused") << "reset" << false;
+}
+
+// The pause lets waiting events run before the command returns: an event
+// posted as the "Send-->:" line is logged runs inside the command exactly
+// when the pause follows.
+void TestCommands::pauseOnlyWhenTheFrameMayArrive()
+{
+    QFETCH(QString, connection);
+    QFETCH(bool, paused);
+    TwoDevices setup;
+    ConsoleFixture &console = setup.console;
+    console.setField("Edit2", "1");
+    bool markerRan = false;
+    bool ranInside = false;
+    bool pressed = false;
+    const auto pressPoll = [&] {
+        console.press("Button3");
+        ranInside = markerRan;
+        pressed = true;
+    };
+    QObject::connect(&console.form.protocolView(), &ConsoleLog::lineAppended, [&](const QString &line) {
+        if (line.startsWith("Send-->: "))
+            QMetaObject::invokeMethod(&console.form, [&] { markerRan = true; }, Qt::QueuedConnection);
+        // Pressed once the device's close was seen, before the release.
+        if (line == "Client Disconnected" && connection == "closed" && !pressed)
+            QMetaObject::invokeMethod(&console.form, pressPoll, Qt::QueuedConnection);
+    });
+    if (connection == "closed") {
+        setup.second.close();
+    } else {
+        if (connection == "reset") {
+            setup.second.reset();
+            QTest::qSleep(20);  // the reset reaches the console's socket; the loop has not seen it
+        }
+        pressPoll();
+    }
+    QTRY_VERIFY(pressed);
+    QCOMPARE(ranInside, paused);
+    QCOMPARE(console.protocolLines.last(), QStringLiteral("Send-->: 02 05 30 31 52 35 36 "));
+    QVERIFY2(console.failures.isEmpty(), qPrintable(console.failures.join('|')));
 }
 
 void TestCommands::failedSendRunsErrorPathFirst()

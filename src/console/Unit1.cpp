@@ -295,9 +295,14 @@ void TForm1::sendAndLog(const Frame &frame)
     TCustomWinSocket *connection = ServerSocket1->connectionAt(TargetIndex);
     // Taken before sending: a failed send closes the connection.
     const LineOrigin origin{connection->peerAddress(), TargetIndex};
-    connection->send(frame);
+    const bool mayReachDevice = connection->send(frame);
     m_protocolView->appendFrame(LogLineKind::Sent, frame, origin);
-    pauseAfterSend();
+    // The pause paces what a device receives. A frame that went nowhere (the
+    // connection was gone, or the system refused it and tore it down) has
+    // nothing to pace, and pausing for it would let devices that report and
+    // reset hold the console 200 ms each.
+    if (mayReachDevice)
+        pauseAfterSend();
 }
 
 // Each character is one byte, as the card report path wrote it; a

@@ -5,7 +5,9 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -13,6 +15,12 @@ namespace {
 constexpr qsizetype indexFieldLength = 1;
 constexpr qsizetype deviceIdFieldLength = 2;
 constexpr qsizetype approvedCardFieldLength = 10;
+// Standard input taken in one turn of the event loop, so that a writer that
+// never stops cannot keep the devices waiting.
+constexpr qsizetype inputPerTurn = 64 * 1024;
+// Command text read while a command runs (its pause lets input in); past
+// this, input stays in the pipe until the commands before it have run.
+constexpr qsizetype maxQueuedLength = 1024 * 1024;
 }  // namespace
 
 HeadlessCommands::HeadlessCommands(TForm1 &form, std::function<void(const QString &)> reportError,
@@ -38,28 +46,71 @@ QString HeadlessCommands::usage()
 
 void HeadlessCommands::readInput()
 {
-    char chunk[4096];
-    for (;;) {
+    char chunk[16 * 1024];
+    for (qsizetype taken = 0; taken < inputPerTurn;) {
         const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (got > 0) {
-            m_partial.append(chunk, got);
+            taken += got;
+            takeLines(QByteArrayView(chunk, got));
             continue;
         }
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got == 0) {
             // The end of the input ends the commands, not the console.
+            m_inputEnded = true;
             m_input->setEnabled(false);
             if (!m_partial.isEmpty())
-                m_partial.append('\n');
+                endLine({});
+            m_dropping = false;
         }
         break;
     }
-    for (qsizetype end; (end = m_partial.indexOf('\n')) >= 0; m_partial.remove(0, end + 1)) {
-        QByteArray line = m_partial.left(end);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        m_queued << QString::fromUtf8(line);
-    }
+    if (m_queuedLength >= maxQueuedLength)
+        m_input->setEnabled(false);  // the rest waits in the pipe; runQueued reads on
     runQueued();
+}
+
+// Only the new bytes are searched for line ends: the partial line before
+// them holds none.
+void HeadlessCommands::takeLines(QByteArrayView bytes)
+{
+    for (qsizetype newline; (newline = bytes.indexOf('\n')) >= 0; bytes = bytes.sliced(newline + 1))
+        endLine(bytes.first(newline));
+    if (m_dropping)
+        return;
+    // One byte more than a line may hold: it may be the CR of a CR LF.
+    if (m_partial.size() + bytes.size() > maxLineBytes + 1) {
+        m_partial.clear();
+        m_dropping = true;
+        reportLongLine();
+        return;
+    }
+    m_partial.append(bytes);
+}
+
+void HeadlessCommands::endLine(QByteArrayView tail)
+{
+    if (std::exchange(m_dropping, false))
+        return;  // the end of a line already refused
+    QByteArray line = std::exchange(m_partial, {});
+    line.append(tail);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() > maxLineBytes) {
+        reportLongLine();
+        return;
+    }
+    QueuedLine queued{QString::fromUtf8(line)};
+    m_queuedLength += queued.text.size();
+    m_queued << std::move(queued);
+}
+
+// Queued, so that it comes after the errors and output of the commands
+// before it.
+void HeadlessCommands::reportLongLine()
+{
+    m_queued << QueuedLine{{}, true};
 }
 
 void HeadlessCommands::runQueued()
@@ -67,9 +118,17 @@ void HeadlessCommands::runQueued()
     if (m_running)
         return;  // a handler further up is pausing; it goes on with the queue
     m_running = true;
-    while (!m_queued.isEmpty())
-        run(m_queued.takeFirst());
+    while (!m_queued.isEmpty()) {
+        const QueuedLine line = m_queued.takeFirst();
+        m_queuedLength -= line.text.size();
+        if (line.tooLong)
+            m_reportError(QStringLiteral("a command line takes at most %1 bytes; ignored up to its end").arg(maxLineBytes));
+        else
+            run(line.text);
+    }
     m_running = false;
+    if (!m_inputEnded)
+        m_input->setEnabled(true);
 }
 
 void HeadlessCommands::run(const QString &line)

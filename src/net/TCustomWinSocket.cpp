@@ -66,39 +66,43 @@ int TCustomWinSocket::receive(char *buffer, int maxCount)
     }
 }
 
-void TCustomWinSocket::send(QByteArrayView bytes)
+bool TCustomWinSocket::send(QByteArrayView bytes)
 {
     if (!isConnected() || bytes.isEmpty())
-        return;
+        return false;
     InUse inUse(this);
     const bool queueWasEmpty = m_unsent.isEmpty();
     m_unsent.append(bytes.data(), bytes.size());
     if (!queueWasEmpty)
-        return;  // the write notifier sends it after what is already waiting
-    if (const int error = writeUnsent())
-        raiseSystemCallError(TErrorEvent::eeSend, error, "send");
+        return true;  // the write notifier sends it after what is already waiting
+    const WriteOutcome outcome = writeUnsent();
+    if (outcome.error == 0)
+        return true;
+    raiseSystemCallError(TErrorEvent::eeSend, outcome.error, "send");
+    return outcome.written > 0;
 }
 
-int TCustomWinSocket::writeUnsent()
+TCustomWinSocket::WriteOutcome TCustomWinSocket::writeUnsent()
 {
+    WriteOutcome outcome;
     while (!m_unsent.isEmpty()) {
         const ssize_t sent = ::send(m_fd, m_unsent.constData(), size_t(m_unsent.size()), MSG_NOSIGNAL);
         if (sent > 0) {
             m_unsent.remove(0, sent);
+            outcome.written += sent;
             continue;
         }
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            const int error = errno;
+            outcome.error = errno;
             m_unsent.clear();
-            m_server->updateWatch(this);
-            return error;
+            break;
         }
         break;
     }
     m_server->updateWatch(this);
-    return 0;
+    return outcome;
 }
 
 void TCustomWinSocket::onWritable()
@@ -109,7 +113,7 @@ void TCustomWinSocket::onWritable()
             return;
         // The rest of an earlier send: a refusal now comes with a readiness
         // notification, so only the handler decides what happens.
-        if (const int error = writeUnsent())
+        if (const int error = writeUnsent().error)
             raiseAsynchronousError(TErrorEvent::eeSend, error);
     });
 }

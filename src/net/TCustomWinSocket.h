@@ -39,7 +39,11 @@ public:
     // and sent as soon as it can, so a device never sees half a frame
     // followed by the next one. Nothing happens on a closed connection. A
     // refused send raises the error event as receive() does.
-    void send(QByteArrayView bytes);
+    // True when some of the bytes may reach the device: the system took
+    // some, or they wait their turn. False when none can: the connection
+    // was closed already, or the system refused the first byte and the
+    // connection is gone.
+    bool send(QByteArrayView bytes);
 
     // Raises the disconnect event and releases the connection on a later turn
     // of the event loop. Does nothing when already closed.
@@ -69,7 +73,11 @@ private:
     void onReadable(int maxReadEvents);
     void onWritable();
     bool readOrClose();
-    int writeUnsent();
+    struct WriteOutcome {
+        qsizetype written = 0;
+        int error = 0;  // the system's refusal; nothing is kept then
+    };
+    WriteOutcome writeUnsent();
     void closeDescriptor();
     void markReleased();
     void raiseErrorEvent(TErrorEvent kind, int errorCode, int &reportedCode);

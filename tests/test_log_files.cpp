@@ -642,6 +642,7 @@ void TestLogFiles::endingWaitsAFixedTimeForTheFile()
     recorder.reset();
     const qint64 tookMs = ending.elapsed();
     const QString told = standardError.finish();
+    qInfo("the recorder's end took %lld ms", tookMs);
     QVERIFY2(tookMs >= 900 && tookMs < 5000, qPrintable(QString::number(tookMs)));
 
     const QRegularExpressionMatch match = QRegularExpression(

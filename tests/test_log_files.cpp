@@ -48,8 +48,9 @@ struct LoggedConsole {
         receive(device, 8);
         QTRY_VERIFY(console.protocolLines.last().startsWith("Send-->: "));
         protocol.setFocus();
+        // The end is the empty line after the last line break: what is typed
+        // there is a line of its own.
         QTest::keySequence(&protocol, QKeySequence::MoveToEndOfDocument);
-        QTest::keyClick(&protocol, Qt::Key_Return);
         QTest::keyClicks(&protocol, "typed note");
     }
 };
@@ -295,6 +296,7 @@ private slots:
     void toolTipsTellTimeAndOrigin();
     void savedTextEqualsTheLog_data();
     void savedTextEqualsTheLog();
+    void savedLogHasNoLineAfterItsLast();
     void failedSaveLeavesNoFile();
     void cancelledSaveLeavesNoFile();
     void editingDuringASaveFailsIt();
@@ -383,6 +385,19 @@ void TestLogFiles::savedTextEqualsTheLog()
         }
     }
     QVERIFY(fileLines(folder.filePath("Memo1.txt")).contains(withTimes ? QStringLiteral("\ttyped note") : QStringLiteral("typed note")));
+}
+
+// The log ends with a line break, and the empty line after it, where the
+// caret goes, is not a line of the log: the file holds the card line alone.
+void TestLogFiles::savedLogHasNoLineAfterItsLast()
+{
+    LoggedConsole logged;
+    QTemporaryDir folder;
+    const QString path = folder.filePath("cards.txt");
+    QCOMPARE(save(logged.cards, path, false), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("001번(127.0.0.2) 카드번호:1234567890\n"));
 }
 
 void TestLogFiles::failedSaveLeavesNoFile()

@@ -1,18 +1,26 @@
 // The console's log view against a plain text field as the reference: for
 // each sequence of appended lines, typing, deleting, pasting and moving, both
 // must hold the same text, break it into the same rows, and leave the caret
-// in the same place. Also what the view keeps in memory.
+// in the same place. Also lines taller than 16 bits of rows, a long paste,
+// what the view keeps in memory and gives back, and the store's edits.
 #include <QtTest>
 
 #include "Unit1.h"
+#include "console_log.h"
 #include "log_view.h"
+#include "support/console_fixture.h"
 #include "support/wire.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+
+#include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +39,50 @@ LogLine consoleLine(const QString &written, QByteArray &bytes)
         line.text = written;
     }
     return line;
+}
+
+// A line appended the console's way: the text and a line break at the end.
+// When the operator has typed at the end, so that the text does not end
+// with a line break, the line still goes on a line of its own after the
+// typed text (a line break first): a note typed there stays the operator's
+// line instead of gluing onto the console's. The operator's selection stays
+// on the characters selected (a plain text field would stretch a selection
+// that reaches the end over the new text); a lone caret at the end moves on
+// with the text, as a plain text field moves it. The view scrolls to it.
+void appendToReference(QPlainTextEdit &reference, const QString &text)
+{
+    const int anchor = reference.textCursor().anchor(), position = reference.textCursor().position();
+    QTextCursor end(reference.document());
+    end.movePosition(QTextCursor::End);
+    const QString all = reference.toPlainText();
+    end.insertText((all.isEmpty() || all.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + text + u'\n');
+    if (anchor != position) {
+        QTextCursor selection(reference.document());
+        selection.setPosition(anchor);
+        selection.setPosition(position, QTextCursor::KeepAnchor);
+        reference.setTextCursor(selection);
+    }
+    reference.verticalScrollBar()->setValue(reference.verticalScrollBar()->maximum());
+}
+
+// Resident memory of this process, as the system counts it.
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 pages = statm.readAll().split(' ').value(1).toLongLong();
+    return double(pages) * double(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+std::size_t receivedBytes(const LogStore &store)
+{
+    std::size_t bytes = 0;
+    for (qsizetype line = 0; line < store.size(); ++line) {
+        const LogStore::Line stored = store.at(line);
+        bytes += stored.kind == LogLineKind::Received ? stored.bytes.size() : 0;
+    }
+    return bytes;
 }
 
 QStringList referenceRows(QPlainTextEdit &reference)
@@ -53,8 +105,13 @@ private slots:
     void matchesPlainTextField_data();
     void matchesPlainTextField();
     void keepsToTheEndAndRepaintsOncePerTurn();
+    void lineTallerThan65535RowsIsReachable();
     void memoryPerLine();
     void clearFreesMemory();
+    void clearGivesMemoryBackToTheSystem();
+    void replaceKeepsAnUnchangedLastLine_data();
+    void replaceKeepsAnUnchangedLastLine();
+    void frameRowsAsTheRenderedTextWraps();
 
 private:
     std::unique_ptr<TForm1> m_form;
@@ -79,7 +136,23 @@ void TestLogView::matchesPlainTextField_data()
     QTest::newRow("a word longer than a row breaks anywhere") << QStringList{"append " + QString(200, u'x')};
     QTest::newRow("spaces hang past the edge") << QStringList{"append " + QString(68, u'a') + "     b"};
     QTest::newRow("typing at the end of a console line")
-        << QStringList{"append Listen start", "key Ctrl+End", "type  more"};
+        << QStringList{"append Listen start", "key Ctrl+End", "key Left", "type  more"};
+    QTest::newRow("Ctrl+End is the empty line after the last; typing there is a line of its own")
+        << QStringList{"append R:02 05 30 37 52 35 30", "key Ctrl+End", "type typed one"};
+    QTest::newRow("typing while the console appends: a line of its own, appends after it")
+        << QStringList{"append Listen start", "key Ctrl+End", "type ab", "append R:02 05 30 37 52 35 30", "type c",
+                       "append Client Connected 127.0.0.2"};
+    QTest::newRow("Select All and Copy take the last line break")
+        << QStringList{"append Listen start", "append R:02 05 30 37 52 35 30", "key Ctrl+A", "key Ctrl+C"};
+    QTest::newRow("a selection stays while lines arrive")
+        << QStringList{"append one", "append two", "key Ctrl+A", "append three", "append R:" + hundredBytes, "key Ctrl+C"};
+    QTest::newRow("a selection ending at a typed line's end stays too")
+        << QStringList{"append one", "key Ctrl+End", "type note", "key Shift+Left", "key Shift+Left", "append two", "key Ctrl+C"};
+    QTest::newRow("a drag stays on the rows under the mouse while lines arrive")
+        << QStringList{"append Listen start", "append Client Connected 127.0.0.2", "press 33,9", "append R:" + hundredBytes,
+                       "append R:" + hundredBytes, "append R:" + hundredBytes, "move 51,21", "release 51,21", "key Ctrl+C"};
+    QTest::newRow("Backspace at the empty last line, then an append")
+        << QStringList{"append one", "key Ctrl+End", "key Backspace", "append two", "type x"};
     QTest::newRow("Enter splits a line; appends still go to the end")
         << QStringList{"append A line", "append B line", "key Ctrl+Home", "key End", "key Return", "type typed", "append C line"};
     QTest::newRow("Backspace joins lines") << QStringList{"append one", "append two", "key Ctrl+End", "key Home", "key Backspace"};
@@ -107,7 +180,10 @@ void TestLogView::matchesPlainTextField_data()
         << QStringList{"append R:" + hundredBytes, "click 100,22", "shiftclick 40,34", "key Ctrl+C", "type @"};
 }
 
-// Each step goes to the log view and to the reference alike.
+// Each step goes to the log view and to the reference alike. Lines the
+// console appends while the operator holds the mouse button reach the
+// reference when the button is released: a drag selects what was under the
+// mouse when it moved, not rows scrolled in under it meanwhile.
 void TestLogView::matchesPlainTextField()
 {
     QFETCH(QStringList, steps);
@@ -119,13 +195,19 @@ void TestLogView::matchesPlainTextField()
     reference.show();
 
     std::vector<QByteArray> frames;
+    QStringList heldForReference;
+    bool buttonDown = false;
+    QStringList copied[2];
     for (const QString &step : std::as_const(steps)) {
         const QString verb = step.section(u' ', 0, 0), argument = step.section(u' ', 1);
         if (verb == "append") {
             frames.emplace_back();
             const LogLine line = consoleLine(argument, frames.back());
             m_view->appendLine(line);
-            reference.appendPlainText(line.rendered());
+            if (buttonDown)
+                heldForReference << line.rendered();
+            else
+                appendToReference(reference, line.rendered());
             continue;
         }
         for (QWidget *target : {static_cast<QWidget *>(m_view), static_cast<QWidget *>(&reference)}) {
@@ -135,11 +217,21 @@ void TestLogView::matchesPlainTextField()
                 const QStringList xy = argument.section(u' ', index, index).split(u',');
                 return QPoint(xy.value(0).toInt(), xy.value(1).toInt());
             };
+            const auto moveTo = [&](QPoint at) {
+                QMouseEvent move(QEvent::MouseMove, at, mouseTarget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(mouseTarget, &move);
+            };
             if (verb == "drag") {
                 QTest::mousePress(mouseTarget, Qt::LeftButton, {}, point(0));
-                QMouseEvent move(QEvent::MouseMove, point(1), mouseTarget->mapToGlobal(point(1)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-                QCoreApplication::sendEvent(mouseTarget, &move);
+                moveTo(point(1));
                 QTest::mouseRelease(mouseTarget, Qt::LeftButton, {}, point(1));
+            } else if (verb == "press") {
+                QTest::mousePress(mouseTarget, Qt::LeftButton, {}, point(0));
+            } else if (verb == "move") {
+                QTest::qWait(50);  // the view's refresh, which scrolls to new lines, comes first
+                moveTo(point(0));
+            } else if (verb == "release") {
+                QTest::mouseRelease(mouseTarget, Qt::LeftButton, {}, point(0));
             } else if (verb == "click") {
                 QTest::mouseClick(mouseTarget, Qt::LeftButton, {}, point(0));
             } else if (verb == "shiftclick") {
@@ -151,13 +243,24 @@ void TestLogView::matchesPlainTextField()
                 QTest::keySequence(target, QKeySequence::Paste);
             } else {
                 const QKeyCombination combination = QKeySequence::fromString(argument)[0];
+                QGuiApplication::clipboard()->clear();
                 QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+                if (argument == "Ctrl+C")
+                    copied[target == m_view ? 0 : 1] << QGuiApplication::clipboard()->text();
             }
+        }
+        if (verb == "press")
+            buttonDown = true;
+        if (verb == "release") {
+            buttonDown = false;
+            for (const QString &held : std::exchange(heldForReference, {}))
+                appendToReference(reference, held);
         }
     }
     QCoreApplication::processEvents();
 
-    QCOMPARE(m_view->toPlainText(), reference.toPlainText());
+    QCOMPARE(m_view->toPlainText() + (m_view->endsWithLineBreak() ? "\n" : ""), reference.toPlainText());
+    QCOMPARE(copied[0], copied[1]);
     QCOMPARE(m_view->rowTexts().join(u'|'), referenceRows(reference).join(u'|'));
     const QTextCursor caret = reference.textCursor();
     QCOMPARE(m_view->cursorPosition().line, qsizetype(caret.blockNumber()));
@@ -191,7 +294,48 @@ void TestLogView::keepsToTheEndAndRepaintsOncePerTurn()
     QScrollBar *bar = m_view->verticalScrollBar();
     QCOMPARE(bar->value(), bar->maximum());
     QVERIFY(bar->maximum() > 900);
-    QVERIFY(m_view->rowTexts().last() == QStringLiteral("line 999"));
+    const QStringList rows = m_view->rowTexts();
+    QCOMPARE(rows.mid(rows.size() - 2), QStringList({"line 999", ""}));  // the empty line after the last line break
+}
+
+// A pasted line of 10.8 MB without a line break, then a line the console
+// appends: the pasted line is reachable to its last character and the
+// appended line after it. Hex digits with spaces wrap at about 70 characters
+// a row here, so the pasted line takes some 150,000 rows.
+void TestLogView::lineTallerThan65535RowsIsReachable()
+{
+    m_view->clear();
+    QCoreApplication::processEvents();
+    const QString pasted = QStringLiteral("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30 ").repeated(200'000);
+    QVERIFY(pasted.size() >= 10'800'000);
+    QGuiApplication::clipboard()->setText(pasted);
+    m_view->setFocus();
+    QElapsedTimer held;
+    held.start();
+    QTest::keySequence(m_view, QKeySequence::Paste);
+    QCoreApplication::processEvents();  // and paint it
+    qInfo("A paste of %lld characters held the window %lld ms", qint64(pasted.size()), held.elapsed());
+    LogLine tail;
+    tail.text = QStringLiteral("tail");
+    m_view->appendLine(tail);
+    QTest::qWait(50);
+    QVERIFY(m_view->verticalScrollBar()->maximum() > 65535);
+
+    // The lowest line on screen (above the empty one) is the appended line.
+    qsizetype lowest = -1;
+    for (int y = m_view->viewport()->height() - 1; y >= 0 && lowest < 0; --y)
+        lowest = m_view->lineAt(QPoint(10, y));
+    QCOMPARE(lowest, qsizetype(1));
+    // Up from the appended line reaches the pasted line's last row.
+    QTest::keyClick(m_view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(m_view, Qt::Key_Up);
+    QTest::keyClick(m_view, Qt::Key_Up);
+    QTest::keyClick(m_view, Qt::Key_End);
+    QTest::keyClicks(m_view, "#");
+    const QString text = m_view->toPlainText();
+    QCOMPARE(text.size(), pasted.size() + qsizetype(QStringLiteral("#\ntail").size()));
+    QVERIFY(text.endsWith(QStringLiteral("30 #\ntail")));
+    m_view->clear();
 }
 
 // A 1,024-byte read costs its bytes and 32 more; a short line the same 32.
@@ -222,6 +366,111 @@ void TestLogView::clearFreesMemory()
     store.clear();
     QCOMPARE(store.memoryUsed(), std::size_t(0));
     QCOMPARE(store.size(), qsizetype(0));
+}
+
+// CLEAR after a device streamed 200 MB into the window gives the memory
+// back to the system: the resident size, as /proc counts it, returns to
+// what it was. The heap is put where a window used for a while has it:
+// glibc raises its threshold for mapping an allocation on its own each time
+// it frees a mapped one, up to 32 MB, and the window keeps allocations made
+// after the lines came in (here a megabyte), which the freed lines lie under.
+void TestLogView::clearGivesMemoryBackToTheSystem()
+{
+    ConsoleFixture console;
+    // The fixture's own copy of every line as text would outweigh the log.
+    QObject::disconnect(&console.form.protocolView(), &ConsoleLog::lineAppended, nullptr, nullptr);
+    DeviceLink device = console.device(console.listen(), "127.0.0.2");
+    const std::string chunk(1 << 20, '\x41');  // never a card report
+    constexpr int streamedMegabytes = 200;
+    const auto letConsoleRun = [] {
+        for (int turn = 0; turn < 64; ++turn)  // a turn reads 16 KB from a device
+            QCoreApplication::processEvents();
+    };
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    const double before = residentMegabytes();
+    for (int megabytes = 0; megabytes < streamedMegabytes; ++megabytes)
+        device.send(chunk, letConsoleRun);
+    QTRY_COMPARE_WITH_TIMEOUT(receivedBytes(console.form.protocolView().view().store()), std::size_t(streamedMegabytes) << 20, 60000);
+    const std::string keptAfter(1 << 20, 'k');
+    const double full = residentMegabytes();
+    console.press("Button6");  // CLEAR
+    QCoreApplication::processEvents();
+    const double cleared = residentMegabytes();
+    ::mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    qInfo("Resident: %.1f MB before, %.1f MB with the lines, %.1f MB after CLEAR", before, full, cleared);
+    QVERIFY2(full - before > streamedMegabytes * 0.9, qPrintable(QString::number(full - before)));
+    QVERIFY2(cleared - before < 20, qPrintable(QString::number(cleared - before)));
+    QCOMPARE(keptAfter.size(), std::size_t(1) << 20);
+}
+
+// An edit that leaves the last of its lines as it was (Enter at the start of
+// a frame line) keeps that line what it was: a received frame with its time
+// and origin. Lines are "R:<hex>" frames from 127.0.0.2 at position 3 or text.
+void TestLogView::replaceKeepsAnUnchangedLastLine_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("lastKept");
+    const QString frame = QStringLiteral("     Re: 02 05 30 37 52 35 30 ");
+    QTest::newRow("Enter at the start of a frame line") << QStringList{"R:02 05 30 37 52 35 30"} << 0 << 1 << QStringList{"", frame} << true;
+    QTest::newRow("a selection from a text line to a frame line's start, Enter typed over it")
+        << QStringList{"Listen start", "R:02 05 30 37 52 35 30"} << 0 << 2 << QStringList{"List", frame} << true;
+    QTest::newRow("Enter inside a frame line: both halves typed")
+        << QStringList{"R:02 05 30 37 52 35 30"} << 0 << 1 << QStringList{"     Re: 02 05 ", "30 37 52 35 30 "} << false;
+}
+
+void TestLogView::replaceKeepsAnUnchangedLastLine()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, first);
+    QFETCH(int, count);
+    QFETCH(QStringList, texts);
+    QFETCH(bool, lastKept);
+    LogStore store;
+    std::vector<QByteArray> bytes;
+    for (const QString &written : std::as_const(lines)) {
+        bytes.emplace_back();
+        LogLine line = consoleLine(written, bytes.back());
+        line.timeMs = 1'765'000'000'123;
+        line.origin.position = 3;
+        store.append(line, 1);
+    }
+    store.replace(first, count, texts, std::vector<int>(std::size_t(texts.size()), 1));
+    QCOMPARE(store.size(), qsizetype(lines.size() - count + texts.size()));
+    const LogStore::Line last = store.at(first + texts.size() - 1);
+    QCOMPARE(last.text(), texts.last());
+    QCOMPARE(last.kind, lastKept ? LogLineKind::Received : LogLineKind::Text);
+    QCOMPARE(last.typed, !lastKept);
+    QCOMPARE(last.origin.peerAddress, lastKept ? QStringLiteral("127.0.0.2") : QString());
+    QCOMPARE(last.origin.position, lastKept ? 3 : -1);
+    QCOMPARE(last.timeMs, lastKept ? 1'765'000'000'123 : 0);
+}
+
+// The rows a frame line takes, worked out from its byte count, against the
+// general wrapping of the text the line shows, for every byte count up to
+// a few rows' worth and every width from one character to a wide window.
+void TestLogView::frameRowsAsTheRenderedTextWraps()
+{
+    const CharWidths widths(m_view->font());
+    for (const LogLineKind kind : {LogLineKind::Received, LogLineKind::Sent}) {
+        for (int byteCount = 0; byteCount <= 130; ++byteCount) {
+            const std::string bytes(std::size_t(byteCount), '\x30');
+            LogLine line;
+            line.kind = kind;
+            line.bytes = bytes;
+            const QString shown = line.rendered();
+            for (int halfColumns = 2; halfColumns <= 240; ++halfColumns) {
+                const qreal width = widths.narrow() * halfColumns / 2;
+                const int expected = int(wrapRows(shown, width, widths).size());
+                const int rows = frameLineRows(kind, bytes.size(), width, widths);
+                if (rows != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1 bytes, %2 columns: %3 rows, wrapped text %4")
+                                         .arg(byteCount).arg(halfColumns / 2.0).arg(rows).arg(expected)));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestLogView)

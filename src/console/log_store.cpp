@@ -5,9 +5,25 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
+#include <malloc.h>
+#include <new>
+#include <sys/mman.h>
 
 namespace {
 constexpr std::size_t blockSize = std::size_t(1) << 20;
+// A header's row count that means "see the side table".
+constexpr std::uint16_t tallRows = 0xFFFF;
+
+// Blocks are mapped straight from the system rather than taken from the
+// heap: the heap keeps what it frees for later, so after CLEAR a window that
+// had held a gigabyte would go on holding hundreds of megabytes.
+char *mapBlock(std::size_t size)
+{
+    void *block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<char *>(block);
+}
 
 std::uint32_t packAddress(const QString &dotted)
 {
@@ -51,7 +67,7 @@ QString LogStore::Line::text() const
 
 const char *LogStore::recordAt(std::uint64_t location) const
 {
-    return m_blocks[std::size_t(location >> 32)].get() + (location & 0xFFFFFFFFu);
+    return m_blocks[std::size_t(location >> 32)].data + (location & 0xFFFFFFFFu);
 }
 
 LogStore::Header LogStore::headerAt(qsizetype line) const
@@ -71,7 +87,7 @@ LogStore::Line LogStore::at(qsizetype line) const
     result.bytes = std::string_view(record + sizeof header, header.length);
     result.timeMs = header.timeMs;
     result.typed = header.typed != 0;
-    result.rows = header.rows;
+    result.rows = header.rows == tallRows ? m_tallRows.at(m_index[std::size_t(line)]) : header.rows;
     if (header.peerAddress != 0 || header.position >= 0)
         result.origin = {unpackAddress(header.peerAddress), header.position};
     return result;
@@ -79,27 +95,37 @@ LogStore::Line LogStore::at(qsizetype line) const
 
 int LogStore::rowsAt(qsizetype line) const
 {
-    return headerAt(line).rows;
+    const std::uint64_t location = m_index[std::size_t(line)];
+    std::uint16_t rows;
+    std::memcpy(&rows, recordAt(location) + offsetof(Header, rows), sizeof rows);
+    return rows == tallRows ? m_tallRows.at(location) : rows;
 }
 
 void LogStore::setRowsAt(qsizetype line, int rows)
 {
-    char *record = const_cast<char *>(recordAt(m_index[std::size_t(line)]));
-    const auto value = std::uint16_t(std::clamp(rows, 1, 65535));
+    const std::uint64_t location = m_index[std::size_t(line)];
+    char *record = const_cast<char *>(recordAt(location));
+    rows = std::max(rows, 1);
+    const auto value = rows < tallRows ? std::uint16_t(rows) : tallRows;
     std::memcpy(record + offsetof(Header, rows), &value, sizeof value);
+    if (value == tallRows)
+        m_tallRows[location] = rows;
+    else
+        m_tallRows.erase(location);
 }
 
 std::uint64_t LogStore::store(const Header &header, std::string_view bytes)
 {
     static_assert(sizeof(Header) + sizeof(std::uint64_t) == 32, "32 bytes a line beside its own: header and index entry");
     const std::size_t needed = sizeof header + bytes.size();
-    if (m_blocks.empty() || m_usedInLastBlock + needed > m_blockSizes.back()) {
+    if (m_blocks.empty() || m_usedInLastBlock + needed > m_blocks.back().size) {
         const std::size_t size = std::max(blockSize, needed);
-        m_blocks.push_back(std::make_unique<char[]>(size));
-        m_blockSizes.push_back(size);
+        if (m_blocks.size() == m_blocks.capacity())  // so the push cannot fail with a block mapped
+            m_blocks.reserve(std::max<std::size_t>(16, 2 * m_blocks.size()));
+        m_blocks.push_back({mapBlock(size), size});
         m_usedInLastBlock = 0;
     }
-    char *record = m_blocks.back().get() + m_usedInLastBlock;
+    char *record = m_blocks.back().data + m_usedInLastBlock;
     std::memcpy(record, &header, sizeof header);
     if (!bytes.empty())
         std::memcpy(record + sizeof header, bytes.data(), bytes.size());
@@ -111,7 +137,7 @@ std::uint64_t LogStore::store(const Header &header, std::string_view bytes)
 
 void LogStore::append(const LogLine &line, int rows)
 {
-    Header header{line.timeMs, 0, 0, -1, std::uint16_t(std::clamp(rows, 1, 65535)), std::uint8_t(line.kind), 0};
+    Header header{line.timeMs, 0, 0, -1, 1, std::uint8_t(line.kind), 0};
     std::string text;
     std::string_view bytes = line.bytes;
     if (line.kind == LogLineKind::Text) {
@@ -123,6 +149,7 @@ void LogStore::append(const LogLine &line, int rows)
     }
     header.length = std::uint32_t(bytes.size());
     m_index.push_back(store(header, bytes));
+    setRowsAt(size() - 1, rows);
 }
 
 void LogStore::replace(qsizetype first, qsizetype count, const QStringList &texts, const std::vector<int> &rows)
@@ -157,24 +184,41 @@ void LogStore::replace(qsizetype first, qsizetype count, const QStringList &text
         replacement.push_back(store(header, text));
     }
     const auto begin = m_index.begin() + std::ptrdiff_t(first);
+    for (auto replaced = begin; replaced != begin + std::ptrdiff_t(count); ++replaced)
+        m_tallRows.erase(*replaced);
     m_index.erase(begin, begin + std::ptrdiff_t(count));
     m_index.insert(m_index.begin() + std::ptrdiff_t(first), replacement.begin(), replacement.end());
     for (qsizetype i = 0; i < texts.size(); ++i)
         setRowsAt(first + i, rows[std::size_t(i)]);
 }
 
+LogStore::~LogStore()
+{
+    freeBlocks();
+}
+
+void LogStore::freeBlocks()
+{
+    for (const Block &block : m_blocks)
+        ::munmap(block.data, block.size);
+    std::vector<Block>().swap(m_blocks);
+}
+
 void LogStore::clear()
 {
-    std::vector<std::unique_ptr<char[]>>().swap(m_blocks);
-    std::vector<std::size_t>().swap(m_blockSizes);
+    freeBlocks();
     std::vector<std::uint64_t>().swap(m_index);
+    std::unordered_map<std::uint64_t, int>().swap(m_tallRows);
     m_usedInLastBlock = 0;
+    // The index, and whatever showing the lines left behind, came from the
+    // heap; hand its free pages back too.
+    ::malloc_trim(0);
 }
 
 std::size_t LogStore::memoryUsed() const
 {
     std::size_t used = m_index.capacity() * sizeof(std::uint64_t);
-    for (const std::size_t size : m_blockSizes)
-        used += size;
+    for (const Block &block : m_blocks)
+        used += block.size;
     return used;
 }

@@ -2,7 +2,8 @@
 // The lines of one log, append-only, in large blocks: a frame line keeps its
 // raw bytes and its kind and becomes hex text only when it is shown; other
 // lines keep their text (UTF-8). Each line costs 32 bytes beside its own
-// bytes: a 24-byte header in the block and an 8-byte index entry.
+// bytes: a 24-byte header in the block and an 8-byte index entry. The few
+// lines taller than 65,534 rows keep their row count in a side table.
 
 #include "log_line.h"
 
@@ -10,12 +11,17 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class LogStore {
 public:
+    LogStore() = default;
+    LogStore(const LogStore &) = delete;
+    LogStore &operator=(const LogStore &) = delete;
+    ~LogStore();
+
     struct Line {
         LogLineKind kind = LogLineKind::Text;
         std::string_view bytes;  // frame bytes, or the text as UTF-8
@@ -50,8 +56,14 @@ private:
     Header headerAt(qsizetype line) const;
     const char *recordAt(std::uint64_t location) const;
 
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    std::vector<std::size_t> m_blockSizes;
+    struct Block {
+        char *data;
+        std::size_t size;
+    };
+    void freeBlocks();
+
+    std::vector<Block> m_blocks;
     std::size_t m_usedInLastBlock = 0;
     std::vector<std::uint64_t> m_index;  // block << 32 | offset of each line's record
+    std::unordered_map<std::uint64_t, int> m_tallRows;  // by record location
 };

@@ -49,53 +49,72 @@ int LogView::rowsOf(const LogLine &line) const
     return rowsOfText(line.text);
 }
 
-std::vector<RowSpan> LogView::spansOf(qsizetype line, QString *text) const
+QString LogView::lineText(qsizetype line) const
 {
-    const QString lineText = m_store.textAt(line);
-    if (text)
-        *text = lineText;
-    return wrapRows(lineText, availableWidth(), m_widths);
+    return line < m_store.size() ? m_store.textAt(line) : QString();
 }
 
-// As in a plain text field: a log that holds no text at all takes the line
-// as its first, and a caret (or selection end) at the very end moves on
-// with the text appended there.
+// Short lines are wrapped again whenever asked: that is cheaper than keeping
+// them. Long ones are kept until the lines or the width change.
+LogView::Wrapped LogView::wrapped(qsizetype line) const
+{
+    if (line >= m_store.size()) {
+        static const Wrapped emptyLine = std::make_shared<const WrappedLine>(WrappedLine{-1, {}, {RowSpan{}}});
+        return emptyLine;
+    }
+    for (const Wrapped &known : m_longLines) {
+        if (known->line == line)
+            return known;
+    }
+    auto result = std::make_shared<WrappedLine>();
+    result->line = line;
+    result->text = m_store.textAt(line);
+    result->spans = wrapRows(result->text, availableWidth(), m_widths);
+    if (m_store.at(line).bytes.size() >= std::size_t(longLineBytes)) {
+        if (m_longLines.size() == longLinesKept)
+            m_longLines.erase(m_longLines.begin());
+        m_longLines.push_back(result);
+    }
+    return result;
+}
+
+// The text goes in followed by a line break, so the log ends with an empty
+// line: Ctrl+End puts the caret there and typing starts a line of the
+// operator's own. A log that ends in typed text gets the line after it all
+// the same, so the note stays a line of its own. A lone caret at the end
+// moves on with the lines, as in a plain text field; a selection, and a drag
+// in progress, stay on the text the operator chose.
 void LogView::appendLine(const LogLine &line)
 {
-    const Position endBefore = documentEnd();
-    if (m_store.size() == 1 && lineLength(0) == 0) {
-        m_store.clear();
-        m_rowsBeforeChunk.clear();
-        m_totalRows = 0;
-    }
+    const bool caretAtEnd = !hasSelection() && !m_dragging && m_cursor == documentEnd();
     const qsizetype index = m_store.size();
     const int rows = rowsOf(line);
     m_store.append(line, rows);
     if (index % linesPerChunk == 0)
         m_rowsBeforeChunk.push_back(m_totalRows);
     m_totalRows += rows;
-    const Position endAfter = documentEnd();
-    if (m_cursor == endBefore)
-        m_cursor = endAfter;
-    if (m_anchor == endBefore)
-        m_anchor = endAfter;
+    m_endsWithLineBreak = true;
+    if (caretAtEnd)
+        m_cursor = m_anchor = documentEnd();
     m_keepToEnd = true;
     scheduleRefresh();
 }
 
 LogView::Position LogView::documentEnd() const
 {
-    if (m_store.size() == 0)
-        return {};
-    return {m_store.size() - 1, lineLength(m_store.size() - 1)};
+    const qsizetype last = lineCount() - 1;
+    return {last, lineLength(last)};
 }
 
 void LogView::clear()
 {
     m_store.clear();
+    forgetWrapped();
     std::vector<qint64>().swap(m_rowsBeforeChunk);
     m_totalRows = 0;
+    m_endsWithLineBreak = false;
     m_cursor = m_anchor = {};
+    m_dragging = false;
     updateScrollRange();
     viewport()->update();
     emit contentReplaced();
@@ -109,6 +128,7 @@ void LogView::relayout()
     const QFontMetricsF metrics(font());
     m_rowHeight = metrics.ascent() + metrics.descent();
     m_ascent = metrics.ascent();
+    forgetWrapped();
     for (qsizetype line = 0; line < m_store.size(); ++line) {
         const LogStore::Line stored = m_store.at(line);
         m_store.setRowsAt(line, stored.kind == LogLineKind::Text
@@ -132,6 +152,8 @@ void LogView::rebuildRowIndex()
 
 qint64 LogView::firstRowOf(qsizetype line) const
 {
+    if (line >= m_store.size())
+        return m_totalRows;
     const qsizetype chunk = line / linesPerChunk;
     qint64 row = m_rowsBeforeChunk[std::size_t(chunk)];
     for (qsizetype before = chunk * linesPerChunk; before < line; ++before)
@@ -141,8 +163,8 @@ qint64 LogView::firstRowOf(qsizetype line) const
 
 std::pair<qsizetype, int> LogView::lineOfRow(qint64 row) const
 {
-    if (m_store.size() == 0)
-        return {0, 0};
+    if (row >= m_totalRows && hasEmptyLastLine())
+        return {m_store.size(), 0};
     const auto chunk = std::upper_bound(m_rowsBeforeChunk.begin(), m_rowsBeforeChunk.end(), row) - m_rowsBeforeChunk.begin() - 1;
     qint64 first = m_rowsBeforeChunk[std::size_t(std::max<qsizetype>(chunk, 0))];
     for (qsizetype line = std::max<qsizetype>(chunk, 0) * linesPerChunk; line < m_store.size(); ++line) {
@@ -160,11 +182,18 @@ int LogView::visibleRows() const
     return std::max(1, int((viewport()->height() - m_margin) / m_rowHeight));
 }
 
+// A plain text field pages by the rows the viewport's height holds, its
+// margin left aside, which can be one more than are wholly on screen.
+int LogView::pageRows() const
+{
+    return std::max(1, int(viewport()->height() / m_rowHeight));
+}
+
 void LogView::updateScrollRange()
 {
     QScrollBar *bar = verticalScrollBar();
     bar->setPageStep(visibleRows());
-    bar->setRange(0, int(std::max<qint64>(0, m_totalRows - visibleRows())));
+    bar->setRange(0, int(std::max<qint64>(0, documentRows() - visibleRows())));
 }
 
 // Lines that arrive in one turn of the event loop cost one repaint, and a
@@ -186,9 +215,12 @@ void LogView::refresh()
     m_refreshPending = false;
     m_sinceRefresh.start();
     updateScrollRange();
-    if (m_keepToEnd)
+    // A drag in progress keeps its place: the rows under the mouse are the
+    // ones the operator is selecting. The view catches up on release.
+    if (m_keepToEnd && !m_dragging) {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    m_keepToEnd = false;
+        m_keepToEnd = false;
+    }
     viewport()->update();
 }
 
@@ -204,17 +236,21 @@ QString LogView::toPlainText() const
 QStringList LogView::rowTexts() const
 {
     QStringList rows;
-    for (qsizetype line = 0; line < m_store.size(); ++line) {
-        QString text;
-        for (const RowSpan &span : spansOf(line, &text))
-            rows << text.mid(span.start, span.length);
+    for (qsizetype line = 0; line < lineCount(); ++line) {
+        const Wrapped lineRows = wrapped(line);
+        for (const RowSpan &span : lineRows->spans)
+            rows << lineRows->text.mid(span.start, span.length);
     }
     return rows;
 }
 
 qsizetype LogView::lineLength(qsizetype line) const
 {
-    return line < m_store.size() ? m_store.textAt(line).size() : 0;
+    if (line >= m_store.size())
+        return 0;
+    if (m_store.at(line).bytes.size() >= std::size_t(longLineBytes))
+        return wrapped(line)->text.size();
+    return m_store.textAt(line).size();
 }
 
 // --- painting ---------------------------------------------------------------
@@ -229,10 +265,18 @@ void LogView::paintEvent(QPaintEvent *)
     const auto [selectionStart, selectionEnd] = selection();
     const bool focused = hasFocus();
     qreal y = m_margin - rowWithin * m_rowHeight;
-    for (qsizetype line = firstLine; line < m_store.size() && y < viewport()->height(); ++line) {
-        QString text;
-        const std::vector<RowSpan> spans = spansOf(line, &text);
-        for (std::size_t r = 0; r < spans.size(); ++r, y += m_rowHeight) {
+    for (qsizetype line = firstLine; line < lineCount() && y < viewport()->height(); ++line) {
+        const Wrapped lineRows = wrapped(line);
+        const QString &text = lineRows->text;
+        const std::vector<RowSpan> &spans = lineRows->spans;
+        // Only the rows from the first one on screen: a line can be taller
+        // than the screen many times over.
+        std::size_t r = 0;
+        if (y + m_rowHeight <= 0) {
+            r = std::size_t(std::floor(-y / m_rowHeight));
+            y += qreal(r) * m_rowHeight;
+        }
+        for (; r < spans.size() && y < viewport()->height(); ++r, y += m_rowHeight) {
             if (y + m_rowHeight <= 0)
                 continue;
             const RowSpan &span = spans[r];
@@ -263,8 +307,6 @@ void LogView::paintEvent(QPaintEvent *)
             }
         }
     }
-    if (focused && m_store.size() == 0)
-        painter.fillRect(QRectF(m_margin, m_margin, 1, m_rowHeight), colours.color(QPalette::Text));
 }
 
 bool LogView::viewportEvent(QEvent *event)
@@ -299,29 +341,24 @@ void LogView::changeEvent(QEvent *event)
 
 qint64 LogView::rowOfPosition(const Position &position, qreal *x) const
 {
-    if (m_store.size() == 0) {
-        if (x)
-            *x = 0;
-        return 0;
-    }
-    QString text;
-    const std::vector<RowSpan> spans = spansOf(position.line, &text);
-    std::size_t r = 0;
-    while (r + 1 < spans.size() && position.column >= spans[r].start + spans[r].length)
-        ++r;
+    const Wrapped lineRows = wrapped(position.line);
+    const std::vector<RowSpan> &spans = lineRows->spans;
+    // The row holding the column: the last whose start is not past it.
+    const auto after = std::upper_bound(spans.begin() + 1, spans.end(), position.column,
+                                        [](qsizetype column, const RowSpan &span) { return column < span.start; });
+    const std::size_t r = std::size_t(after - spans.begin()) - 1;
     if (x)
-        *x = m_widths.of(QStringView(text).mid(spans[r].start, position.column - spans[r].start));
+        *x = m_widths.of(QStringView(lineRows->text).mid(spans[r].start, position.column - spans[r].start));
     return firstRowOf(position.line) + qint64(r);
 }
 
 LogView::Position LogView::positionInRow(qint64 row, qreal x) const
 {
-    if (m_store.size() == 0)
-        return {};
-    row = std::clamp<qint64>(row, 0, m_totalRows - 1);
+    row = std::clamp<qint64>(row, 0, documentRows() - 1);
     const auto [line, within] = lineOfRow(row);
-    QString text;
-    const std::vector<RowSpan> spans = spansOf(line, &text);
+    const Wrapped lineRows = wrapped(line);
+    const QString &text = lineRows->text;
+    const std::vector<RowSpan> &spans = lineRows->spans;
     const RowSpan &span = spans[std::size_t(std::min<int>(within, int(spans.size()) - 1))];
     const bool lastRow = std::size_t(within) + 1 >= spans.size();
     // A row's end is the next row's start; on a wrapped row the caret stops
@@ -348,7 +385,7 @@ LogView::Position LogView::positionAt(QPoint viewportPoint) const
 qsizetype LogView::lineAt(QPoint viewportPoint) const
 {
     const qint64 row = verticalScrollBar()->value() + qint64(std::floor((viewportPoint.y() - m_margin) / m_rowHeight));
-    if (m_store.size() == 0 || row < 0 || row >= m_totalRows)
+    if (row < 0 || row >= m_totalRows)
         return -1;
     return lineOfRow(row).first;
 }
@@ -365,7 +402,7 @@ QString LogView::selectedText() const
         return {};
     QStringList parts;
     for (qsizetype line = from.line; line <= to.line; ++line) {
-        const QString text = m_store.textAt(line);
+        const QString text = lineText(line);
         const qsizetype start = line == from.line ? from.column : 0;
         const qsizetype end = line == to.line ? to.column : text.size();
         parts << text.mid(start, end - start);
@@ -412,26 +449,43 @@ void LogView::ensureCursorVisible()
         bar->setValue(int(row - visibleRows() + 1));
 }
 
-// The operator's edit changes only the lines it touches.
+// The operator's edit changes only the lines it touches. An edit that
+// reaches the end and leaves the last line empty leaves the log ending with
+// a line break; one that leaves text there makes that text the last line.
 void LogView::insertText(const QString &text)
 {
     const auto [from, to] = selection();
-    const bool empty = m_store.size() == 0;
-    const QString first = empty ? QString() : m_store.textAt(from.line);
-    const QString last = empty ? QString() : m_store.textAt(to.line);
-    const QString joined = first.left(from.column) + text + last.mid(to.column);
-    const QStringList lines = joined.split(u'\n');
+    const QString joined = lineText(from.line).left(from.column) + text + lineText(to.line).mid(to.column);
+    QStringList lines = joined.split(u'\n');
+    const qsizetype replaced = std::max<qsizetype>(0, std::min(to.line + 1, m_store.size()) - from.line);
+    bool endsWithLineBreak = m_endsWithLineBreak;
+    if (to.line == lineCount() - 1) {
+        endsWithLineBreak = lines.last().isEmpty();
+        if (endsWithLineBreak)
+            lines.removeLast();
+    }
+    const qsizetype newLines = text.count(u'\n');
+    const Position caret{from.line + newLines, (newLines ? 0 : from.column) + text.size() - (text.lastIndexOf(u'\n') + 1)};
+
+    forgetWrapped();
     std::vector<int> rows;
     rows.reserve(std::size_t(lines.size()));
-    for (const QString &line : lines)
-        rows.push_back(rowsOfText(line));
-    m_store.replace(from.line, empty ? 0 : to.line - from.line + 1, lines, rows);
+    Wrapped caretLine;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        auto lineRows = std::make_shared<const WrappedLine>(
+            WrappedLine{from.line + i, lines[i], wrapRows(lines[i], availableWidth(), m_widths)});
+        rows.push_back(int(lineRows->spans.size()));
+        if (lineRows->line == caret.line)
+            caretLine = std::move(lineRows);
+    }
+    m_store.replace(from.line, replaced, lines, rows);
+    m_endsWithLineBreak = endsWithLineBreak && m_store.size() > 0;
+    // The caret's line is asked about next, to show the caret and to paint.
+    if (caretLine && m_store.at(caret.line).bytes.size() >= std::size_t(longLineBytes))
+        m_longLines.push_back(std::move(caretLine));
     emit contentReplaced();
     rebuildRowIndex();
     updateScrollRange();
-    const QString inserted = text.section(u'\n', -1);
-    const qsizetype newLines = text.count(u'\n');
-    const Position caret{from.line + newLines, (newLines ? 0 : from.column) + inserted.size()};
     moveCursor(caret, false);
 }
 
@@ -440,7 +494,7 @@ void LogView::insertText(const QString &text)
 void LogView::keyPressEvent(QKeyEvent *event)
 {
     const bool atStart = m_cursor == Position{};
-    const qsizetype lastLine = std::max<qsizetype>(0, m_store.size() - 1);
+    const qsizetype lastLine = lineCount() - 1;
     const Position end = documentEnd();
     const auto nextChar = [&](const Position &p) {
         if (p.column < lineLength(p.line))
@@ -457,7 +511,7 @@ void LogView::keyPressEvent(QKeyEvent *event)
         const qint64 row = rowOfPosition(m_cursor, &x) + rows;
         if (row < 0)
             moveCursor({}, select);
-        else if (row >= m_totalRows)
+        else if (row >= documentRows())
             moveCursor(end, select);
         else
             moveCursor(positionInRow(row, x), select);
@@ -489,9 +543,9 @@ void LogView::keyPressEvent(QKeyEvent *event)
     else if (event == QKeySequence::MoveToPreviousLine || event == QKeySequence::SelectPreviousLine)
         byRows(-1, event == QKeySequence::SelectPreviousLine);
     else if (event == QKeySequence::MoveToNextPage || event == QKeySequence::SelectNextPage)
-        byRows(visibleRows(), event == QKeySequence::SelectNextPage);
+        byRows(pageRows(), event == QKeySequence::SelectNextPage);
     else if (event == QKeySequence::MoveToPreviousPage || event == QKeySequence::SelectPreviousPage)
-        byRows(-visibleRows(), event == QKeySequence::SelectPreviousPage);
+        byRows(-pageRows(), event == QKeySequence::SelectPreviousPage);
     else if (event == QKeySequence::MoveToStartOfLine || event == QKeySequence::SelectStartOfLine)
         rowEdge(false, event == QKeySequence::SelectStartOfLine);
     else if (event == QKeySequence::MoveToEndOfLine || event == QKeySequence::SelectEndOfLine)
@@ -528,6 +582,7 @@ void LogView::mousePressEvent(QMouseEvent *event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    m_dragging = true;
     moveCursor(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
 }
 
@@ -537,12 +592,20 @@ void LogView::mouseMoveEvent(QMouseEvent *event)
         moveCursor(positionAt(event->position().toPoint()), true);
 }
 
+void LogView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_dragging) {
+        m_dragging = false;
+        if (m_keepToEnd)
+            scheduleRefresh();
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
 void LogView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const Position at = positionAt(event->position().toPoint());
-    if (m_store.size() == 0)
-        return;
-    const QString text = m_store.textAt(at.line);
+    const QString text = lineText(at.line);
     qsizetype start = at.column, end = at.column;
     while (start > 0 && text[start - 1] != u' ')
         --start;

@@ -5,7 +5,8 @@
 // loop, the view repaints once. It behaves as a plain text field does for the
 // operator: scrolling, selection with mouse and keyboard, Copy and Select
 // All, typing, deleting, pasting and Enter; lines the console appends always
-// go to the end, and the view keeps to the end when they do.
+// go to the end, each followed by a line break, and the view keeps to the
+// end when they do.
 
 #include "log_store.h"
 #include "log_wrap.h"
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QMenu;
@@ -28,7 +30,12 @@ public:
     void clear();
 
     const LogStore &store() const { return m_store; }
+    // The log's lines joined by line breaks, as Save As writes them: without
+    // the line break that ends the last one.
     QString toPlainText() const;
+    // Whether the log ends with a line break (it does after every line the
+    // console appends), leaving an empty line at its end for the caret.
+    bool endsWithLineBreak() const { return m_endsWithLineBreak; }
     // Every row on screen and off it, as the view breaks the lines.
     QStringList rowTexts() const;
 
@@ -65,16 +72,33 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
+    // A line's text and the rows it breaks into.
+    struct WrappedLine {
+        qsizetype line = -1;
+        QString text;
+        std::vector<RowSpan> spans;
+    };
+    using Wrapped = std::shared_ptr<const WrappedLine>;
+
     qreal availableWidth() const;
     int rowsOf(const LogLine &line) const;
     int rowsOfText(const QString &text) const;
-    std::vector<RowSpan> spansOf(qsizetype line, QString *text = nullptr) const;
+    Wrapped wrapped(qsizetype line) const;
+    void forgetWrapped() const { m_longLines.clear(); }
+
+    // The lines the operator moves through: the store's, then the empty one
+    // after the final line break (an empty log is one empty line).
+    bool hasEmptyLastLine() const { return m_endsWithLineBreak || m_store.size() == 0; }
+    qsizetype lineCount() const { return m_store.size() + (hasEmptyLastLine() ? 1 : 0); }
+    qint64 documentRows() const { return m_totalRows + (hasEmptyLastLine() ? 1 : 0); }
+    QString lineText(qsizetype line) const;
 
     void relayout();
     void rebuildRowIndex();
@@ -82,11 +106,11 @@ private:
     void refresh();
     void updateScrollRange();
 
-    qint64 totalRows() const { return m_totalRows; }
     qint64 firstRowOf(qsizetype line) const;
     // The line holding a row, and the row's place within it.
     std::pair<qsizetype, int> lineOfRow(qint64 row) const;
     int visibleRows() const;
+    int pageRows() const;
 
     Position positionAt(QPoint viewportPoint) const;
     qint64 rowOfPosition(const Position &position, qreal *x = nullptr) const;
@@ -105,8 +129,15 @@ private:
     qreal m_margin = 4;  // as a plain text field's document margin
     static constexpr qsizetype linesPerChunk = 256;
     std::vector<qint64> m_rowsBeforeChunk;  // rows above each chunk of lines
-    qint64 m_totalRows = 0;
+    qint64 m_totalRows = 0;                 // rows of the store's lines
+    bool m_endsWithLineBreak = false;
+    // Lines long enough that decoding and wrapping them again for every
+    // paint and key would hold the window (a pasted megabyte), newest last.
+    static constexpr qsizetype longLineBytes = 64 * 1024;
+    static constexpr std::size_t longLinesKept = 4;
+    mutable std::vector<Wrapped> m_longLines;
     Position m_cursor, m_anchor;
+    bool m_dragging = false;
     static constexpr qint64 refreshIntervalMs = 16;
     bool m_refreshPending = false;
     QElapsedTimer m_sinceRefresh;

@@ -184,8 +184,11 @@ void LogStore::replace(qsizetype first, qsizetype count, const QStringList &text
         replacement.push_back(store(header, text));
     }
     const auto begin = m_index.begin() + std::ptrdiff_t(first);
-    for (auto replaced = begin; replaced != begin + std::ptrdiff_t(count); ++replaced)
+    for (auto replaced = begin; replaced != begin + std::ptrdiff_t(count); ++replaced) {
         m_tallRows.erase(*replaced);
+        if (std::find(replacement.begin(), replacement.end(), *replaced) == replacement.end())
+            releaseIfAlone(*replaced);
+    }
     m_index.erase(begin, begin + std::ptrdiff_t(count));
     m_index.insert(m_index.begin() + std::ptrdiff_t(first), replacement.begin(), replacement.end());
     for (qsizetype i = 0; i < texts.size(); ++i)
@@ -197,10 +200,24 @@ LogStore::~LogStore()
     freeBlocks();
 }
 
+// A record too large for a shared block has one of its own. The records of
+// shared blocks stay until CLEAR, but a line of megabytes the operator edits
+// is stored anew for every key, so its old block goes back at once.
+void LogStore::releaseIfAlone(std::uint64_t location)
+{
+    Block &block = m_blocks[std::size_t(location >> 32)];
+    if (block.size <= blockSize)
+        return;
+    ::munmap(block.data, block.size);
+    block = {nullptr, 0};
+}
+
 void LogStore::freeBlocks()
 {
-    for (const Block &block : m_blocks)
-        ::munmap(block.data, block.size);
+    for (const Block &block : m_blocks) {
+        if (block.data)
+            ::munmap(block.data, block.size);
+    }
     std::vector<Block>().swap(m_blocks);
 }
 

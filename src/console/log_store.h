@@ -60,6 +60,7 @@ private:
         char *data;
         std::size_t size;
     };
+    void releaseIfAlone(std::uint64_t location);
     void freeBlocks();
 
     std::vector<Block> m_blocks;

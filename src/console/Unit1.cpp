@@ -105,6 +105,12 @@ void TForm1::showEvent(QShowEvent *event)
     }
 }
 
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    emit closed();
+}
+
 void TForm1::setOperatorField(OperatorField field, const QString &text)
 {
     QLineEdit *edit = nullptr;

@@ -67,8 +67,13 @@ public:
     void btnGetIpClick();
     bool GetIPFromHost(QString &hostName, QString &address, QString &errorText);
 
+signals:
+    // The operator closed the window, which ends the program.
+    void closed();
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void wireEvents();

@@ -2,6 +2,7 @@
 
 #include "Unit1.h"
 #include "event_dispatch.h"
+#include "termination.h"
 
 #include <QSocketNotifier>
 
@@ -118,7 +119,8 @@ void HeadlessCommands::runQueued()
     if (m_running)
         return;  // a handler further up is pausing; it goes on with the queue
     m_running = true;
-    while (!m_queued.isEmpty()) {
+    // Nothing runs after `quit` or another request to end.
+    while (!m_queued.isEmpty() && !terminationRequested()) {
         const QueuedLine line = m_queued.takeFirst();
         m_queuedLength -= line.text.size();
         if (line.tooLong)

@@ -9,6 +9,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <memory>
@@ -22,6 +23,22 @@ void keepToolkitNotesQuiet(QtMsgType type, const QMessageLogContext &, const QSt
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+}
+
+// The event loop serves its socket notifiers in the order they were made,
+// at every nesting level, and the devices' ones are made with the window
+// object. Under a flood of reports each level would dive into the devices
+// before looking at standard input, and a command (`quit` among them) would
+// wait for a whole round of reply pauses at the nesting cap: tens of seconds.
+// Made again after the command reader's, they let commands in first.
+void putCommandsBeforeDevices(TServerSocket &server)
+{
+    for (QSocketNotifier *notifier : server.findChildren<QSocketNotifier *>()) {
+        if (notifier->isEnabled()) {
+            notifier->setEnabled(false);
+            notifier->setEnabled(true);
+        }
+    }
 }
 
 }  // namespace
@@ -41,6 +58,14 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     form.setOperatorField(OperatorField::ApprovedCard, options.approvedCard);
     form.setAutomaticApproval(options.automaticApproval);
 
+    // Caught before anything listens: a console that a signal could kill
+    // with its output unwritten does not start.
+    ConsoleEnd end(form);
+    if (!end.installed()) {
+        output.writeError(end.installError());
+        setFailureReporter({});
+        return 1;
+    }
     try {
         form.Button1Click();  // CONNECT
     } catch (const Failure &failure) {
@@ -49,21 +74,13 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
         return 1;
     }
 
-    // Ends within moments of the request, however deep the handlers are
-    // nested: no device is read or accepted any more, the pauses stop
-    // waiting (see pending_events.h) and the handlers unwind.
-    const auto end = [&form] {
-        form.ServerSocket1->close();
-        QCoreApplication::quit();
-    };
-    TerminationRequests termination;
-    QObject::connect(&termination, &TerminationRequests::requested, &form, end);
     std::unique_ptr<HeadlessCommands> commands;
     if (options.commands) {
         commands = std::make_unique<HeadlessCommands>(
             form, [&output](const QString &why) { output.writeError(why); },
             [&output](const QStringList &entries, const QString &counter) { output.writeList(entries, counter); });
-        QObject::connect(commands.get(), &HeadlessCommands::quitRequested, &form, end);
+        QObject::connect(commands.get(), &HeadlessCommands::quitRequested, &end, &ConsoleEnd::end);
+        putCommandsBeforeDevices(*form.ServerSocket1);
     }
     const int status = QCoreApplication::exec();
     output.flush();

@@ -4,6 +4,7 @@
 
 // The console without a window: the same window object and handlers, never
 // shown. Listens at once, writes every log line to standard output and every
-// failure to standard error, and ends on SIGINT or SIGTERM. Creates the
+// failure to standard error, and ends on `quit`, SIGINT, SIGTERM, SIGHUP or
+// when the reader of standard output goes away (see termination.h). Creates the
 // application from argc/argv and returns the exit status.
 int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options);

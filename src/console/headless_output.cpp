@@ -3,13 +3,19 @@
 #include "console_log.h"
 #include "escaped_text.h"
 #include "failure_report.h"
+#include "termination.h"
 
 #include <QDateTime>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+// Standard output is the process's own: once its reader has gone, nothing
+// more is written to it.
+bool standardOutputGone = false;
+
 // Received bytes are written in large pieces (when the event loop is about
 // to wait, at least every 20 ms, or per 64 KiB), so a stream of device bytes
 // costs one write per many lines; every other line is written at once.
@@ -155,9 +161,19 @@ void HeadlessOutput::writeError(const QString &message)
 void HeadlessOutput::flush()
 {
     m_flushedAtMs = QDateTime::currentMSecsSinceEpoch();
-    if (!m_buffer.empty()) {
-        std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout);
+    if (standardOutputGone) {
         m_buffer.clear();
+        return;
     }
-    std::fflush(stdout);
+    errno = 0;
+    bool written = m_buffer.empty() || std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout) == m_buffer.size();
+    m_buffer.clear();
+    written = std::fflush(stdout) == 0 && written;
+    if (!written && errno == EPIPE) {
+        // The reader left (SIGPIPE is ignored): end as a termination signal
+        // does, saying so once rather than at every write that follows.
+        standardOutputGone = true;
+        writeError(QStringLiteral("Standard output was closed by its reader: the console ends"));
+        requestTermination();
+    }
 }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,14 +35,15 @@ int runWindow(int argc, char *argv[])
     QApplication application(argc, argv);
     setFailureReporter(showFailureBox);
     TForm1 Form1;
+    // Closing the window or a termination signal closes the window's loop
+    // and every nested one (an open failure box included); the pauses stop
+    // waiting meanwhile.
+    ConsoleEnd end(Form1);
+    if (!end.installed()) {
+        std::fprintf(stderr, "cardconsole: %s\n", qUtf8Printable(end.installError()));
+        return EXIT_FAILURE;
+    }
     Form1.show();
-    // A termination request closes the window's loop and every nested one
-    // (an open failure box included); the pauses stop waiting meanwhile.
-    TerminationRequests termination;
-    QObject::connect(&termination, &TerminationRequests::requested, &Form1, [&Form1](int) {
-        Form1.ServerSocket1->close();
-        QCoreApplication::quit();
-    });
     return application.exec();
 }
 
@@ -66,6 +68,9 @@ int runHeadless(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // A reader of standard output that goes away is a reason to end, seen
+    // as EPIPE on the next write (HeadlessOutput), not a kill.
+    std::signal(SIGPIPE, SIG_IGN);
     // Every device holds a descriptor: take all the system allows.
     raiseOpenFileLimit();
     return argc > 1 ? runHeadless(argc, argv) : runWindow(argc, argv);

@@ -1,0 +1,263 @@
+// Every way of ending the console, under load and in lean conditions: it
+// ends soon, with status 0, having written what it had.
+#include <QtTest>
+
+#include "Unit1.h"
+#include "console_log.h"
+#include "event_dispatch.h"
+#include "support/loopback.h"
+#include "termination.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <linux/close_range.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// One report from each device, all answered at once: each answer's pause
+// handles the next report, so the console ends up this deep in nested
+// pauses, with this many 200 ms blocks still ahead of it.
+constexpr int nestedDevices = 50;
+// The requirement is one second; slow CI machines get some slack.
+constexpr qint64 endBoundMs = 3000;
+
+std::unique_ptr<QProcess> startDevices(int port, int reportsEach)
+{
+    auto load = std::make_unique<QProcess>();
+    load->start(CARDSIM_PATH, {"--port", QString::number(port), "--timeout", "60000", "load", "--devices",
+                               QString::number(nestedDevices), "--reports", QString::number(reportsEach)});
+    return load;
+}
+
+// The replies the devices got, as cardsim counts them once the console has
+// closed their connections.
+long repliesCounted(QProcess &load)
+{
+    if (load.state() != QProcess::NotRunning && !load.waitForFinished(20000))
+        return -1;
+    const QRegularExpressionMatch counted = QRegularExpression("replies (\\d+),").match(QString::fromUtf8(load.readAllStandardOutput()));
+    return counted.hasMatch() ? counted.captured(1).toLong() : -1;
+}
+
+// The signals this process has a handler for, as the kernel reports them.
+bool catchesSignal(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+    }
+    return false;
+}
+
+QString endedHow(const QProcess &process)
+{
+    return process.exitStatus() == QProcess::NormalExit ? QStringLiteral("status %1").arg(process.exitCode())
+                                                        : QStringLiteral("killed");
+}
+
+}  // namespace
+
+class TestEndings : public QObject {
+    Q_OBJECT
+private slots:
+    void endsSoonUnderLoad_data();
+    void endsSoonUnderLoad();
+    void closedOutputEndsTheConsole();
+    void lowDescriptorLimit_data();
+    void lowDescriptorLimit();
+
+private:
+    void endHeadlessUnderLoad(const QString &way);
+    void closeWindowUnderLoad();
+};
+
+void TestEndings::endsSoonUnderLoad_data()
+{
+    QTest::addColumn<QString>("way");
+    for (const char *way : {"quit", "SIGTERM", "SIGINT", "SIGHUP", "window closed"})
+        QTest::newRow(way) << way;
+}
+
+void TestEndings::endsSoonUnderLoad()
+{
+    QFETCH(QString, way);
+    if (way == "window closed")
+        closeWindowUnderLoad();
+    else
+        endHeadlessUnderLoad(way);
+}
+
+// Every reply a device got was logged as a received report before it was
+// sent: the console's standard output must hold at least that many, whole.
+void TestEndings::endHeadlessUnderLoad(const QString &way)
+{
+    const int port = loopback::freePort();
+    QProcess console;
+    console.start(CARDCONSOLE_PATH, {"--headless", "--port", QString::number(port), "--approved-card", "1234567890", "--commands"});
+    QByteArray out;
+    const auto read = [&] { return out += console.readAllStandardOutput(); };
+    QVERIFY(QTest::qWaitFor([&] { return read().contains("Listen start"); }, 10000));
+    const std::unique_ptr<QProcess> load = startDevices(port, 1);
+    QVERIFY(QTest::qWaitFor([&] { return read().count("Send-->") >= nestedDevices; }, 20000));
+
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    if (way == "quit")
+        console.write("quit\n");
+    else
+        ::kill(pid_t(console.processId()), way == "SIGTERM" ? SIGTERM : way == "SIGINT" ? SIGINT : SIGHUP);
+    const bool ended = console.waitForFinished(int(endBoundMs));
+    const qint64 tookMs = sinceRequest.elapsed();
+    qInfo("%s under load: ended %lld ms after the request", qPrintable(way), tookMs);
+    QVERIFY2(ended, qPrintable(QStringLiteral("still running %1 ms after %2").arg(tookMs).arg(way)));
+    QCOMPARE(endedHow(console), QStringLiteral("status 0"));
+
+    read();
+    QVERIFY(out.endsWith('\n'));
+    const long replies = repliesCounted(*load);
+    QCOMPARE(replies, long(nestedDevices));
+    QVERIFY2(out.count("     Re: 02 10 ") >= replies, qPrintable(QStringLiteral("%1 reports logged, %2 answered").arg(out.count("     Re: 02 10 ")).arg(replies)));
+}
+
+// The window in this process, as the program runs it; the close arrives
+// while reports keep it nested in reply pauses. The end stays requested for
+// the rest of this process, which only the other rows' child processes see.
+void TestEndings::closeWindowUnderLoad()
+{
+    const FailureReporter previous = setFailureReporter([](const QString &message) { qWarning("failure: %s", qPrintable(message)); });
+    {
+        TForm1 form;
+        ConsoleEnd end(form);
+        QVERIFY(end.installed());
+        const int port = loopback::freePort();
+        form.setOperatorField(OperatorField::Port, QString::number(port));
+        form.setOperatorField(OperatorField::ApprovedCard, QStringLiteral("1234567890"));
+        form.show();
+        form.Button1Click();
+        QVERIFY(form.ServerSocket1->isActive());
+
+        int sent = 0;
+        QElapsedTimer sinceClose;
+        QObject::connect(&form.protocolView(), &ConsoleLog::appended, &form, [&](const LogLine &line) {
+            // Queued from inside a reply: it is taken by that reply's pause.
+            if (line.kind == LogLineKind::Sent && ++sent == nestedDevices)
+                QMetaObject::invokeMethod(&form, [&] { sinceClose.start(); form.close(); }, Qt::QueuedConnection);
+        });
+        const std::unique_ptr<QProcess> load = startDevices(port, 1);
+        QTimer giveUp;
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        giveUp.start(60000);
+        QCOMPARE(QApplication::exec(), 0);
+        const qint64 tookMs = sinceClose.elapsed();
+        qInfo("window closed under load: ended %lld ms after the close", tookMs);
+        QVERIFY(sinceClose.isValid());
+        QVERIFY2(tookMs < endBoundMs, qPrintable(QStringLiteral("ended %1 ms after the close").arg(tookMs)));
+        QVERIFY(!form.ServerSocket1->isActive());
+        QCOMPARE(repliesCounted(*load), long(nestedDevices));
+    }
+    setFailureReporter(previous);
+}
+
+// The reader of standard output goes away while devices keep the console
+// busy: it ends as on SIGTERM, saying so once.
+void TestEndings::closedOutputEndsTheConsole()
+{
+    int pipeEnds[2];
+    QVERIFY(::pipe2(pipeEnds, O_CLOEXEC) == 0);
+    const int port = loopback::freePort();
+    QProcess console;
+    console.setStandardInputFile(QProcess::nullDevice());
+    console.setChildProcessModifier([writeEnd = pipeEnds[1]] { ::dup2(writeEnd, STDOUT_FILENO); });
+    console.start(CARDCONSOLE_PATH, {"--headless", "--port", QString::number(port), "--approved-card", "1234567890"});
+    ::close(pipeEnds[1]);
+    QByteArray out;
+    QVERIFY(QTest::qWaitFor([&] {
+        pollfd readable{pipeEnds[0], POLLIN, 0};
+        char chunk[4096];
+        if (::poll(&readable, 1, 0) == 1) {
+            const ssize_t got = ::read(pipeEnds[0], chunk, sizeof chunk);
+            out.append(chunk, got > 0 ? got : 0);
+        }
+        return out.contains("Listen start");
+    }, 10000));
+    const std::unique_ptr<QProcess> load = startDevices(port, 100000);
+    QVERIFY(load->waitForStarted());
+    QTest::qWait(300);  // the flood under way; the console now writes a line per report
+
+    QElapsedTimer sinceClosed;
+    sinceClosed.start();
+    ::close(pipeEnds[0]);
+    const bool ended = console.waitForFinished(int(endBoundMs));
+    qInfo("standard output closed under load: ended %lld ms later", sinceClosed.elapsed());
+    QVERIFY(ended);
+    QCOMPARE(endedHow(console), QStringLiteral("status 0"));
+    const QString errors = QString::fromUtf8(console.readAllStandardError());
+    QVERIFY2(errors.count(u'\n') == 1 && errors.contains("Standard output was closed by its reader"), qPrintable(errors));
+    load->kill();
+    load->waitForFinished();
+}
+
+void TestEndings::lowDescriptorLimit_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("descriptors");
+    const QString port = QString::number(loopback::freePort());
+    for (const int descriptors : {6, 7, 8, 9})
+        QTest::addRow("headless, %d descriptors", descriptors) << QStringList{"--headless", "--port", port} << descriptors;
+    // With 7 or 8 the window catches the signals, but the toolkit then
+    // aborts in a thread that cannot make its own wake-up pipe.
+    for (const int descriptors : {6, 9})
+        QTest::addRow("window, %d descriptors", descriptors) << QStringList{} << descriptors;
+}
+
+// Either the console can catch termination signals, and then SIGTERM ends it
+// normally, or it says it cannot and does not run.
+void TestEndings::lowDescriptorLimit()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, descriptors);
+    QProcess console;
+    console.setStandardInputFile(QProcess::nullDevice());
+    // Without a runtime directory the toolkit would note it on standard error.
+    QTemporaryDir runtimeDirectory;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtimeDirectory.path());
+    console.setProcessEnvironment(environment);
+    // The hard limit too: the console raises its soft limit to the hard one.
+    // Descriptors this process or the test runner left open would count
+    // against the limit: the console gets its standard streams only.
+    console.setChildProcessModifier([descriptors] {
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        const rlimit limit{rlim_t(descriptors), rlim_t(descriptors)};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    console.start(CARDCONSOLE_PATH, arguments);
+    QVERIFY(console.waitForStarted());
+    const qint64 pid = console.processId();
+    QVERIFY(QTest::qWaitFor([&] { return console.state() == QProcess::NotRunning || catchesSignal(pid, SIGTERM); }, 10000));
+    if (console.state() != QProcess::NotRunning) {
+        console.terminate();
+        QVERIFY(console.waitForFinished(int(endBoundMs)));
+        QCOMPARE(endedHow(console), QStringLiteral("status 0"));
+        return;
+    }
+    QCOMPARE(endedHow(console), QStringLiteral("status 1"));
+    const QString errors = QString::fromUtf8(console.readAllStandardError());
+    QCOMPARE(errors.count(u'\n'), 1);
+    // Its own reason, or the listener's when the signals could be caught.
+    QVERIFY2(errors.contains("Termination signals cannot be caught (Too many open files)")
+                 || errors.contains("error: Can't create new socket"),
+             qPrintable(errors));
+}
+
+QTEST_MAIN(TestEndings)
+#include "test_endings.moc"

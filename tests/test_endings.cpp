@@ -223,6 +223,11 @@ void TestEndings::lowDescriptorLimit_data()
 // normally, or it says it cannot and does not run.
 void TestEndings::lowDescriptorLimit()
 {
+#ifdef __SANITIZE_ADDRESS__
+    // Their checks open files of their own, and with none left they report
+    // sound objects as broken.
+    QSKIP("the sanitizers need descriptors beyond these limits");
+#endif
     QFETCH(QStringList, arguments);
     QFETCH(int, descriptors);
     QProcess console;

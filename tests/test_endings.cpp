@@ -11,6 +11,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <thread>
+
 #include <csignal>
 #include <linux/close_range.h>
 #include <fcntl.h>
@@ -71,6 +74,7 @@ class TestEndings : public QObject {
 private slots:
     void endsSoonUnderLoad_data();
     void endsSoonUnderLoad();
+    void quitDuringAFloodOfReports();
     void closedOutputEndsTheConsole();
     void lowDescriptorLimit_data();
     void lowDescriptorLimit();
@@ -165,6 +169,57 @@ void TestEndings::closeWindowUnderLoad()
         QCOMPARE(repliesCounted(*load), long(nestedDevices));
     }
     setFailureReporter(previous);
+}
+
+// Devices that keep reporting without waiting for their answers hold the
+// console at the pauses' nesting cap, where every read is followed by a
+// 200 ms block; `quit` is read between those reads, not after all of them.
+void TestEndings::quitDuringAFloodOfReports()
+{
+    const int port = loopback::freePort();
+    QProcess console;
+    console.start(CARDCONSOLE_PATH, {"--headless", "--port", QString::number(port), "--approved-card", "1234567890", "--commands"});
+    QByteArray out;
+    const auto read = [&] { return out += console.readAllStandardOutput(); };
+    QVERIFY(QTest::qWaitFor([&] { return read().contains("Listen start"); }, 10000));
+
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        std::vector<DeviceLink> devices;
+        for (int i = 1; i <= 8; ++i)
+            devices.push_back(DeviceLink::connectTo("127.0.0.1", port, "127.0.77." + std::to_string(i), std::chrono::seconds(5)));
+        const std::string report = loopback::wireBytes("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30");
+        // Bounded whatever happens: 60 s at the most.
+        for (int round = 0; round < 12000 && !stop; ++round) {
+            for (DeviceLink &device : devices) {
+                try {
+                    device.send(report, std::chrono::milliseconds(50));
+                    device.takeAvailable();
+                } catch (const std::exception &) {
+                    // The console went away or stopped reading for a moment.
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const auto joinFlood = qScopeGuard([&] {
+        stop = true;
+        flood.join();
+    });
+    // Deep in nested pauses by now, with reports waiting behind them.
+    QVERIFY(QTest::qWaitFor([&] { return read().count("Send-->") >= 100; }, 30000));
+    QTest::qWait(1000);
+
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    console.write("quit\n");
+    const bool ended = console.waitForFinished(int(endBoundMs));
+    const qint64 tookMs = sinceRequest.elapsed();
+    qInfo("quit during a flood of reports: ended %lld ms after the request", tookMs);
+    if (!ended)
+        console.kill();
+    QVERIFY2(ended, qPrintable(QStringLiteral("still running %1 ms after quit").arg(tookMs)));
+    QCOMPARE(endedHow(console), QStringLiteral("status 0"));
 }
 
 // The reader of standard output goes away while devices keep the console

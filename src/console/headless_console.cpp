@@ -9,7 +9,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QSocketNotifier>
 
 #include <cstdio>
 #include <memory>
@@ -23,22 +22,6 @@ void keepToolkitNotesQuiet(QtMsgType type, const QMessageLogContext &, const QSt
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", qUtf8Printable(message));
-}
-
-// The event loop serves its socket notifiers in the order they were made,
-// at every nesting level, and the devices' ones are made with the window
-// object. Under a flood of reports each level would dive into the devices
-// before looking at standard input, and a command (`quit` among them) would
-// wait for a whole round of reply pauses at the nesting cap: tens of seconds.
-// Made again after the command reader's, they let commands in first.
-void putCommandsBeforeDevices(TServerSocket &server)
-{
-    for (QSocketNotifier *notifier : server.findChildren<QSocketNotifier *>()) {
-        if (notifier->isEnabled()) {
-            notifier->setEnabled(false);
-            notifier->setEnabled(true);
-        }
-    }
 }
 
 }  // namespace
@@ -80,7 +63,6 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
             form, [&output](const QString &why) { output.writeError(why); },
             [&output](const QStringList &entries, const QString &counter) { output.writeList(entries, counter); });
         QObject::connect(commands.get(), &HeadlessCommands::quitRequested, &end, &ConsoleEnd::end);
-        putCommandsBeforeDevices(*form.ServerSocket1);
     }
     const int status = QCoreApplication::exec();
     output.flush();

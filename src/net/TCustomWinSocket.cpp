@@ -118,13 +118,15 @@ void TCustomWinSocket::onWritable()
     });
 }
 
-void TCustomWinSocket::onReadable(int maxReadEvents)
+void TCustomWinSocket::onReadable(int maxReadEvents, std::chrono::steady_clock::time_point turnEnds)
 {
     InUse inUse(this);
     // Several read events in a row while a device has more than one read's
-    // worth waiting; the bound leaves room for the other devices, the timer
+    // worth waiting; the bounds leave room for the other devices, the timer
     // and the window.
-    for (int readEvents = 0; readEvents < maxReadEvents && isConnected() && m_watchingReads; ++readEvents) {
+    for (int readEvents = 0; readEvents < maxReadEvents && isConnected() && m_watchingReads
+                             && (readEvents == 0 || std::chrono::steady_clock::now() < turnEnds);
+         ++readEvents) {
         // readOrClose's own peek tells whether anything is left, so no
         // count is asked for between read events.
         bool readMore = false;

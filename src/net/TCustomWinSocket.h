@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 
 class TServerSocket;
@@ -69,8 +70,9 @@ private:
     };
 
     // Readiness, as the server's readiness watch reports it. onReadable
-    // runs up to maxReadEvents read events while bytes keep waiting.
-    void onReadable(int maxReadEvents);
+    // runs up to maxReadEvents read events while bytes keep waiting, the
+    // first one always, the others only before turnEnds.
+    void onReadable(int maxReadEvents, std::chrono::steady_clock::time_point turnEnds);
     void onWritable();
     bool readOrClose();
     struct WriteOutcome {

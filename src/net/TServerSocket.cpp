@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -29,6 +30,12 @@ constexpr int acceptRetryMs = 100;
 // and how many read events one connection may run in a row.
 constexpr int readyConnectionsPerWakeUp = 64;
 constexpr int readEventsPerConnection = 16;
+// ...and for how long at most. A read whose reply pauses 200 ms uses up a
+// turn on its own; the devices left over are still ready and come first on
+// a later turn, while standard input, the timer and the window get theirs.
+// Without it, a flood held at the pauses' nesting cap kept the loop here for
+// 64 devices x 16 reads x 200 ms.
+constexpr std::chrono::milliseconds turnBudget(20);
 
 QString dottedDecimal(const sockaddr_in &address)
 {
@@ -221,7 +228,8 @@ void TServerSocket::serveReadyConnections()
 {
     epoll_event ready[readyConnectionsPerWakeUp];
     const int count = ::epoll_wait(m_readinessFd, ready, readyConnectionsPerWakeUp, 0);
-    for (int i = 0; i < count; ++i) {
+    const auto turnEnds = std::chrono::steady_clock::now() + turnBudget;
+    for (int i = 0; i < count && std::chrono::steady_clock::now() < turnEnds; ++i) {
         const auto watched = m_watched.find(ready[i].data.u64);
         if (watched == m_watched.end())
             continue;
@@ -229,7 +237,7 @@ void TServerSocket::serveReadyConnections()
         if (ready[i].events & EPOLLOUT)
             connection->onWritable();
         if (connection && (ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)))
-            connection->onReadable(readEventsPerConnection);
+            connection->onReadable(readEventsPerConnection, turnEnds);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "headless_commands.h"
 #include "support/console_fixture.h"
+#include "support/headless_process.h"
 
 #include <QProcess>
 
@@ -147,19 +148,16 @@ void TestCommandInput::endlessLineWhileADeviceReports_data()
 void TestCommandInput::endlessLineWhileADeviceReports()
 {
     QFETCH(qint64, lineBytes);
-    const int port = loopback::freePort();
     QProcess writer;
-    QProcess console;
-    writer.setStandardOutputProcess(&console);
-    console.start(CARDCONSOLE_PATH, {"--headless", "--commands", "--port", QString::number(port), "--approved-card", "1234567890"});
-    QString out;
-    const auto readOutput = [&] { return out += QString::fromUtf8(console.readAllStandardOutput()); };
-    QVERIFY(QTest::qWaitFor([&] { return readOutput().contains("Listen start"); }, 5000));
-    DeviceLink device = loopback::connectDevice(port);
-    const long residentAtStart = residentKb(console.processId());
+    HeadlessProcess console({"--commands", "--approved-card", "1234567890"},
+                            [&writer](QProcess &process) { writer.setStandardOutputProcess(&process); });
+    QVERIFY(console.listening());
+    DeviceLink device = loopback::connectDevice(console.port());
+    const qint64 pid = console.process().processId();
+    const long residentAtStart = residentKb(pid);
     long residentPeak = residentAtStart;
     const auto idle = [&] {
-        residentPeak = std::max(residentPeak, residentKb(console.processId()));
+        residentPeak = std::max(residentPeak, residentKb(pid));
         loopback::turnEventLoop();
     };
 
@@ -173,7 +171,7 @@ void TestCommandInput::endlessLineWhileADeviceReports()
     // Reports go on until the console has taken the whole line and run the
     // command after it.
     bool listed = false;
-    while (!(listed = readOutput().contains("[list] count 1")) && running.elapsed() < 60000) {
+    while (!(listed = console.output().contains("[list] count 1")) && running.elapsed() < 60000) {
         QElapsedTimer sinceReport;
         sinceReport.start();
         device.send(loopback::wireBytes("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30"));
@@ -185,13 +183,13 @@ void TestCommandInput::endlessLineWhileADeviceReports()
         QTest::qWait(300);
     }
     const qint64 pouredMs = running.elapsed();
-    const QString errors = QString::fromUtf8(console.readAllStandardError());
+    const QString errors = console.errors();
     qInfo("%lld bytes taken and the next command run after %lld ms; %d reports, the slowest answered after %lld ms; resident %ld kB at start, %ld kB at most",
           lineBytes, pouredMs, reports, slowestAnswerMs, residentAtStart, residentPeak);
     writer.kill();
-    console.kill();
+    console.process().kill();
     writer.waitForFinished();
-    console.waitForFinished();
+    console.process().waitForFinished();
 
     QVERIFY(reports > 0);
     std::string approvals;

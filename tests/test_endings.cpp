@@ -5,6 +5,7 @@
 #include "Unit1.h"
 #include "console_log.h"
 #include "event_dispatch.h"
+#include "support/headless_process.h"
 #include "support/loopback.h"
 #include "termination.h"
 
@@ -104,28 +105,24 @@ void TestEndings::endsSoonUnderLoad()
 // sent: the console's standard output must hold at least that many, whole.
 void TestEndings::endHeadlessUnderLoad(const QString &way)
 {
-    const int port = loopback::freePort();
-    QProcess console;
-    console.start(CARDCONSOLE_PATH, {"--headless", "--port", QString::number(port), "--approved-card", "1234567890", "--commands"});
-    QByteArray out;
-    const auto read = [&] { return out += console.readAllStandardOutput(); };
-    QVERIFY(QTest::qWaitFor([&] { return read().contains("Listen start"); }, 10000));
-    const std::unique_ptr<QProcess> load = startDevices(port, 1);
-    QVERIFY(QTest::qWaitFor([&] { return read().count("Send-->") >= nestedDevices; }, 20000));
+    HeadlessProcess console({"--approved-card", "1234567890", "--commands"}, {}, 10000);
+    QVERIFY(console.listening());
+    const std::unique_ptr<QProcess> load = startDevices(console.port(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return console.outputBytes().count("Send-->") >= nestedDevices; }, 20000));
 
     QElapsedTimer sinceRequest;
     sinceRequest.start();
     if (way == "quit")
-        console.write("quit\n");
+        console.command("quit");
     else
-        ::kill(pid_t(console.processId()), way == "SIGTERM" ? SIGTERM : way == "SIGINT" ? SIGINT : SIGHUP);
-    const bool ended = console.waitForFinished(int(endBoundMs));
+        ::kill(pid_t(console.process().processId()), way == "SIGTERM" ? SIGTERM : way == "SIGINT" ? SIGINT : SIGHUP);
+    const bool ended = console.process().waitForFinished(int(endBoundMs));
     const qint64 tookMs = sinceRequest.elapsed();
     qInfo("%s under load: ended %lld ms after the request", qPrintable(way), tookMs);
     QVERIFY2(ended, qPrintable(QStringLiteral("still running %1 ms after %2").arg(tookMs).arg(way)));
-    QCOMPARE(endedHow(console), QStringLiteral("status 0"));
+    QCOMPARE(endedHow(console.process()), QStringLiteral("status 0"));
 
-    read();
+    const QByteArray out = console.outputBytes();
     QVERIFY(out.endsWith('\n'));
     const long replies = repliesCounted(*load);
     QCOMPARE(replies, long(nestedDevices));
@@ -176,12 +173,9 @@ void TestEndings::closeWindowUnderLoad()
 // 200 ms block; `quit` is read between those reads, not after all of them.
 void TestEndings::quitDuringAFloodOfReports()
 {
-    const int port = loopback::freePort();
-    QProcess console;
-    console.start(CARDCONSOLE_PATH, {"--headless", "--port", QString::number(port), "--approved-card", "1234567890", "--commands"});
-    QByteArray out;
-    const auto read = [&] { return out += console.readAllStandardOutput(); };
-    QVERIFY(QTest::qWaitFor([&] { return read().contains("Listen start"); }, 10000));
+    HeadlessProcess console({"--approved-card", "1234567890", "--commands"}, {}, 10000);
+    QVERIFY(console.listening());
+    const int port = console.port();
 
     std::atomic<bool> stop{false};
     std::thread flood([&] {
@@ -207,19 +201,19 @@ void TestEndings::quitDuringAFloodOfReports()
         flood.join();
     });
     // Deep in nested pauses by now, with reports waiting behind them.
-    QVERIFY(QTest::qWaitFor([&] { return read().count("Send-->") >= 100; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return console.outputBytes().count("Send-->") >= 100; }, 30000));
     QTest::qWait(1000);
 
     QElapsedTimer sinceRequest;
     sinceRequest.start();
-    console.write("quit\n");
-    const bool ended = console.waitForFinished(int(endBoundMs));
+    console.command("quit");
+    const bool ended = console.process().waitForFinished(int(endBoundMs));
     const qint64 tookMs = sinceRequest.elapsed();
     qInfo("quit during a flood of reports: ended %lld ms after the request", tookMs);
     if (!ended)
-        console.kill();
+        console.process().kill();
     QVERIFY2(ended, qPrintable(QStringLiteral("still running %1 ms after quit").arg(tookMs)));
-    QCOMPARE(endedHow(console), QStringLiteral("status 0"));
+    QCOMPARE(endedHow(console.process()), QStringLiteral("status 0"));
 }
 
 // The reader of standard output goes away while devices keep the console

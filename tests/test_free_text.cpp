@@ -6,8 +6,8 @@
 #include "failure.h"
 #include "korean_code_page.h"
 #include "support/console_fixture.h"
+#include "support/headless_process.h"
 
-#include <QProcess>
 #include <QStringEncoder>
 
 #include <cerrno>
@@ -79,42 +79,6 @@ QByteArray receiveSlowly(DeviceLink &device, qsizetype count)
 
 // What stays after everything was sent: nothing more must follow.
 bool nothingMore(DeviceLink &device) { return receive(device, 1, 200ms).empty(); }
-
-// cardconsole --headless --commands on a free port, with one device.
-class HeadlessWithDevice {
-public:
-    HeadlessWithDevice()
-    {
-        for (int attempt = 0; attempt < 10 && !m_listening; ++attempt) {
-            m_process = std::make_unique<QProcess>();
-            m_port = freePort();
-            m_process->start(CARDCONSOLE_PATH, {"--headless", "--commands", "--port", QString::number(m_port)});
-            m_listening = QTest::qWaitFor([&] { return output().contains("Listen start"); }, 5000);
-        }
-        if (m_listening) {
-            device.emplace(connectDevice(m_port));
-            m_listening = QTest::qWaitFor([&] { return output().contains("Client Connected"); }, 5000);
-        }
-    }
-    ~HeadlessWithDevice()
-    {
-        m_process->kill();
-        m_process->waitForFinished();
-    }
-    bool ready() const { return m_listening; }
-    void command(const QString &line) { m_process->write(line.toUtf8() + '\n'); }
-    QString output() { return m_output += QString::fromUtf8(m_process->readAllStandardOutput()); }
-    QString errors() { return m_errors += QString::fromUtf8(m_process->readAllStandardError()); }
-
-    std::optional<DeviceLink> device;
-
-private:
-    std::unique_ptr<QProcess> m_process;
-    int m_port = 0;
-    bool m_listening = false;
-    QString m_output;
-    QString m_errors;
-};
 
 }  // namespace
 
@@ -246,12 +210,14 @@ void TestFreeText::headlessSend()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    HeadlessWithDevice console;
-    QVERIFY(console.ready());
+    HeadlessProcess console({"--commands"});
+    QVERIFY(console.listening());
+    DeviceLink device = connectDevice(console.port());
+    QVERIFY(!console.awaitLine("Client Connected").isEmpty());
     console.command("send 0 " + text);
-    const QByteArray got = receiveSlowly(*console.device, bytes.size());
+    const QByteArray got = receiveSlowly(device, bytes.size());
     QVERIFY2(got == bytes, qPrintable(firstDifference(got, bytes)));
-    QVERIFY(nothingMore(*console.device));
+    QVERIFY(nothingMore(device));
     QCOMPARE(console.errors(), QString());
 }
 
@@ -259,21 +225,23 @@ void TestFreeText::headlessSend()
 // line, never cut.
 void TestFreeText::headlessSendTooLongForALine()
 {
-    HeadlessWithDevice console;
-    QVERIFY(console.ready());
+    HeadlessProcess console({"--commands"});
+    QVERIFY(console.listening());
+    DeviceLink device = connectDevice(console.port());
+    QVERIFY(!console.awaitLine("Client Connected").isEmpty());
     const qsizetype length = 100000;
     console.command("send 0 " + QString(length, u'c'));
     QByteArray got;
     QVERIFY(QTest::qWaitFor([&] {
-        got += QByteArray::fromStdString(console.device->takeAvailable());
+        got += QByteArray::fromStdString(device.takeAvailable());
         return !got.isEmpty() || !console.errors().isEmpty();
     }, 10000));
     if (got.isEmpty()) {
         QTRY_COMPARE(console.errors().count(u'\n'), 1);
-        QVERIFY(nothingMore(*console.device));
+        QVERIFY(nothingMore(device));
         return;
     }
-    got += receiveSlowly(*console.device, length - got.size());
+    got += receiveSlowly(device, length - got.size());
     QVERIFY2(got == QByteArray(length, 'c'), qPrintable(firstDifference(got, QByteArray(length, 'c'))));
     QCOMPARE(console.errors(), QString());
 }

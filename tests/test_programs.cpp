@@ -1,6 +1,7 @@
 // cardconsole --headless and cardsim as real processes talking over loopback.
 #include <QtTest>
 
+#include "support/headless_process.h"
 #include "support/loopback.h"
 
 #include <QJsonArray>
@@ -34,81 +35,21 @@ Run run(const QString &program, const QStringList &arguments, const QByteArray &
 
 Run cardsim(const QStringList &arguments, const QByteArray &input = {}) { return run(CARDSIM_PATH, arguments, input); }
 
-// A headless console listening on a free port, ended with SIGTERM.
-class HeadlessConsole {
+// A headless console as on a machine without a desktop session, where the
+// toolkit would note the missing runtime directory; `timeZone`, when given,
+// is its TZ.
+class HeadlessConsole : public HeadlessProcess {
 public:
-    // `timeZone`, when given, is the console's TZ.
     explicit HeadlessConsole(const QStringList &extraArguments = {}, const QString &timeZone = {})
+        : HeadlessProcess(extraArguments, [timeZone](QProcess &process) {
+              QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+              environment.remove("XDG_RUNTIME_DIR");
+              if (!timeZone.isEmpty())
+                  environment.insert("TZ", timeZone);
+              process.setProcessEnvironment(environment);
+          })
     {
-        for (int attempt = 0; attempt < 10 && !m_listening; ++attempt) {
-            m_port = loopback::freePort();
-            m_process = std::make_unique<QProcess>();
-            // As on a machine without a desktop session, where the toolkit
-            // would note the missing runtime directory.
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.remove("XDG_RUNTIME_DIR");
-            if (!timeZone.isEmpty())
-                environment.insert("TZ", timeZone);
-            m_process->setProcessEnvironment(environment);
-            m_process->start(CARDCONSOLE_PATH, QStringList{"--headless", "--port", QString::number(m_port)} + extraArguments);
-            m_listening = QTest::qWaitFor([&] { return output().contains("Listen start"); }, 5000);
-        }
     }
-    ~HeadlessConsole()
-    {
-        if (m_process->state() != QProcess::NotRunning) {
-            m_process->kill();
-            m_process->waitForFinished();
-        }
-    }
-    bool listening() const { return m_listening; }
-    QString port() const { return QString::number(m_port); }
-    QString output()
-    {
-        m_output += QString::fromUtf8(m_process->readAllStandardOutput());
-        return m_output;
-    }
-    QString errors()
-    {
-        m_errors += QString::fromUtf8(m_process->readAllStandardError());
-        return m_errors;
-    }
-    // Sends SIGTERM; the exit status, or -1 when it did not end normally
-    // within the time.
-    QProcess &process() { return *m_process; }
-    // Waits for a line of standard output containing `text`; returns it.
-    QString awaitLine(const QString &text, int timeoutMs = 5000)
-    {
-        QString found;
-        (void)QTest::qWaitFor([&] {
-            for (const QString &line : output().split(u'\n')) {
-                if (line.contains(text) && !m_taken.contains(line)) {
-                    found = line;
-                    m_taken << line;
-                    return true;
-                }
-            }
-            return false;
-        }, timeoutMs);
-        return found;
-    }
-    int terminate(int timeoutMs = 5000)
-    {
-        m_process->terminate();
-        if (!m_process->waitForFinished(timeoutMs))
-            return -1;
-        output();
-        errors();
-        return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
-    }
-
-private:
-    std::unique_ptr<QProcess> m_process;
-    int m_port = 0;
-    bool m_listening = false;
-    QString m_output;
-    QString m_errors;
-    QStringList m_taken;
 };
 
 QDateTime stampOf(const QString &line) { return QDateTime::fromString(line.section(u' ', 0, 0), Qt::ISODateWithMs); }
@@ -144,11 +85,11 @@ void TestPrograms::approveAndRejectEndToEnd()
     HeadlessConsole console({"--approved-card", "1234567890"});
     QVERIFY(console.listening());
 
-    const Run approved = cardsim({"--port", console.port(), "report", "1234567890"});
+    const Run approved = cardsim({"--port", console.portText(), "report", "1234567890"});
     QCOMPARE(approved.exitCode, 0);
     QCOMPARE(approved.out, QStringLiteral("approve 02 06 30 31 46 31 37 30\n"));
 
-    const Run rejected = cardsim({"--port", console.port(), "--source-address", "127.0.0.7", "--id", "0A", "report", "9999999999"});
+    const Run rejected = cardsim({"--port", console.portText(), "--source-address", "127.0.0.7", "--id", "0A", "report", "9999999999"});
     QCOMPARE(rejected.exitCode, 1);
     QCOMPARE(rejected.out, QStringLiteral("reject 02 06 30 41 46 32 30 33\n"));
 
@@ -168,7 +109,7 @@ void TestPrograms::noAutoApproveLogsOnly()
 {
     HeadlessConsole console({"--no-auto-approve"});
     QVERIFY(console.listening());
-    const Run report = cardsim({"--port", console.port(), "--timeout", "400", "report", "1234567890"});
+    const Run report = cardsim({"--port", console.portText(), "--timeout", "400", "report", "1234567890"});
     QCOMPARE(report.exitCode, 2);
     QVERIFY(report.err.contains("no answer within 400 ms"));
     QTRY_VERIFY(console.output().contains(QString::fromUtf8("[card] 001번(127.0.0.1) 카드번호:1234567890")));
@@ -180,14 +121,14 @@ void TestPrograms::controlBytesReachNoTerminal()
     HeadlessConsole console({"--no-auto-approve"});
     QVERIFY(console.listening());
     // A card number carrying an escape sequence and a line break.
-    DeviceLink device = loopback::connectDevice(console.port().toInt());
+    DeviceLink device = loopback::connectDevice(console.port());
     device.send(loopback::wireBytes("02 10 30 31 41 31 1B 5B 32 4A 0A 35 36 37 38 39 00 00"));
     QTRY_VERIFY(console.output().contains("[card] 001"));
     QVERIFY2(console.output().contains(QString::fromUtf8("카드번호:\\x1B[2J\\x0A56789\n")), qPrintable(console.output()));
     QVERIFY(!console.output().contains(QChar(0x1B)));
 
     // The text \x1B sent as four characters must not read as an escaped ESC.
-    DeviceLink second = loopback::connectDevice(console.port().toInt(), "127.0.0.2");
+    DeviceLink second = loopback::connectDevice(console.port(), "127.0.0.2");
     second.send(loopback::wireBytes("02 10 30 31 41 31 5C 78 31 42 31 32 33 34 35 36 00 00"));
     QTRY_VERIFY(console.output().contains("(127.0.0.2)"));
     QVERIFY2(console.output().contains(QString::fromUtf8("카드번호:\\\\x1B123456\n")), qPrintable(console.output()));
@@ -198,7 +139,7 @@ void TestPrograms::listenPrintsAndSendsTypedLines()
     HeadlessConsole console({"--approved-card", "1234567890"});
     QVERIFY(console.listening());
     QProcess device;
-    device.start(CARDSIM_PATH, {"--port", console.port(), "--id", "07", "listen"});
+    device.start(CARDSIM_PATH, {"--port", console.portText(), "--id", "07", "listen"});
     QVERIFY(device.waitForStarted());
     QTRY_VERIFY(console.output().contains("Client Connected"));
     // One line at a time: the console decodes one report per read.
@@ -218,7 +159,7 @@ void TestPrograms::loadCountsEveryReply()
 {
     HeadlessConsole console({"--approved-card", "1234567890"});
     QVERIFY(console.listening());
-    const Run load = cardsim({"--port", console.port(), "load", "--devices", "3", "--reports", "2"});
+    const Run load = cardsim({"--port", console.portText(), "load", "--devices", "3", "--reports", "2"});
     QCOMPARE(load.exitCode, 0);
     QVERIFY2(load.out.contains("replies 6, wrong 0, missing 0"), qPrintable(load.out));
     QVERIFY(load.out.contains("turnaround ms: median"));
@@ -240,7 +181,7 @@ void TestPrograms::terminationEndsALoadedConsoleAtOnce()
     HeadlessConsole console({"--approved-card", "1234567890"});
     QVERIFY(console.listening());
     QProcess load;
-    load.start(CARDSIM_PATH, {"--port", console.port(), "--timeout", "60000", "load", "--devices", "20", "--reports", "20"});
+    load.start(CARDSIM_PATH, {"--port", console.portText(), "--timeout", "60000", "load", "--devices", "20", "--reports", "20"});
     QVERIFY(load.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(console.output().count("Send-->") >= 10, 10000);
     QElapsedTimer sinceRequest;
@@ -258,17 +199,16 @@ void TestPrograms::commandsDriveTheHandlers()
     HeadlessConsole console({"--commands"});
     QVERIFY(console.listening());
     QProcess device;
-    device.start(CARDSIM_PATH, {"--port", console.port(), "--id", "07", "--answer-poll", "02 05 30 37 52 35 30",
+    device.start(CARDSIM_PATH, {"--port", console.portText(), "--id", "07", "--answer-poll", "02 05 30 37 52 35 30",
                                 "--answer-version", "02 08 30 31 42 32 31 2E 30", "--answer-retry", "02 05 30 31 4E 34 41", "listen"});
     QVERIFY(device.waitForStarted());
     QVERIFY(!console.awaitLine("[protocol] Client Connected 127.0.0.1").isEmpty());
-    QProcess &in = console.process();
 
-    in.write("list\n");
+    console.command("list");
     QVERIFY(!console.awaitLine("[list] count 1").isEmpty());
     QVERIFY(!console.awaitLine("[list] 0-127.0.0.1").isEmpty());
 
-    in.write("poll 0 07\nversion\nretry\nok 0 07\nerror 0 07\n");
+    console.command("poll 0 07\nversion\nretry\nok 0 07\nerror 0 07");
     const QString poll = console.awaitLine("[protocol] Send-->: 02 05 30 37 52 35 30 ");
     QVERIFY(!console.awaitLine("[protocol]      Re: 02 05 30 37 52 35 30 ").isEmpty());
     const QString version = console.awaitLine("[protocol] Send-->: 02 06 30 31 42 32 37 37 ");
@@ -279,18 +219,18 @@ void TestPrograms::commandsDriveTheHandlers()
     QVERIFY(!poll.isEmpty() && !version.isEmpty());
     QVERIFY2(stampOf(poll).msecsTo(stampOf(version)) >= 200, qPrintable(poll + " / " + version));  // the pause
 
-    in.write("send 0 hello  world\n");
+    console.command("send 0 hello  world");
     QString printed;
     QTRY_VERIFY((printed += QString::fromUtf8(device.readAllStandardOutput())).contains("68 65 6C 6C 6F 20 20 77 6F 72 6C 64"));
     QVERIFY(printed.contains("poll 02 05 30 37 52 35 30"));
 
     // Approved card and automatic approval, then a report from the device.
     // "list" answers once the commands before it have run.
-    in.write("approved 1234567890\nauto on\nlist\n");
+    console.command("approved 1234567890\nauto on\nlist");
     QVERIFY(!console.awaitLine("[list] count 1").isEmpty());
     device.write("report 1234567890\n");
     QVERIFY(!console.awaitLine("[protocol] Send-->: 02 06 30 37 46 31 37 36 ").isEmpty());
-    in.write("auto off\nclear\nlist\n");
+    console.command("auto off\nclear\nlist");
     QVERIFY(!console.awaitLine("[list] count 1").isEmpty());
     device.write("report 1234567890\n");
     QVERIFY(!console.awaitLine("[card] 007번(127.0.0.1) 카드번호:1234567890").isEmpty());
@@ -298,9 +238,9 @@ void TestPrograms::commandsDriveTheHandlers()
     QCOMPARE(console.output().count("Send-->: 02 06 30 37 46 31 37 36 "), 2);
 
     // The end of the input ends the commands, not the console.
-    in.closeWriteChannel();
+    console.process().closeWriteChannel();
     QTest::qWait(100);
-    const Run report = cardsim({"--port", console.port(), "--source-address", "127.0.0.9", "--id", "09", "report", "1234567890"});
+    const Run report = cardsim({"--port", console.portText(), "--source-address", "127.0.0.9", "--id", "09", "report", "1234567890"});
     QCOMPARE(report.exitCode, 2);  // logged, not answered: automatic approval is off
     QVERIFY(!console.awaitLine("[card] 009번(127.0.0.9)").isEmpty());
     QCOMPARE(console.errors(), QString());
@@ -328,9 +268,9 @@ void TestPrograms::badCommandsRunNothing()
     QFETCH(QString, error);
     HeadlessConsole console({"--commands"});
     QVERIFY(console.listening());
-    DeviceLink device = loopback::connectDevice(console.port().toInt());
+    DeviceLink device = loopback::connectDevice(console.port());
     QVERIFY(!console.awaitLine("Client Connected").isEmpty());
-    console.process().write((command + "\nlist\n").toUtf8());
+    console.command(command + "\nlist");
     QVERIFY(!console.awaitLine("[list] count 1").isEmpty());
     QTRY_VERIFY(console.errors().contains(error));
     QCOMPARE(console.errors().count(u'\n'), 1);
@@ -345,13 +285,13 @@ void TestPrograms::jsonLinesForEveryKindOfLine()
 {
     HeadlessConsole console({"--commands", "--json", "--approved-card", "1234567890"});
     QVERIFY(console.listening());
-    DeviceLink device = loopback::connectDevice(console.port().toInt(), "127.0.0.5");
+    DeviceLink device = loopback::connectDevice(console.port(), "127.0.0.5");
     QVERIFY(!console.awaitLine("Client Connected").isEmpty());
     device.send(loopback::wireBytes("FF 00 1B 22 5C 80"));
     QVERIFY(!console.awaitLine("ff001b225c80").isEmpty());
     device.send(loopback::wireBytes("02 10 30 31 41 31 1B 22 5C 0A C9 FF 37 38 39 30 00 00"));
     QVERIFY(!console.awaitLine("\"kind\":\"sent\"").isEmpty());
-    console.process().write("list\npoll 5 01\nquit\n");
+    console.command("list\npoll 5 01\nquit");
     QVERIFY(console.process().waitForFinished(5000));
     QCOMPARE(console.process().exitCode(), 0);
 

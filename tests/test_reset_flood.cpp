@@ -38,7 +38,13 @@ private slots:
 
 void TestResetFlood::consoleRecoversAtOnceAfterResetFlood()
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitized console runs several times slower than the devices can
+    // connect; a flood it cannot keep up with proves nothing about it.
+    constexpr int threads = 2;
+#else
     constexpr int threads = 8;
+#endif
     constexpr auto floodTime = 10s;
     constexpr int connectionsPerThread = 25000;  // a bound should the machine be very fast
     constexpr int addressesPerThread = 250;      // 2,000 hosts in all

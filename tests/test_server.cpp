@@ -2,6 +2,8 @@
 // release, failures and error events.
 #include <QtTest>
 
+#include <QDir>
+
 #include "TServerSocket.h"
 #include "event_dispatch.h"
 #include "process_limits.h"
@@ -79,6 +81,7 @@ private slots:
     void keptBytesAreSentInOrder();
     void connectionOutlivesReleaseWhileHandled();
     void outOfDescriptorsPausesInsteadOfSpinning();
+    void connectingFasterThanListingLeavesDescriptors();
     void burstOfDevicesIsAcceptedWhole();
     void firstPositionFollowsTheList();
     void devicesTakenBeforeAFailedConnectAreStillListed();
@@ -292,6 +295,54 @@ void TestServer::outOfDescriptorsPausesInsteadOfSpinning()
     QVERIFY(paused);
     QVERIFY2(cpuUsed < 0.2, qPrintable(QStringLiteral("%1 s of CPU in 0.4 s").arg(cpuUsed)));
     QTRY_COMPARE(s.server.count(), 3);
+    QVERIFY(s.failures.isEmpty());
+}
+
+// A burst of devices that connect and reset at once, faster than the console
+// lets them go, must leave the program descriptors of its own (for its
+// files, pipes and sanitizer runtime) at every moment: past its share the
+// burst waits in the system's queue.
+void TestServer::connectingFasterThanListingLeavesDescriptors()
+{
+    constexpr int burst = 300;
+    RecordingServer s;
+    s.errorHandler = [](TCustomWinSocket *connection, TErrorEvent, int &code) {
+        code = 0;
+        connection->close();
+    };
+    std::vector<DeviceLink> devices;
+    devices.reserve(burst);
+    rlimit original{};
+    ::getrlimit(RLIMIT_NOFILE, &original);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &original); });
+    const auto openNow = [] { return long(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()); };
+    // Room for two thirds of the burst at once.
+    rlimit tight = original;
+    tight.rlim_cur = rlim_t(openNow() + 2 + 2 * burst / 3);
+    ::setrlimit(RLIMIT_NOFILE, &tight);
+    const int port = s.listenOnFreePort();  // reads the limit
+    ::setrlimit(RLIMIT_NOFILE, &original);  // the devices' own ends need more
+    for (int i = 0; i < burst; ++i)  // the event loop stands still meanwhile
+        devices.push_back(DeviceLink::connectTo("127.0.0.1", port, "127.2." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1), 5s));
+    for (DeviceLink &device : devices)
+        device.reset();
+    ::setrlimit(RLIMIT_NOFILE, &tight);
+
+    int moments = 0, withoutADescriptor = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (s.events.count(QStringLiteral("disconnect")) < burst && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        const int spare = ::dup(0);
+        ++moments;
+        if (spare < 0)
+            ++withoutADescriptor;
+        else
+            ::close(spare);
+    }
+    QVERIFY2(withoutADescriptor == 0, qPrintable(QStringLiteral("no descriptor left at %1 of %2 moments").arg(withoutADescriptor).arg(moments)));
+    QCOMPARE(s.events.count(QStringLiteral("disconnect")), burst);
+    QTRY_COMPARE(s.server.count(), 0);
     QVERIFY(s.failures.isEmpty());
 }
 

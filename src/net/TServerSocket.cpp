@@ -1,11 +1,13 @@
 #include "TServerSocket.h"
 
 #include "event_dispatch.h"
+#include "process_limits.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <limits>
 #include <chrono>
 #include <cstring>
 
@@ -26,6 +28,11 @@ constexpr int listenQueueLength = SOMAXCONN;
 // rest come on the next turns.
 constexpr int listsPerTurn = 256;
 constexpr int acceptRetryMs = 100;
+// Descriptors devices may not take, so that the program keeps some for its
+// own files, pipes and its sanitizer runtime when a flood of devices connects
+// faster than the console lets them go: a 32nd of the limit, at least 32.
+constexpr long descriptorsKeptShare = 32;
+constexpr long descriptorsKeptAtLeast = 32;
 // Per wake-up of the readiness watch: how many ready connections are served,
 // and how many read events one connection may run in a row.
 constexpr int readyConnectionsPerWakeUp = 64;
@@ -131,6 +138,9 @@ void TServerSocket::open()
         throw SocketFailure::systemCall(error, "listen");
     }
     m_listenFd = fd;
+    const long descriptorLimit = openFileLimit();
+    m_acceptCeiling = descriptorLimit > 0 ? int(descriptorLimit - std::max(descriptorLimit / descriptorsKeptShare, descriptorsKeptAtLeast))
+                                          : std::numeric_limits<int>::max();
     m_acceptNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
     connect(m_acceptNotifier, &QSocketNotifier::activated, this, [this] { dispatchEvent([this] { acceptPending(); }); });
 }
@@ -255,7 +265,12 @@ void TServerSocket::acceptPending()
                                  SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             m_acceptedNotListed.push_back({fd, address});
-            continue;
+            // The system hands out the lowest free descriptor: one this high
+            // means only the kept ones are left.
+            if (fd < m_acceptCeiling)
+                continue;
+            pauseAccepting();
+            break;
         }
         if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
             continue;  // that device gave up before we took it; take the next

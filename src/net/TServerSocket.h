@@ -62,7 +62,8 @@ public:
     // The handler may change errorCode; 0 means "handled, report nothing".
     std::function<void(TCustomWinSocket *, TErrorEvent, int &errorCode)> onClientError;
 
-    // True while accepting is paused after the system ran out of resources.
+    // True while accepting is paused after the system ran out of resources,
+    // or the devices took all but the descriptors kept for the program.
     bool isAcceptPaused() const { return m_acceptRetry.isActive(); }
 
 private:
@@ -92,6 +93,7 @@ private:
     QTimer m_acceptRetry;
     std::vector<TCustomWinSocket *> m_connections;
     std::deque<std::pair<int, sockaddr_in>> m_acceptedNotListed;  // taken from the system, not yet listed
+    int m_acceptCeiling = 0;  // accepting pauses once a device gets a descriptor this high
     bool m_listingScheduled = false;
 
     int m_readinessFd = -1;

@@ -15,3 +15,11 @@ long raiseOpenFileLimit()
     }
     return long(limit.rlim_cur);
 }
+
+long openFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return -1;
+    return limit.rlim_cur == RLIM_INFINITY ? -1 : long(limit.rlim_cur);
+}

@@ -4,3 +4,6 @@
 // devices can be connected at once (Debian's soft limit is 1,024). Returns
 // the soft limit in force afterwards.
 long raiseOpenFileLimit();
+
+// The open-descriptor soft limit in force; -1 when it cannot be read.
+long openFileLimit();

@@ -38,12 +38,14 @@ private slots:
 
 void TestResetFlood::consoleRecoversAtOnceAfterResetFlood()
 {
-#ifdef __SANITIZE_ADDRESS__
-    // The sanitized console runs several times slower than the devices can
-    // connect; a flood it cannot keep up with proves nothing about it.
-    constexpr int threads = 2;
-#else
     constexpr int threads = 8;
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitized console runs many times slower than the devices can
+    // connect; a flood it cannot keep up with proves nothing about it, so
+    // each device waits its turn (some 2,600 connections a second in all).
+    constexpr auto connectionInterval = 3ms;
+#else
+    constexpr auto connectionInterval = 0ms;
 #endif
     constexpr auto floodTime = 10s;
     constexpr int connectionsPerThread = 25000;  // a bound should the machine be very fast
@@ -72,6 +74,8 @@ void TestResetFlood::consoleRecoversAtOnceAfterResetFlood()
     for (int t = 0; t < threads; ++t) {
         flood.emplace_back([&, t] {
             for (int i = 0; i < connectionsPerThread && Clock::now() < floodEnd; ++i) {
+                if constexpr (connectionInterval > 0ms)
+                    std::this_thread::sleep_for(connectionInterval);
                 const int host = i % addressesPerThread;
                 const std::string source = "127." + std::to_string(60 + t) + "." + std::to_string(host / 200) + "."
                                          + std::to_string(host % 200 + 1);

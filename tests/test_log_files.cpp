@@ -663,7 +663,8 @@ void TestLogFiles::endingWaitsAFixedTimeForTheFile()
     const QRegularExpressionMatch match = QRegularExpression(
         "^cardconsole: recording to " + QRegularExpression::escape(fifo)
         + ": ([\\d,]+) of its 100,000 lines \\(([\\d,]+) bytes\\) were not written within 1 s; "
-          "the file holds every line up to line ([\\d,]+) \\((\\S+) line (\\d+)\\)\\.\n$").match(told);
+          "the file holds every line up to line ([\\d,]+) \\((\\S+) line (\\d+)\\), "
+          "and may end in part of the lines after it\\.\n$").match(told);
     QVERIFY2(match.hasMatch(), qPrintable(told));
     const auto number = [&](int group) { return match.captured(group).remove(u',').toLongLong(); };
     const qint64 unwritten = number(1), whole = number(3);

@@ -105,6 +105,7 @@ private slots:
     void matchesPlainTextField_data();
     void matchesPlainTextField();
     void keepsToTheEndAndRepaintsOncePerTurn();
+    void lineTallerThan65535RowsIsReachable_data();
     void lineTallerThan65535RowsIsReachable();
     void memoryPerLine();
     void clearFreesMemory();
@@ -300,13 +301,25 @@ void TestLogView::keepsToTheEndAndRepaintsOncePerTurn()
 
 // A pasted line of 10.8 MB without a line break, then a line the console
 // appends: the pasted line is reachable to its last character and the
-// appended line after it, and a key typed there costs no second copy. Hex digits with spaces wrap at about 70 characters
-// a row here, so the pasted line takes some 150,000 rows.
+// appended line after it, and a key typed there costs no second copy. Hex
+// digits with spaces wrap at about 70 characters a row here, so the pasted
+// line takes some 150,000 rows; a blob without a space (base64, say) breaks
+// anywhere, and must cost no more to lay out than words do.
+void TestLogView::lineTallerThan65535RowsIsReachable_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("repeats");
+    QTest::newRow("hex with spaces") << QStringLiteral("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30 ") << 200'000;
+    QTest::newRow("one word") << QStringLiteral("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo+/") << 300'000;
+}
+
 void TestLogView::lineTallerThan65535RowsIsReachable()
 {
+    QFETCH(QString, unit);
+    QFETCH(int, repeats);
     m_view->clear();
     QCoreApplication::processEvents();
-    const QString pasted = QStringLiteral("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30 ").repeated(200'000);
+    const QString pasted = unit.repeated(repeats);
     QVERIFY(pasted.size() >= 10'800'000);
     QGuiApplication::clipboard()->setText(pasted);
     m_view->setFocus();
@@ -334,7 +347,7 @@ void TestLogView::lineTallerThan65535RowsIsReachable()
     QTest::keyClicks(m_view, "#");
     const QString text = m_view->toPlainText();
     QCOMPARE(text.size(), pasted.size() + qsizetype(QStringLiteral("#\ntail").size()));
-    QVERIFY(text.endsWith(QStringLiteral("30 #\ntail")));
+    QVERIFY(text.endsWith(pasted.right(3) + QStringLiteral("#\ntail")));
     // The key stored the line anew; the old copy went back.
     QVERIFY2(m_view->store().memoryUsed() < std::size_t(pasted.size()) * 3 / 2, qPrintable(QString::number(m_view->store().memoryUsed())));
     m_view->clear();

@@ -393,7 +393,8 @@ void LogRecorder::end(Ending ending)
     if (writer->end(true, std::chrono::milliseconds(endWaitMs)))
         return;
     const Writer::Progress progress = writer->progress();
-    const QString untold = tr("%1 of its %2 lines (%3 bytes) were not written within %4 s; the file holds %5.")
+    const QString untold = tr("%1 of its %2 lines (%3 bytes) were not written within %4 s; the file holds %5, "
+                                  "and may end in part of the lines after it.")
                                .arg(withDigitGroups(progress.linesHanded - progress.linesWritten),
                                     withDigitGroups(progress.linesHanded), withDigitGroups(qint64(progress.bytesUnwritten)),
                                     QString::number(endWaitMs / 1000), writtenUpTo(progress));

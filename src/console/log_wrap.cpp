@@ -33,9 +33,11 @@ std::vector<RowSpan> wrapRows(QStringView text, qreal availableWidth, const Char
         qreal width = 0;
         qsizetype position = start, end = -1;
         while (position < length) {
+            // Measured only as far as it could fit: a word of megabytes (a
+            // pasted blob) would otherwise be measured again for every row.
             qsizetype wordEnd = position;
             qreal wordWidth = 0;
-            while (wordEnd < length && text[wordEnd] != u' ')
+            while (wordEnd < length && text[wordEnd] != u' ' && width + wordWidth <= availableWidth)
                 wordWidth += widths.of(text[wordEnd++]);
             if (width + wordWidth > availableWidth) {
                 if (position == start) {

@@ -260,12 +260,13 @@ void TestEndings::lowDescriptorLimit_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("descriptors");
     const QString port = QString::number(loopback::freePort());
-    for (const int descriptors : {6, 7, 8, 9})
+    // Below 16 the console does not start (at 5 the toolkit's platform, at 7
+    // or 8 one of its threads, would abort it); at 16 it runs and catches
+    // termination signals.
+    for (const int descriptors : {5, 6, 7, 8, 9, 15, 16}) {
         QTest::addRow("headless, %d descriptors", descriptors) << QStringList{"--headless", "--port", port} << descriptors;
-    // With 7 or 8 the window catches the signals, but the toolkit then
-    // aborts in a thread that cannot make its own wake-up pipe.
-    for (const int descriptors : {6, 9})
         QTest::addRow("window, %d descriptors", descriptors) << QStringList{} << descriptors;
+    }
 }
 
 // Either the console can catch termination signals, and then SIGTERM ends it
@@ -307,10 +308,9 @@ void TestEndings::lowDescriptorLimit()
     QCOMPARE(endedHow(console), QStringLiteral("status 1"));
     const QString errors = QString::fromUtf8(console.readAllStandardError());
     QCOMPARE(errors.count(u'\n'), 1);
-    // Its own reason, or the listener's when the signals could be caught.
-    QVERIFY2(errors.contains("Termination signals cannot be caught (Too many open files)")
-                 || errors.contains("error: Can't create new socket"),
-             qPrintable(errors));
+    QVERIFY2(descriptors < 16, "a console with 16 descriptors must start");
+    QCOMPARE(errors, QStringLiteral("cardconsole: the open-file limit is %1 descriptors; the console needs at least 16 "
+                                    "to start (raise it with ulimit -n)\n").arg(descriptors));
 }
 
 QTEST_MAIN(TestEndings)

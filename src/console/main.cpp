@@ -17,6 +17,22 @@
 
 namespace {
 
+// The toolkit, its display connection and helper threads, the signal pipe
+// and the listener take about ten descriptors before any device connects;
+// with fewer the toolkit aborts somewhere inside.
+constexpr long fewestDescriptors = 16;
+
+// False, having said why, when the descriptor limit leaves the console too
+// few to start with.
+bool enoughDescriptors(long limit)
+{
+    if (limit < 0 || limit >= fewestDescriptors)
+        return true;
+    std::fprintf(stderr, "cardconsole: the open-file limit is %ld descriptors; the console needs at least %ld "
+                         "to start (raise it with ulimit -n)\n", limit, fewestDescriptors);
+    return false;
+}
+
 bool hasDisplay()
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -25,8 +41,10 @@ bool hasDisplay()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-int runWindow(int argc, char *argv[])
+int runWindow(int argc, char *argv[], long descriptorLimit)
 {
+    if (!enoughDescriptors(descriptorLimit))
+        return EXIT_FAILURE;
     if (!hasDisplay()) {
         std::fputs("cardconsole: no display to show the window on (DISPLAY is not set); "
                    "start it from a desktop session, under xvfb-run, or with --headless\n", stderr);
@@ -47,7 +65,7 @@ int runWindow(int argc, char *argv[])
     return application.exec();
 }
 
-int runHeadless(int argc, char *argv[])
+int runHeadless(int argc, char *argv[], long descriptorLimit)
 {
     // The options are read with a plain core application, so that --help,
     // --version and mistakes need no GUI set-up at all.
@@ -61,6 +79,8 @@ int runHeadless(int argc, char *argv[])
         std::fputs(qUtf8Printable(outcome->standardError), stderr);
         return outcome->exitStatus;
     }
+    if (!enoughDescriptors(descriptorLimit))
+        return EXIT_FAILURE;
     return runHeadlessConsole(argc, argv, std::get<HeadlessOptions>(commandLine));
 }
 
@@ -72,6 +92,6 @@ int main(int argc, char *argv[])
     // as EPIPE on the next write (HeadlessOutput), not a kill.
     std::signal(SIGPIPE, SIG_IGN);
     // Every device holds a descriptor: take all the system allows.
-    raiseOpenFileLimit();
-    return argc > 1 ? runHeadless(argc, argv) : runWindow(argc, argv);
+    const long descriptorLimit = raiseOpenFileLimit();
+    return argc > 1 ? runHeadless(argc, argv, descriptorLimit) : runWindow(argc, argv, descriptorLimit);
 }

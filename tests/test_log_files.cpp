@@ -516,6 +516,13 @@ void TestLogFiles::fullDiskIsToldWithTheSystemsReason()
         fill();
         QTRY_VERIFY_WITH_TIMEOUT(!error.isEmpty(), 5000);
         QVERIFY(!recorder.isRecording());
+        // Whole lines only: the piece the disk could not take is not left
+        // in part.
+        QFile recorded(path);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        const QByteArray held = recorded.readAll();
+        QVERIFY(!held.isEmpty());
+        QVERIFY2(held.endsWith(".\n"), held.right(40).constData());
     } else {
         fill();
         error = save(log.view(), path, true);

@@ -49,12 +49,23 @@ bool SystemFile::openTemporary(const QByteArray &path)
 
 bool SystemFile::write(std::string_view bytes)
 {
+    // Where this piece starts, so that a file the disk filled halfway through
+    // it can be cut back to its last whole line (a pipe has no such place).
+    const off_t pieceStart = ::lseek(m_fd, 0, SEEK_END);
+    const std::string_view piece = bytes;
     while (!bytes.empty()) {
         const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return failed(errno);
+            const int error = errno;
+            if (pieceStart >= 0) {
+                const std::string_view taken = piece.substr(0, piece.size() - bytes.size());
+                const std::size_t lastLineEnd = taken.rfind('\n');
+                const off_t whole = pieceStart + off_t(lastLineEnd == std::string_view::npos ? 0 : lastLineEnd + 1);
+                [[maybe_unused]] const int cut = ::ftruncate(m_fd, whole);
+            }
+            return failed(error);
         }
         // A short write is no failure yet: the next one tells why.
         bytes.remove_prefix(std::size_t(written));

@@ -23,7 +23,9 @@ public:
     SystemFile &operator=(const SystemFile &) = delete;
 
     bool open(const QString &path, Mode mode);
-    // Writes every byte, or fails with the system's reason.
+    // Writes every byte, or fails with the system's reason; a regular file
+    // then ends with the last whole line the bytes held (a pipe may have
+    // taken part of one).
     bool write(std::string_view bytes);
     // Append: closes the file. Replace: makes the written bytes durable and
     // puts them in place of the file at the path, all or nothing.

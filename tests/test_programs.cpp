@@ -4,10 +4,15 @@
 #include "support/headless_process.h"
 #include "support/loopback.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
+#include <linux/close_range.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +65,7 @@ class TestPrograms : public QObject {
     Q_OBJECT
 private slots:
     void approveAndRejectEndToEnd();
+    void devicesBeyondTheLimitWaitForRoom();
     void noAutoApproveLogsOnly();
     void controlBytesReachNoTerminal();
     void listenPrintsAndSendsTypedLines();
@@ -447,6 +453,51 @@ void TestPrograms::simulatorArgumentErrors()
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.startsWith("cardsim: " + message), qPrintable(result.err));
     QCOMPARE(result.err.count('\n'), 1);
+}
+
+// More devices than the console's descriptor limit lets in, all staying
+// connected: the console keeps the last 32 descriptors for itself however
+// long they wait (a retry must not let one more in each time), and lets the
+// waiting ones in as soon as others leave.
+void TestPrograms::devicesBeyondTheLimitWaitForRoom()
+{
+    constexpr int limit = 200, kept = 32, devices = 260;
+    HeadlessProcess console({"--approved-card", "1234567890"}, [](QProcess &process) {
+        process.setChildProcessModifier([] {
+            // Only its standard streams: what this process holds open would
+            // count against the console's limit.
+            ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+            const rlimit tight{rlim_t(limit), rlim_t(limit)};
+            ::setrlimit(RLIMIT_NOFILE, &tight);
+        });
+    });
+    QVERIFY(console.listening());
+    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(console.process().processId());
+    // The system hands out the lowest free descriptor, so the highest one in
+    // use tells how many are left above it.
+    const auto highestInUse = [&] {
+        int highest = -1;
+        for (const QString &entry : QDir(descriptors).entryList(QDir::Files | QDir::System))
+            highest = std::max(highest, entry.toInt());
+        return highest;
+    };
+
+    std::vector<DeviceLink> connected;
+    for (int i = 0; i < devices; ++i)
+        connected.push_back(DeviceLink::connectTo("127.0.0.1", console.port(), "127.3." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1), std::chrono::seconds(5)));
+    const auto admitted = [&] { return int(console.output().count(QStringLiteral("Client Connected"))); };
+    QVERIFY(QTest::qWaitFor([&] { return admitted() >= limit - kept - 20; }, 10000));
+    QTest::qWait(1000);  // ten retries of the paused accept
+    const int highest = highestInUse();
+    QVERIFY2(highest < limit - kept, qPrintable(QStringLiteral("descriptor %1 of %2 in use").arg(highest).arg(limit)));
+    const int before = admitted();
+    QVERIFY(before < devices);
+
+    for (int i = 0; i < 10; ++i)
+        connected[std::size_t(i)].close();
+    QVERIFY2(QTest::qWaitFor([&] { return admitted() >= before + 10; }, 3000),
+             qPrintable(QStringLiteral("%1 let in after ten left").arg(admitted() - before)));
+    QVERIFY(highestInUse() < limit - kept);
 }
 
 QTEST_GUILESS_MAIN(TestPrograms)

@@ -13,6 +13,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -44,6 +45,18 @@ constexpr int readEventsPerConnection = 16;
 // 64 devices x 16 reads x 200 ms.
 constexpr std::chrono::milliseconds turnBudget(20);
 
+// The descriptor the next accept would get (the system hands out the lowest
+// free one), or INT_MAX when none is free; found by duplicating one that is
+// open.
+int lowestFreeDescriptor(int openDescriptor)
+{
+    const int probe = ::fcntl(openDescriptor, F_DUPFD_CLOEXEC, 0);
+    if (probe < 0)
+        return std::numeric_limits<int>::max();
+    ::close(probe);
+    return probe;
+}
+
 QString dottedDecimal(const sockaddr_in &address)
 {
     char text[INET_ADDRSTRLEN] = {};
@@ -69,8 +82,13 @@ TServerSocket::TServerSocket(QObject *parent) : QObject(parent)
     m_acceptRetry.setSingleShot(true);
     m_acceptRetry.setInterval(acceptRetryMs);
     connect(&m_acceptRetry, &QTimer::timeout, this, [this] {
-        if (m_acceptNotifier)
-            m_acceptNotifier->setEnabled(true);
+        if (!m_acceptNotifier)
+            return;
+        if (lowestFreeDescriptor(m_listenFd) >= m_acceptCeiling) {
+            m_acceptRetry.start();  // still no room beyond the kept ones
+            return;
+        }
+        m_acceptNotifier->setEnabled(true);
     });
 }
 
@@ -259,18 +277,17 @@ void TServerSocket::serveReadyConnections()
 void TServerSocket::acceptPending()
 {
     for (;;) {
+        if (lowestFreeDescriptor(m_listenFd) >= m_acceptCeiling) {
+            pauseAccepting();  // only the kept ones are left
+            break;
+        }
         sockaddr_in address = {};
         socklen_t length = sizeof address;
         const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length,
                                  SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             m_acceptedNotListed.push_back({fd, address});
-            // The system hands out the lowest free descriptor: one this high
-            // means only the kept ones are left.
-            if (fd < m_acceptCeiling)
-                continue;
-            pauseAccepting();
-            break;
+            continue;
         }
         if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
             continue;  // that device gave up before we took it; take the next

@@ -28,14 +28,6 @@ void appendFrameText(std::string &out, LogLineKind kind, std::string_view bytes)
     writeHexDumpText(bytes, out.data() + at);
 }
 
-void appendShownText(std::string &out, const LogLine &line)
-{
-    if (line.isFrame())
-        appendFrameText(out, line.kind, line.bytes);
-    else
-        out += line.text.toStdString();
-}
-
 const std::string &LineTimeText::of(qint64 timeMs)
 {
     if (timeMs != m_timeMs) {

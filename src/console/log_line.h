@@ -33,10 +33,6 @@ std::string_view framePrefix(LogLineKind kind);
 // A frame's line as the window shows it ("     Re: 02 10 ... "), added to out.
 void appendFrameText(std::string &out, LogLineKind kind, std::string_view bytes);
 
-// The line as the window shows it, in UTF-8, added to out without building
-// a QString for a frame (the hot path of files and standard output).
-void appendShownText(std::string &out, const LogLine &line);
-
 // Local ISO 8601 time to the millisecond, worked out once per millisecond:
 // lines come far faster than the clock moves.
 class LineTimeText {

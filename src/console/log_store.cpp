@@ -14,6 +14,9 @@ constexpr std::size_t blockSize = std::size_t(1) << 20;
 // A header's row count that means "see the side table".
 constexpr std::uint16_t tallRows = 0xFFFF;
 
+// What a header holds for a line of that many rows (at least one).
+std::uint16_t rowsField(int rows) { return rows < tallRows ? std::uint16_t(std::max(rows, 1)) : tallRows; }
+
 // Blocks are mapped straight from the system rather than taken from the
 // heap: the heap keeps what it frees for later, so after CLEAR a window that
 // had held a gigabyte would go on holding hundreds of megabytes.
@@ -105,8 +108,7 @@ void LogStore::setRowsAt(qsizetype line, int rows)
 {
     const std::uint64_t location = m_index[std::size_t(line)];
     char *record = const_cast<char *>(recordAt(location));
-    rows = std::max(rows, 1);
-    const auto value = rows < tallRows ? std::uint16_t(rows) : tallRows;
+    const std::uint16_t value = rowsField(rows);
     std::memcpy(record + offsetof(Header, rows), &value, sizeof value);
     if (value == tallRows)
         m_tallRows[location] = rows;
@@ -137,7 +139,7 @@ std::uint64_t LogStore::store(const Header &header, std::string_view bytes)
 
 void LogStore::append(const LogLine &line, int rows)
 {
-    Header header{line.timeMs, 0, 0, -1, 1, std::uint8_t(line.kind), 0};
+    Header header{line.timeMs, 0, 0, -1, rowsField(rows), std::uint8_t(line.kind), 0};
     std::string text;
     std::string_view bytes = line.bytes;
     if (line.kind == LogLineKind::Text) {
@@ -149,7 +151,8 @@ void LogStore::append(const LogLine &line, int rows)
     }
     header.length = std::uint32_t(bytes.size());
     m_index.push_back(store(header, bytes));
-    setRowsAt(size() - 1, rows);
+    if (header.rows == tallRows)
+        m_tallRows[m_index.back()] = rows;
 }
 
 void LogStore::replace(qsizetype first, qsizetype count, const QStringList &texts, const std::vector<int> &rows)

@@ -7,9 +7,9 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
-#include <limits>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -82,13 +82,9 @@ TServerSocket::TServerSocket(QObject *parent) : QObject(parent)
     m_acceptRetry.setSingleShot(true);
     m_acceptRetry.setInterval(acceptRetryMs);
     connect(&m_acceptRetry, &QTimer::timeout, this, [this] {
-        if (!m_acceptNotifier)
-            return;
-        if (lowestFreeDescriptor(m_listenFd) >= m_acceptCeiling) {
-            m_acceptRetry.start();  // still no room beyond the kept ones
-            return;
-        }
-        m_acceptNotifier->setEnabled(true);
+        // acceptPending looks for room again before it takes anyone.
+        if (m_acceptNotifier)
+            m_acceptNotifier->setEnabled(true);
     });
 }
 

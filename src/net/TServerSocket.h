@@ -93,7 +93,7 @@ private:
     QTimer m_acceptRetry;
     std::vector<TCustomWinSocket *> m_connections;
     std::deque<std::pair<int, sockaddr_in>> m_acceptedNotListed;  // taken from the system, not yet listed
-    int m_acceptCeiling = 0;  // accepting pauses once a device gets a descriptor this high
+    int m_acceptCeiling = 0;  // accepting pauses while the lowest free descriptor is this high
     bool m_listingScheduled = false;
 
     int m_readinessFd = -1;

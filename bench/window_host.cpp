@@ -12,7 +12,7 @@
 #include "Unit1.h"
 #include "console_log.h"
 #include "event_dispatch.h"
-#include "log_files.h"
+#include "log_recorder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

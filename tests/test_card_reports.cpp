@@ -99,7 +99,7 @@ void TestCardReports::typicalRoad()
     QCOMPARE(console.field("Edit6")->text(), QStringLiteral("1234567890"));
     QCOMPARE(console.field("Edit2")->text(), QStringLiteral("0"));
     QCOMPARE(console.field("Edit4")->text(), QStringLiteral("01"));
-    QCOMPARE(console.form.TargetIndex, 0);
+    QCOMPARE(console.form.session().TargetIndex, 0);
 
     // Each answer is followed by the 200 ms pause before the console turns to
     // anything else, so this second round trip cannot end sooner.
@@ -185,7 +185,7 @@ void TestCardReports::zeroFirstIdByteRefusesReply()
     device.send(wireBytes("02 10 00 31 41 31 31 32 33 34 35 36 37 38 39 30 35 30"));
     QTRY_COMPARE(console.failures, QStringList({"The Device ID field is empty: type the device's two-character ID"}));
     QCOMPARE(console.field("Edit4")->text(), QString());
-    QCOMPARE(console.form.TargetIndex, 0);
+    QCOMPARE(console.form.session().TargetIndex, 0);
     QCOMPARE(console.cardLines.size(), 1);
     QCOMPARE(device.takeAvailable(), std::string());
 }

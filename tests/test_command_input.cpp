@@ -127,7 +127,7 @@ void TestCommandInput::linesAtAndBeyondTheCap()
     PipedStandardInput input;
     ConsoleFixture console;
     QStringList refused;
-    HeadlessCommands commands(console.form, [&](const QString &why) { refused << summary(why); }, [](const QStringList &, const QString &) {});
+    HeadlessCommands commands(console.form.session(), [&](const QString &why) { refused << summary(why); }, [](const QStringList &, const QString &) {});
     for (const QByteArray &piece : pieces)
         input.write(piece);
     input.closeWriteEnd();

@@ -20,7 +20,7 @@ struct TwoDevices {
     // Fills the fields a command reads; TargetIndex starts at 7 so a change shows.
     void fill(const QString &index, const QString &deviceId)
     {
-        console.form.TargetIndex = 7;
+        console.form.session().TargetIndex = 7;
         console.setField("Edit2", index);
         console.setField("Edit4", deviceId);
     }
@@ -84,7 +84,7 @@ void TestCommands::framedCommands()
     QCOMPARE(QByteArray::fromStdString(setup.at(1 - destination).takeAvailable()), QByteArray());
     QCOMPARE(console.protocolLines.mid(linesBefore),
              QStringList({"Send-->: " + QString::fromLatin1(frame.toHex(' ').toUpper()) + ' '}));
-    QCOMPARE(console.form.TargetIndex, destination);
+    QCOMPARE(console.form.session().TargetIndex, destination);
 }
 
 void TestCommands::failures_data()
@@ -118,7 +118,7 @@ void TestCommands::failures()
     console.press(button.toLatin1().constData());
 
     QTEST(console.failures.join('|'), "failure");
-    QTEST(console.form.TargetIndex, "targetIndex");
+    QTEST(console.form.session().TargetIndex, "targetIndex");
     QCOMPARE(console.protocolLines, linesBefore);
     QTest::qWait(20);
     QCOMPARE(setup.first.takeAvailable(), std::string());
@@ -138,10 +138,10 @@ void TestCommands::fixedRequestsWithoutConnection()
 {
     QFETCH(QString, button);
     ConsoleFixture console;
-    console.form.TargetIndex = 7;
+    console.form.session().TargetIndex = 7;
     console.press(button.toLatin1().constData());
     QCOMPARE(console.failures, QStringList({"List index out of bounds (0)"}));
-    QCOMPARE(console.form.TargetIndex, 0);
+    QCOMPARE(console.form.session().TargetIndex, 0);
     QCOMPARE(console.protocolLines, QStringList());
 }
 
@@ -273,7 +273,7 @@ void TestCommands::freeText()
     QFETCH(QByteArray, bytes);
     TwoDevices setup;
     ConsoleFixture &console = setup.console;
-    console.form.TargetIndex = 0;
+    console.form.session().TargetIndex = 0;
     console.setField("Edit2", "1");
     console.setField("Edit1", text);
     const QStringList linesBefore = console.protocolLines;
@@ -288,7 +288,7 @@ void TestCommands::freeText()
     QCOMPARE(QByteArray::fromStdString(receive(setup.second, std::size_t(bytes.size()) + 4)), bytes + "#end");
     QCOMPARE(QByteArray::fromStdString(receive(setup.first, 1, 100ms)), QByteArray());
     QCOMPARE(console.protocolLines, linesBefore);
-    QCOMPARE(console.form.TargetIndex, 0);
+    QCOMPARE(console.form.session().TargetIndex, 0);
 }
 
 QTEST_MAIN(TestCommands)

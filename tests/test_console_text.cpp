@@ -5,7 +5,7 @@
 #include "card_reply.h"
 #include "card_report.h"
 #include "failure.h"
-#include "failure_report.h"
+#include "failure_text.h"
 #include "log_lines.h"
 #include "number_field.h"
 #include "support/wire.h"

@@ -2,12 +2,11 @@
 // ends soon, with status 0, having written what it had.
 #include <QtTest>
 
-#include "Unit1.h"
 #include "console_log.h"
 #include "event_dispatch.h"
 #include "support/headless_process.h"
 #include "support/loopback.h"
-#include "termination.h"
+#include "window_console.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -136,9 +135,9 @@ void TestEndings::closeWindowUnderLoad()
 {
     const FailureReporter previous = setFailureReporter([](const QString &message) { qWarning("failure: %s", qPrintable(message)); });
     {
-        TForm1 form;
-        ConsoleEnd end(form);
-        QVERIFY(end.installed());
+        WindowConsole console;
+        TForm1 &form = console.form;
+        QVERIFY(console.end.installed());
         const int port = loopback::freePort();
         form.setOperatorField(OperatorField::Port, QString::number(port));
         form.setOperatorField(OperatorField::ApprovedCard, QStringLiteral("1234567890"));

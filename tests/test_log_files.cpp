@@ -3,7 +3,9 @@
 #include <QtTest>
 
 #include "line_details.h"
-#include "log_files.h"
+#include "line_text.h"
+#include "log_recorder.h"
+#include "log_saver.h"
 #include "support/console_fixture.h"
 
 #include <QFileDialog>
@@ -93,7 +95,7 @@ QString localTimeInTestZone(qint64 timeMs)
 // Runs a save to the end and returns its error text ("cancelled" when it was).
 QString save(LogView &view, const QString &path, bool withTimes, bool cancelAtFirstSlice = false)
 {
-    LogSaver saver(view, path, withTimes);
+    LogSaver saver(view.log(), path, withTimes);
     QString outcome = QStringLiteral("running");
     QObject::connect(&saver, &LogSaver::progress, &saver, [&] {
         if (cancelAtFirstSlice)
@@ -431,7 +433,7 @@ void TestLogFiles::editingDuringASaveFailsIt()
         console.form.protocolView().appendLine(QStringLiteral("line %1").arg(i));
     QTemporaryDir folder;
     const QString path = folder.filePath("log.txt");
-    LogSaver saver(view, path, false);
+    LogSaver saver(view.log(), path, false);
     QString error = QStringLiteral("running");
     QObject::connect(&saver, &LogSaver::finished, [&](const QString &text, bool) { error = text; });
     QObject::connect(&saver, &LogSaver::progress, [&] { console.press("Button6"); });  // CLEAR
@@ -525,7 +527,7 @@ void TestLogFiles::fullDiskIsToldWithTheSystemsReason()
         QVERIFY2(held.endsWith(".\n"), held.right(40).constData());
     } else {
         fill();
-        error = save(log.view(), path, true);
+        error = save(*console.control<LogView>("Memo1"), path, true);
         QCOMPARE(small.files(), QStringList());
     }
     QCOMPARE(error, QStringLiteral("No space left on device"));
@@ -600,8 +602,7 @@ void TestLogFiles::controlCharactersAreEscapedInFiles()
 // holds whole.
 void TestLogFiles::slowFileStopsRecordingAtItsBound()
 {
-    LogView view;
-    ConsoleLog log(QStringLiteral("protocol"), &view);
+    ConsoleLog log(QStringLiteral("protocol"));
     log.stopKeepingLines();  // so the memory measured is the recorder's
     QTemporaryDir folder;
     const QString fifo = folder.filePath("slow");

@@ -188,7 +188,7 @@ void TestLogView::matchesPlainTextField_data()
 void TestLogView::matchesPlainTextField()
 {
     QFETCH(QStringList, steps);
-    m_view->clear();
+    m_view->log().clear();
     QPlainTextEdit reference;
     reference.setFont(m_view->font());
     reference.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -204,7 +204,7 @@ void TestLogView::matchesPlainTextField()
         if (verb == "append") {
             frames.emplace_back();
             const LogLine line = consoleLine(argument, frames.back());
-            m_view->appendLine(line);
+            m_view->log().append(line);
             if (buttonDown)
                 heldForReference << line.rendered();
             else
@@ -271,7 +271,7 @@ void TestLogView::matchesPlainTextField()
 
 void TestLogView::keepsToTheEndAndRepaintsOncePerTurn()
 {
-    m_view->clear();
+    m_view->log().clear();
     QTest::qWait(50);
     int paints = 0;
     struct PaintCounter : QObject {
@@ -287,7 +287,7 @@ void TestLogView::keepsToTheEndAndRepaintsOncePerTurn()
     for (int i = 0; i < 1000; ++i) {
         LogLine line;
         line.text = QStringLiteral("line %1").arg(i);
-        m_view->appendLine(line);
+        m_view->log().append(line);
     }
     QTest::qWait(100);
     m_view->viewport()->removeEventFilter(&counter);
@@ -317,7 +317,7 @@ void TestLogView::lineTallerThan65535RowsIsReachable()
 {
     QFETCH(QString, unit);
     QFETCH(int, repeats);
-    m_view->clear();
+    m_view->log().clear();
     QCoreApplication::processEvents();
     const QString pasted = unit.repeated(repeats);
     QVERIFY(pasted.size() >= 10'800'000);
@@ -330,7 +330,7 @@ void TestLogView::lineTallerThan65535RowsIsReachable()
     qInfo("A paste of %lld characters held the window %lld ms", qint64(pasted.size()), held.elapsed());
     LogLine tail;
     tail.text = QStringLiteral("tail");
-    m_view->appendLine(tail);
+    m_view->log().append(tail);
     QTest::qWait(50);
     QVERIFY(m_view->verticalScrollBar()->maximum() > 65535);
 
@@ -350,7 +350,7 @@ void TestLogView::lineTallerThan65535RowsIsReachable()
     QVERIFY(text.endsWith(pasted.right(3) + QStringLiteral("#\ntail")));
     // The key stored the line anew; the old copy went back.
     QVERIFY2(m_view->store().memoryUsed() < std::size_t(pasted.size()) * 3 / 2, qPrintable(QString::number(m_view->store().memoryUsed())));
-    m_view->clear();
+    m_view->log().clear();
 }
 
 // A 1,024-byte read costs its bytes and 32 more; a short line the same 32.
@@ -405,7 +405,7 @@ void TestLogView::clearGivesMemoryBackToTheSystem()
     const double before = residentMegabytes();
     for (int megabytes = 0; megabytes < streamedMegabytes; ++megabytes)
         device.send(chunk, letConsoleRun);
-    QTRY_COMPARE_WITH_TIMEOUT(receivedBytes(console.form.protocolView().view().store()), std::size_t(streamedMegabytes) << 20, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(receivedBytes(console.form.protocolView().store()), std::size_t(streamedMegabytes) << 20, 60000);
     const std::string keptAfter(1 << 20, 'k');
     const double full = residentMegabytes();
     console.press("Button6");  // CLEAR

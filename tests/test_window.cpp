@@ -2,7 +2,8 @@
 // listener's log lines, the client list, the error path and the failure box.
 #include <QtTest>
 
-#include "failure_report.h"
+#include "failure_box.h"
+#include "failure_text.h"
 #include "typing_length_limit.h"
 #include "support/console_fixture.h"
 #include "support/process_usage.h"
@@ -92,7 +93,7 @@ void TestWindow::windowFrame()
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(console.form.TargetIndex, 0);
+    QCOMPARE(console.form.session().TargetIndex, 0);
     QVERIFY(!console.form.ServerSocket1->isActive());
     QVERIFY(console.form.Timer1->isActive());
     QCOMPARE(console.form.Timer1->interval(), 1000);

@@ -2,6 +2,7 @@
 
 #include "TServerSocket.h"
 #include "event_dispatch.h"
+#include "socket_failure.h"
 
 #include <cerrno>
 #include <sys/ioctl.h>

@@ -1,6 +1,7 @@
 #include "TServerSocket.h"
 
 #include "event_dispatch.h"
+#include "socket_failure.h"
 #include "process_limits.h"
 
 #include <QPointer>

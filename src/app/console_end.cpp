@@ -1,0 +1,56 @@
+#include "console_end.h"
+
+#include "console_session.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace {
+constexpr int caughtSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void onTerminationSignal(int) { requestTermination(); }
+}  // namespace
+
+ConsoleEnd::ConsoleEnd(ConsoleSession &session, QObject *parent) : QObject(parent), m_session(session)
+{
+    const int wakeups = terminationWakeupDescriptor();
+    if (wakeups < 0) {
+        m_installError = QStringLiteral("Termination signals cannot be caught (%1), and one would end the console "
+                                        "with its output unwritten: not starting")
+                             .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    m_notifier = new QSocketNotifier(qintptr(wakeups), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+        drainTerminationWakeups();
+        end();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signalNumber : caughtSignals)
+        ::sigaction(signalNumber, &action, nullptr);
+}
+
+ConsoleEnd::~ConsoleEnd()
+{
+    if (!installed())
+        return;
+    for (const int signalNumber : caughtSignals)
+        ::signal(signalNumber, SIG_DFL);
+}
+
+void ConsoleEnd::end()
+{
+    markTerminationRequested();
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_session.ServerSocket1->close();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,62 @@
+#include "console_options.h"
+
+#include "failure.h"
+#include "number_field.h"
+#include "operator_fields.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+// The approved card number field takes what an operator could type there.
+constexpr qsizetype approvedCardFieldLength = OperatorFields::typingLimit(OperatorField::ApprovedCard);
+
+CommandLineOutcome usageError(const QString &message)
+{
+    return {exitUsage, {}, QStringLiteral("cardconsole: %1 (see cardconsole --help)\n").arg(message)};
+}
+
+}  // namespace
+
+ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const QString &version)
+{
+    const QString defaultPort = OperatorFields::initialText(OperatorField::Port);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Test console for networked card-reader devices.\n"
+                                                    "Without options it opens its window; every option but\n"
+                                                    "--help and --version needs --headless."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run without a window; log lines go to standard output."));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on, 1 to 65535 (%1). Needs --headless.").arg(defaultPort), QStringLiteral("N"), defaultPort);
+    const QCommandLineOption approvedCard(QStringLiteral("approved-card"), QStringLiteral("Card number that is approved, at most 10 characters. Needs --headless."), QStringLiteral("TEXT"));
+    const QCommandLineOption noAutoApprove(QStringLiteral("no-auto-approve"), QStringLiteral("Log card reports without answering them. Needs --headless."));
+    const QCommandLineOption commands(QStringLiteral("commands"), QStringLiteral("Read commands from standard input, one a line (see the README): poll, ok, error, version, retry, send, clear, list, approved, auto, quit. Needs --headless."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write JSON Lines: one object a line, failures as objects with \"error\". Needs --headless."));
+    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json});
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(helpOption))
+        return CommandLineOutcome{0, parser.helpText(), {}};
+    if (parser.isSet(versionOption))
+        return CommandLineOutcome{0, QStringLiteral("cardconsole %1\n").arg(version), {}};
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    if (!parser.isSet(headless))
+        return usageError(QStringLiteral("the window takes no options; add --headless to run without it"));
+
+    HeadlessOptions options{parser.value(port), parser.value(approvedCard), !parser.isSet(noAutoApprove),
+                            parser.isSet(commands), parser.isSet(json)};
+    try {
+        readPortField(options.port);
+    } catch (const Failure &failure) {
+        return usageError(QStringLiteral("--port: ") + failure.message());
+    }
+    if (options.approvedCard.size() > approvedCardFieldLength)
+        return usageError(QStringLiteral("--approved-card takes at most %1 characters, not %2: %3")
+                              .arg(approvedCardFieldLength)
+                              .arg(options.approvedCard.size())
+                              .arg(options.approvedCard));
+    return options;
+}

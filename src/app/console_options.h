@@ -1,0 +1,33 @@
+#pragma once
+// cardconsole's command line. Without options the program is the window;
+// every option belongs to the headless console.
+
+#include "operator_fields.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <variant>
+
+struct HeadlessOptions {
+    QString port = OperatorFields::initialText(OperatorField::Port);  // checked: a port the listener can take
+    QString approvedCard;                   // checked: fits the approved card number field
+    bool automaticApproval = OperatorFields::initialAutomaticApproval;
+    bool commands = false;  // read commands from standard input
+    bool json = false;      // JSON Lines instead of text lines
+};
+
+// What the program does instead of running: print help or the version, or
+// refuse a mistake, then end with exitStatus.
+struct CommandLineOutcome {
+    int exitStatus = 0;
+    QString standardOutput;
+    QString standardError;
+};
+
+using ConsoleCommandLine = std::variant<HeadlessOptions, CommandLineOutcome>;
+
+inline constexpr int exitUsage = 2;
+
+// arguments[0] is the program. Needs a QCoreApplication for the help text.
+ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const QString &version);

@@ -1,0 +1,70 @@
+#include "headless_console.h"
+
+#include "console_end.h"
+#include "console_log.h"
+#include "console_session.h"
+#include "event_dispatch.h"
+#include "headless_commands.h"
+#include "headless_output.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Standard output and standard error carry the console's own lines only; the
+// toolkit's notes about the missing desktop (XDG_RUNTIME_DIR and the like)
+// mean nothing without a window.
+void keepToolkitNotesQuiet(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+}
+
+}  // namespace
+
+int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
+{
+    qInstallMessageHandler(keepToolkitNotesQuiet);
+    QCoreApplication application(argc, argv);
+    HeadlessOutput output(options.json ? HeadlessOutput::Format::Json : HeadlessOutput::Format::Text);
+    setFailureReporter([&output](const QString &message) { output.writeError(message); });
+    ConsoleSession session;
+    output.mirror(session.protocolView());
+    output.mirror(session.cardLog());
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&output] { output.flush(); });
+    session.setField(OperatorField::Port, options.port);
+    session.setField(OperatorField::ApprovedCard, options.approvedCard);
+    session.setAutomaticApproval(options.automaticApproval);
+
+    // Caught before anything listens: a console that a signal could kill
+    // with its output unwritten does not start.
+    ConsoleEnd end(session);
+    if (!end.installed()) {
+        output.writeError(end.installError());
+        setFailureReporter({});
+        return 1;
+    }
+    try {
+        session.startListening();
+    } catch (const Failure &failure) {
+        output.writeError(failure.message());
+        setFailureReporter({});
+        return 1;
+    }
+
+    std::unique_ptr<HeadlessCommands> commands;
+    if (options.commands) {
+        commands = std::make_unique<HeadlessCommands>(
+            session, [&output](const QString &why) { output.writeError(why); },
+            [&output](const QStringList &entries, const QString &counter) { output.writeList(entries, counter); });
+        QObject::connect(commands.get(), &HeadlessCommands::quitRequested, &end, &ConsoleEnd::end);
+    }
+    const int status = QCoreApplication::exec();
+    output.flush();
+    setFailureReporter({});
+    return status;
+}

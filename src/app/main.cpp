@@ -1,0 +1,92 @@
+// cardconsole: the server side for networked card-reader devices. Without
+// arguments it is the window; with --headless it runs the same console
+// without one.
+#include "console_options.h"
+#include "event_dispatch.h"
+#include "failure_box.h"
+#include "headless_console.h"
+#include "process_limits.h"
+#include "window_console.h"
+
+#include <QApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The toolkit, its display connection and helper threads, the signal pipe
+// and the listener take about ten descriptors before any device connects;
+// with fewer the toolkit aborts somewhere inside.
+constexpr long fewestDescriptors = 16;
+
+// False, having said why, when the descriptor limit leaves the console too
+// few to start with.
+bool enoughDescriptors(long limit)
+{
+    if (limit < 0 || limit >= fewestDescriptors)
+        return true;
+    std::fprintf(stderr, "cardconsole: the open-file limit is %ld descriptors; the console needs at least %ld "
+                         "to start (raise it with ulimit -n)\n", limit, fewestDescriptors);
+    return false;
+}
+
+bool hasDisplay()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return true;  // offscreen, wayland, vnc ...: Qt decides
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int runWindow(int argc, char *argv[], long descriptorLimit)
+{
+    if (!enoughDescriptors(descriptorLimit))
+        return EXIT_FAILURE;
+    if (!hasDisplay()) {
+        std::fputs("cardconsole: no display to show the window on (DISPLAY is not set); "
+                   "start it from a desktop session, under xvfb-run, or with --headless\n", stderr);
+        return EXIT_FAILURE;
+    }
+    QApplication application(argc, argv);
+    setFailureReporter(showFailureBox);
+    WindowConsole console;
+    if (!console.end.installed()) {
+        std::fprintf(stderr, "cardconsole: %s\n", qUtf8Printable(console.end.installError()));
+        return EXIT_FAILURE;
+    }
+    console.form.show();
+    return application.exec();
+}
+
+int runHeadless(int argc, char *argv[], long descriptorLimit)
+{
+    // The options are read with a plain core application, so that --help,
+    // --version and mistakes need no GUI set-up at all.
+    ConsoleCommandLine commandLine;
+    {
+        QCoreApplication parsing(argc, argv);
+        commandLine = parseConsoleCommandLine(QCoreApplication::arguments(), QStringLiteral(CARDCONSOLE_VERSION));
+    }
+    if (const auto *outcome = std::get_if<CommandLineOutcome>(&commandLine)) {
+        std::fputs(qUtf8Printable(outcome->standardOutput), stdout);
+        std::fputs(qUtf8Printable(outcome->standardError), stderr);
+        return outcome->exitStatus;
+    }
+    if (!enoughDescriptors(descriptorLimit))
+        return EXIT_FAILURE;
+    return runHeadlessConsole(argc, argv, std::get<HeadlessOptions>(commandLine));
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    // A reader of standard output that goes away is a reason to end, seen
+    // as EPIPE on the next write (HeadlessOutput), not a kill.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Every device holds a descriptor: take all the system allows.
+    const long descriptorLimit = raiseOpenFileLimit();
+    return argc > 1 ? runHeadless(argc, argv, descriptorLimit) : runWindow(argc, argv, descriptorLimit);
+}

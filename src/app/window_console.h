@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Unit1.h"
+#include "console_end.h"
+
+// The window as the program runs it: closing it, or a termination signal,
+// closes the window's loop and every nested one (an open failure box
+// included); the pauses stop waiting meanwhile.
+class WindowConsole {
+public:
+    WindowConsole();
+
+    TForm1 form;
+    ConsoleEnd end;
+};

@@ -1,0 +1,372 @@
+#include "log_recorder.h"
+
+#include "console_log.h"
+#include "line_details.h"
+#include "line_text.h"
+#include "system_file.h"
+
+#include <QLocale>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+constexpr int recordFlushIntervalMs = 1000;
+constexpr std::size_t recordHandOverBytes = 256 << 10;
+// The writer writes whole lines in pieces of about this size, so it knows
+// after each write up to which line the file is complete, and an abandoned
+// writer stops after at most one piece.
+constexpr std::size_t writePieceBytes = 64 << 10;
+}  // namespace
+
+namespace {
+// A line as the recorder keeps it until the writer takes it: time, kind,
+// length, then the frame's bytes or the text's UTF-8.
+struct RecordHeader {
+    qint64 timeMs;
+    std::uint32_t length;
+    std::uint8_t kind;
+};
+
+// Returns the line's own byte count.
+std::size_t appendRecord(std::string &records, const LogLine &line)
+{
+    const std::string text = line.isFrame() ? std::string() : line.text.toStdString();
+    const std::string_view bytes = line.isFrame() ? line.bytes : std::string_view(text);
+    const RecordHeader header{line.timeMs, std::uint32_t(bytes.size()), std::uint8_t(line.kind)};
+    records.append(reinterpret_cast<const char *>(&header), sizeof header);
+    records.append(bytes);
+    return bytes.size();
+}
+
+QString withDigitGroups(qint64 number) { return QLocale(QLocale::English).toString(number); }
+
+// How far a recording's file got.
+struct RecordingProgress {
+    qint64 linesHanded = 0;
+    qint64 linesWritten = 0;
+    std::size_t bytesUnwritten = 0;  // the unwritten lines' own bytes
+    qint64 lastTimeMs = 0;           // of the last line written
+    std::string lastText;
+};
+
+// "every line up to line 1,234 (2026-12-14T09:51:50.123 Listen start)", the
+// text cut short.
+QString writtenUpTo(const RecordingProgress &progress)
+{
+    if (progress.linesWritten == 0)
+        return QObject::tr("no line of this recording");
+    constexpr qsizetype shownText = 40;
+    QString text = QString::fromUtf8(progress.lastText);
+    if (text.size() > shownText)
+        text = text.left(shownText) + QStringLiteral("...");
+    return QObject::tr("every line up to line %1 (%2 %3)")
+        .arg(withDigitGroups(progress.linesWritten), lineTime(progress.lastTimeMs), text);
+}
+}  // namespace
+
+// The writer thread and what it shares with the recorder. The thread holds it
+// too, so a writer the recorder stopped waiting for can finish the write it
+// is blocked in on its own, whatever became of the recorder.
+class LogRecorder::Writer {
+public:
+    using Progress = RecordingProgress;
+
+    Writer(const QString &path, LogRecorder *recorder) : m_path(path), m_recorder(recorder) {}
+
+    bool open(QString *error)
+    {
+        if (m_file.open(m_path, SystemFile::Mode::Append))
+            return true;
+        *error = m_file.error();
+        return false;
+    }
+
+    static void startThread(const std::shared_ptr<Writer> &writer)
+    {
+        writer->m_thread = std::thread([writer] { writer->run(); });
+    }
+
+    void hand(std::string records, qsizetype lines, std::size_t bytes)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_backlog += records.size();
+            m_progress.linesHanded += lines;
+            m_progress.bytesUnwritten += bytes;
+            m_chunks.push_back(std::move(records));
+        }
+        m_wake.notify_one();
+    }
+
+    // Record bytes handed over and not yet written.
+    std::size_t backlog() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_backlog;
+    }
+
+    Progress progress() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_progress;
+    }
+
+    // Ends the writer, after writing everything handed over (writeAll) or
+    // after the piece under way. True when it ended within `wait`; otherwise
+    // it is left to end on its own and may still add lines to the file.
+    bool end(bool writeAll, std::chrono::milliseconds wait)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_recorder = nullptr;
+        m_stopping = true;
+        if (!writeAll)
+            m_abandoned = true;
+        m_wake.notify_one();
+        const bool ended = m_endedSignal.wait_for(lock, wait, [this] { return m_ended; });
+        if (!ended)
+            m_abandoned = true;
+        lock.unlock();
+        if (ended)
+            m_thread.join();
+        else
+            m_thread.detach();
+        return ended;
+    }
+
+private:
+    void run()
+    {
+        // A pipe whose reader left fails the write with EPIPE instead of
+        // ending the whole program.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
+        for (;;) {
+            std::string records;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_chunks.empty(); });
+                if (m_abandoned || m_chunks.empty())
+                    break;
+                records = std::move(m_chunks.front());
+                m_chunks.pop_front();
+            }
+            if (!write(records))
+                break;
+        }
+        if (!m_file.commit() && !m_failed)
+            failed();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_ended = true;
+        m_endedSignal.notify_all();
+    }
+
+    // Turns records into text and writes them piece by piece; false when
+    // writing failed or the writer was abandoned.
+    bool write(const std::string &records)
+    {
+        std::string piece;
+        piece.reserve(writePieceBytes + (4 << 10));
+        qsizetype lines = 0;
+        std::size_t recordBytes = 0, lineBytes = 0, lastStart = 0;
+        qint64 lastTimeMs = 0;
+        for (std::size_t at = 0; at < records.size();) {
+            RecordHeader header;
+            std::memcpy(&header, records.data() + at, sizeof header);
+            const std::string_view bytes(records.data() + at + sizeof header, header.length);
+            at += sizeof header + header.length;
+            lastTimeMs = header.timeMs;
+            piece += m_time.of(header.timeMs);
+            piece += '\t';
+            lastStart = piece.size();
+            appendLineText(piece, LogLineKind(header.kind), bytes);
+            piece += '\n';
+            ++lines;
+            recordBytes += sizeof header + header.length;
+            lineBytes += header.length;
+            if (piece.size() < writePieceBytes && at < records.size())
+                continue;
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_abandoned)
+                    return false;
+            }
+            if (!m_file.write(piece))
+                return failed();
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_backlog -= recordBytes;
+            m_progress.linesWritten += lines;
+            m_progress.bytesUnwritten -= lineBytes;
+            m_progress.lastTimeMs = lastTimeMs;
+            m_progress.lastText.assign(piece, lastStart, piece.size() - lastStart - 1);
+            piece.clear();
+            lines = 0;
+            recordBytes = lineBytes = 0;
+        }
+        return true;
+    }
+
+    bool failed()
+    {
+        m_failed = true;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_recorder) {
+            QMetaObject::invokeMethod(m_recorder, [recorder = m_recorder, writer = this, error = m_file.error()] {
+                recorder->writerFailed(writer, error);
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+    const QString m_path;
+    SystemFile m_file;      // the writer thread's own once it runs
+    LineTimeText m_time;    // the writer thread's own
+    bool m_failed = false;  // the writer thread's own
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_endedSignal;
+    // Guarded by m_mutex:
+    LogRecorder *m_recorder;  // cleared when the recorder lets the writer go
+    std::deque<std::string> m_chunks;
+    std::size_t m_backlog = 0;
+    Progress m_progress;
+    bool m_stopping = false;
+    bool m_abandoned = false;
+    bool m_ended = false;
+};
+
+LogRecorder::LogRecorder(ConsoleLog &log, QObject *parent) : QObject(parent)
+{
+    m_flushTimer.setInterval(recordFlushIntervalMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &LogRecorder::flush);
+    connect(&log, &ConsoleLog::appended, this, [this](const LogLine &line) {
+        if (!isRecording())
+            return;
+        m_pendingBytes += appendRecord(m_pending, line);
+        ++m_pendingLines;
+        // Handed over in pieces of a fixed size under a stream, so the
+        // receive path never grows (and faults in) a large buffer.
+        if (m_pending.size() >= recordHandOverBytes)
+            flush();
+    });
+}
+
+LogRecorder::~LogRecorder()
+{
+    end(Ending::ProgramEnd);
+}
+
+bool LogRecorder::start(const QString &path, QString *error)
+{
+    stop();
+    auto writer = std::make_shared<Writer>(path, this);
+    QString reason;
+    if (!writer->open(&reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    Writer::startThread(writer);
+    m_writer = std::move(writer);
+    m_path = path;
+    m_flushTimer.start();
+    return true;
+}
+
+void LogRecorder::stop()
+{
+    end(Ending::Stopped);
+}
+
+void LogRecorder::end(Ending ending)
+{
+    if (!m_writer)
+        return;
+    // The last lines go over whatever waits: the wait below bounds them.
+    handOver();
+    m_flushTimer.stop();
+    const std::shared_ptr<Writer> writer = std::move(m_writer);
+    if (writer->end(true, std::chrono::milliseconds(endWaitMs)))
+        return;
+    const Writer::Progress progress = writer->progress();
+    const QString untold = tr("%1 of its %2 lines (%3 bytes) were not written within %4 s; the file holds %5, "
+                                  "and may end in part of the lines after it.")
+                               .arg(withDigitGroups(progress.linesHanded - progress.linesWritten),
+                                    withDigitGroups(progress.linesHanded), withDigitGroups(qint64(progress.bytesUnwritten)),
+                                    QString::number(endWaitMs / 1000), writtenUpTo(progress));
+    if (ending == Ending::Stopped) {
+        tellLater(untold);
+        return;
+    }
+    const QByteArray line = (QStringLiteral("cardconsole: recording to %1: ").arg(m_path) + untold + u'\n').toUtf8();
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+void LogRecorder::flush()
+{
+    if (!m_writer || m_pending.empty())
+        return;
+    if (m_writer->backlog() + m_pending.size() > backlogLimit)
+        stopOverflowing();
+    else
+        handOver();
+}
+
+void LogRecorder::handOver()
+{
+    if (m_pending.empty())
+        return;
+    std::string next;
+    next.reserve(recordHandOverBytes + (4 << 10));
+    m_writer->hand(std::exchange(m_pending, std::move(next)), std::exchange(m_pendingLines, 0),
+                   std::exchange(m_pendingBytes, 0));
+}
+
+// The file takes lines more slowly than the log gets them: rather than hold
+// ever more of them, recording stops with what the file holds.
+void LogRecorder::stopOverflowing()
+{
+    const std::size_t waiting = m_writer->backlog() + m_pending.size();
+    m_pending.clear();
+    m_pendingLines = 0;
+    m_pendingBytes = 0;
+    m_flushTimer.stop();
+    const std::shared_ptr<Writer> writer = std::move(m_writer);
+    const bool ended = writer->end(false, std::chrono::milliseconds(endWaitMs));
+    const Writer::Progress progress = writer->progress();
+    QString reason = tr("the file takes lines more slowly than the log gets them, and %1 MB of lines were waiting for it. "
+                        "It holds %2")
+                         .arg(QString::number(double(waiting) / (1 << 20), 'f', 1), writtenUpTo(progress));
+    reason += ended ? tr("; later lines are not in it.") : tr("; a write of later lines was still under way.");
+    tellLater(reason);
+}
+
+void LogRecorder::writerFailed(const Writer *writer, const QString &error)
+{
+    if (writer != m_writer.get())
+        return;  // a writer already let go
+    m_pending.clear();
+    m_pendingLines = 0;
+    m_pendingBytes = 0;
+    stop();
+    emit failed(error);
+}
+
+// Told from the event loop: the recording may end inside a log's append,
+// deep in a handler, where a message box must not open.
+void LogRecorder::tellLater(const QString &error)
+{
+    QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,72 @@
+#include "log_saver.h"
+
+#include "console_log.h"
+#include "line_text.h"
+
+namespace {
+// A slice of a save: enough to be quick, small enough to keep the window
+// answering between slices.
+constexpr qsizetype linesPerSlice = 20000;
+constexpr qsizetype bytesPerSlice = 4 << 20;
+}  // namespace
+
+LogSaver::LogSaver(const ConsoleLog &log, const QString &path, bool withTimes, QObject *parent)
+    : QObject(parent), m_log(&log), m_path(path), m_withTimes(withTimes)
+{
+    connect(&log, &ConsoleLog::linesReplaced, this, [this] { m_logChanged = true; });
+    connect(&log, &ConsoleLog::cleared, this, [this] { m_logChanged = true; });
+}
+
+void LogSaver::start()
+{
+    m_total = m_log->store().size();
+    if (!m_file.open(m_path, SystemFile::Mode::Replace)) {
+        finish(m_file.error());
+        return;
+    }
+    QMetaObject::invokeMethod(this, &LogSaver::writeSlice, Qt::QueuedConnection);
+}
+
+void LogSaver::cancel()
+{
+    finish({}, true);
+}
+
+void LogSaver::writeSlice()
+{
+    if (m_done)
+        return;
+    if (m_logChanged || !m_log) {
+        finish(tr("The log was cleared or edited while it was being saved."));
+        return;
+    }
+    const LogStore &store = m_log->store();
+    QByteArray slice;
+    const qsizetype end = std::min(m_total, m_next + linesPerSlice);
+    for (; m_next < end && slice.size() < bytesPerSlice; ++m_next)
+        slice += savedLine(store.at(m_next), m_withTimes);
+    if (!m_file.write(std::string_view(slice.constData(), std::size_t(slice.size())))) {
+        finish(m_file.error());
+        return;
+    }
+    emit progress(m_next, m_total);
+    if (m_next < m_total) {
+        QMetaObject::invokeMethod(this, &LogSaver::writeSlice, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_file.commit()) {
+        finish(m_file.error());
+        return;
+    }
+    finish({});
+}
+
+void LogSaver::finish(const QString &error, bool cancelled)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (!error.isEmpty() || cancelled)
+        m_file.discard();
+    emit finished(error, cancelled);
+}

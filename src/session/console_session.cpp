@@ -1,0 +1,248 @@
+#include "console_session.h"
+
+#include "card_reply.h"
+#include "card_report.h"
+#include "console_log.h"
+#include "event_dispatch.h"
+#include "korean_code_page.h"
+#include "log_lines.h"
+#include "number_field.h"
+#include "pending_events.h"
+
+#include <QTimer>
+
+namespace {
+constexpr int receiveBufferSize = 1024;
+constexpr int refreshIntervalMs = 1000;
+}  // namespace
+
+ConsoleSession::ConsoleSession(QObject *parent)
+    : QObject(parent), ServerSocket1(new TServerSocket(this)), Timer1(new QTimer(this)),
+      m_protocolView(new ConsoleLog(QStringLiteral("protocol"), this)),
+      m_cardLog(new ConsoleLog(QStringLiteral("card"), this))
+{
+    for (const OperatorField field : OperatorFields::all)
+        setField(field, OperatorFields::initialText(field));
+    wireSocketEvents();
+    connect(Timer1, &QTimer::timeout, this, [this] { dispatchEvent([this] { refreshClientList(); }); });
+    Timer1->start(refreshIntervalMs);
+}
+
+ConsoleSession::~ConsoleSession() = default;
+
+void ConsoleSession::wireSocketEvents()
+{
+    // Raised from inside the socket layer, which dispatches them itself (or
+    // from inside a handler, whose failure they then become).
+    ServerSocket1->onListen = [this] { ServerSocket1Listen(); };
+    ServerSocket1->onClientConnect = [this](TCustomWinSocket *socket) { ServerSocket1ClientConnect(socket); };
+    ServerSocket1->onClientDisconnect = [this](TCustomWinSocket *socket) { ServerSocket1ClientDisconnect(socket); };
+    ServerSocket1->onClientRead = [this](TCustomWinSocket *socket) { ServerSocket1ClientRead(socket); };
+    ServerSocket1->onClientError = [this](TCustomWinSocket *socket, TErrorEvent event, int &errorCode) {
+        ServerSocket1ClientError(socket, event, errorCode);
+    };
+}
+
+void ConsoleSession::writeField(OperatorField field, const QString &text)
+{
+    setField(field, text);
+    emit fieldWritten(field, text);
+}
+
+// --- Listener ------------------------------------------------------------
+
+void ConsoleSession::startListening()
+{
+    ServerSocket1->setPort(readPortField(field(OperatorField::Port)));
+    ServerSocket1->open();
+}
+
+void ConsoleSession::stopListening()
+{
+    ServerSocket1->close();
+}
+
+void ConsoleSession::ServerSocket1Listen()
+{
+    m_protocolView->appendLine(LogLines::listenStart());
+}
+
+void ConsoleSession::ServerSocket1ClientConnect(TCustomWinSocket *Socket)
+{
+    m_protocolView->appendLine(LogLines::clientConnected(Socket->peerAddress()));
+}
+
+void ConsoleSession::ServerSocket1ClientDisconnect(TCustomWinSocket *)
+{
+    m_protocolView->appendLine(LogLines::clientDisconnected());
+}
+
+void ConsoleSession::ServerSocket1ClientRead(TCustomWinSocket *Socket)
+{
+    std::array<char, receiveBufferSize> buffer;
+    const int waiting = std::min(Socket->bytesWaiting(), receiveBufferSize);
+    const int received = Socket->receive(buffer.data(), waiting);
+    if (received < 0)
+        return;  // refused; the error handler has dealt with the connection
+    const QString peerAddress = Socket->peerAddress();
+    const int senderIndex = findSenderIndex(peerAddress);
+    const std::string_view bytes(buffer.data(), std::size_t(received));
+    m_protocolView->appendFrame(LogLineKind::Received, bytes, {peerAddress, Socket->listPosition()});
+    handleCardReport(bytes, peerAddress, senderIndex);
+}
+
+// The first listed connection from the same address. Devices behind one
+// address therefore all resolve to the earliest of them.
+int ConsoleSession::findSenderIndex(const QString &peerAddress) const
+{
+    return ServerSocket1->firstPositionWithPeerAddress(peerAddress);
+}
+
+void ConsoleSession::ServerSocket1ClientError(TCustomWinSocket *Socket, TErrorEvent, int &ErrorCode)
+{
+    m_protocolView->appendLine(LogLines::clientError(clientListEntryAt(TargetIndex)));
+    letPendingEventsRun();
+    ErrorCode = 0;
+    Socket->close();
+}
+
+// The entry as the last refresh showed it, which need not be the failing
+// connection's.
+QString ConsoleSession::clientListEntryAt(int position) const
+{
+    if (position < 0 || position >= m_shownClientEntries.size())
+        throw listIndexOutOfBounds(position);
+    return m_shownClientEntries[position];
+}
+
+// What clearing and refilling the list would show, told as the positions
+// that changed: with thousands of devices a refill costs more than a frame.
+void ConsoleSession::refreshClientList()
+{
+    const int count = ServerSocket1->count();
+    QList<int> changed;
+    for (int position = 0; position < count; ++position) {
+        QString entry = LogLines::clientListEntry(position, ServerSocket1->connectionAt(position)->peerAddress());
+        if (position < m_shownClientEntries.size()) {
+            if (m_shownClientEntries[position] != entry) {
+                m_shownClientEntries[position] = std::move(entry);
+                changed << position;
+            }
+        } else {
+            m_shownClientEntries.append(std::move(entry));
+            changed << position;
+        }
+    }
+    m_shownClientEntries.resize(count);
+    emit clientListRefreshed(changed);
+}
+
+// --- Logs ------------------------------------------------------------------
+
+void ConsoleSession::clearLogs()
+{
+    m_protocolView->clear();
+    m_cardLog->clear();
+}
+
+// --- Commands ----------------------------------------------------------
+
+void ConsoleSession::pollDevice()
+{
+    sendToAddressedDevice(buildPollFrame);
+}
+
+void ConsoleSession::approveDevice()
+{
+    sendToAddressedDevice(buildApproveFrame);
+}
+
+void ConsoleSession::rejectDevice()
+{
+    sendToAddressedDevice(buildRejectFrame);
+}
+
+void ConsoleSession::requestVersion()
+{
+    TargetIndex = 0;
+    sendAndLog(versionRequestFrame());
+}
+
+void ConsoleSession::requestRetry()
+{
+    TargetIndex = 0;
+    sendAndLog(retryRequestFrame());
+}
+
+// Free text goes out as typed, without a frame, a log line or a pause. The
+// field has no length limit, so a long text is sent whole; what the system
+// does not take at once the connection sends as the device reads.
+void ConsoleSession::sendFreeText()
+{
+    const int position = readIntegerField(field(OperatorField::Index));
+    ServerSocket1->connectionAt(position)->send(inKoreanCodePage(field(OperatorField::FreeText)));
+}
+
+// TargetIndex is taken first: it stays set even when the frame cannot be
+// built or sent.
+void ConsoleSession::sendToAddressedDevice(Frame (*buildFrame)(char, char))
+{
+    TargetIndex = readIntegerField(field(OperatorField::Index));
+    const auto [id0, id1] = deviceIdBytes();
+    sendAndLog(buildFrame(id0, id1));
+}
+
+void ConsoleSession::sendAndLog(const Frame &frame)
+{
+    TCustomWinSocket *connection = ServerSocket1->connectionAt(TargetIndex);
+    // Taken before sending: a failed send closes the connection.
+    const LineOrigin origin{connection->peerAddress(), TargetIndex};
+    const bool mayReachDevice = connection->send(frame);
+    m_protocolView->appendFrame(LogLineKind::Sent, frame, origin);
+    // The pause paces what a device receives. A frame that went nowhere (the
+    // connection was gone, or the system refused it and tore it down) has
+    // nothing to pace, and pausing for it would let devices that report and
+    // reset hold the console 200 ms each.
+    if (mayReachDevice)
+        pauseAfterSend();
+}
+
+// Each character is one byte, as the card report path wrote it; a
+// one-character field gives a zero second byte.
+std::pair<char, char> ConsoleSession::deviceIdBytes() const
+{
+    const QByteArray id = field(OperatorField::DeviceId).toLatin1();
+    if (id.isEmpty())
+        throw Failure(QStringLiteral("The Device ID field is empty: type the device's two-character ID"));
+    return {id[0], id.size() > 1 ? id[1] : '\0'};
+}
+
+// --- Card reports --------------------------------------------------------
+
+void ConsoleSession::handleCardReport(std::string_view received, const QString &peerAddress, int senderIndex)
+{
+    const std::optional<CardReport> report = decodeCardReport(received);
+    if (!report)
+        return;  // too short to hold a card number
+    if (report->isCardReport())
+        m_cardLog->appendLine(LogLines::cardReport(*report, peerAddress));
+
+    const CardReply reply = decideCardReply(*report, m_automaticApproval, field(OperatorField::ApprovedCard));
+    if (reply != CardReply::None)
+        answerCardReport(*report, senderIndex, reply);
+}
+
+// The reply commands read their destination and device ID from the
+// operator's fields, so the sender's position and ID are written there
+// first, where the operator sees them, and the reply answers the sender
+// with its own ID.
+void ConsoleSession::answerCardReport(const CardReport &report, int senderIndex, CardReply reply)
+{
+    writeField(OperatorField::CardNumber, displayText(report.cardNumber));
+    writeField(OperatorField::Index, QString::number(senderIndex));
+    writeField(OperatorField::DeviceId, displayText(report.deviceId));
+    if (reply == CardReply::Approve)
+        approveDevice();
+    else
+        rejectDevice();
+}

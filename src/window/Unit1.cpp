@@ -1,0 +1,209 @@
+#include "Unit1.h"
+
+#include "ui_Unit1.h"
+
+#include "event_dispatch.h"
+#include "host_address.h"
+#include "log_file_menu.h"
+#include "typing_length_limit.h"
+
+#include <QFont>
+#include <QTimer>
+
+namespace {
+
+constexpr QPoint designedScreenPosition(194, 106);  // setupUi keeps only the size
+
+// The window names the fonts it was designed with; these stand in where
+// they are not installed.
+void installFontSubstitutes()
+{
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("굴림체"), {QStringLiteral("NanumGothicCoding"), QStringLiteral("NanumGothic")});
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent), m_session(new ConsoleSession(this)), ServerSocket1(m_session->ServerSocket1),
+      Timer1(m_session->Timer1), ui(new Ui::TForm1)
+{
+    installFontSubstitutes();
+    ui->setupUi(this);
+    checkFieldsAgainstSession();
+    ui->Memo1->setLog(m_session->protocolView());
+    ui->Memo2->setLog(m_session->cardLog());
+    new LogFileMenu(*ui->Memo1, this);
+    new LogFileMenu(*ui->Memo2, this);
+    adaptFieldsToThisPlatform();
+    bindFields();
+    wireEvents();
+}
+
+// The session goes first, while the views of its logs are still there.
+TForm1::~TForm1()
+{
+    delete m_session;
+}
+
+QLineEdit *TForm1::fieldEdit(OperatorField field) const
+{
+    switch (field) {
+    case OperatorField::Port: return ui->Edit3;
+    case OperatorField::Index: return ui->Edit2;
+    case OperatorField::DeviceId: return ui->Edit4;
+    case OperatorField::ApprovedCard: return ui->Edit5;
+    case OperatorField::FreeText: return ui->Edit1;
+    case OperatorField::CardNumber: return ui->Edit6;
+    }
+    return nullptr;
+}
+
+// The .ui and the session describe the same fields; a .ui edited on its own
+// would make the window and the headless console disagree.
+void TForm1::checkFieldsAgainstSession() const
+{
+    for (const OperatorField field : OperatorFields::all) {
+        const QLineEdit *edit = fieldEdit(field);
+        const int limit = OperatorFields::typingLimit(field);
+        if (limit > 0 && edit->maxLength() != limit)
+            qFatal("Unit1.ui: %s allows %d characters, the console's fields %d", qPrintable(edit->objectName()),
+                   edit->maxLength(), limit);
+        if (edit->text() != m_session->field(field))
+            qFatal("Unit1.ui: %s starts as '%s', the console's field as '%s'", qPrintable(edit->objectName()),
+                   qPrintable(edit->text()), qPrintable(m_session->field(field)));
+    }
+    if (ui->CheckBox1->isChecked() != m_session->automaticApproval())
+        qFatal("Unit1.ui: CheckBox1 does not start as the console's automatic approval");
+}
+
+void TForm1::adaptFieldsToThisPlatform()
+{
+    // A fixed dialog frame with a close button only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(size());
+    move(designedScreenPosition);
+    ui->ListBox1->setUniformItemSizes(true);  // every entry is one line of text
+    for (QLineEdit *field : {ui->Edit2, ui->Edit4, ui->Edit5, ui->Edit6})
+        TypingLengthLimit::apply(field);
+    // Captions size themselves to their text, whatever font stands in.
+    for (QLabel *caption : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7,
+                            ui->Label8, ui->Label9, ui->Label10})
+        caption->adjustSize();
+    ui->Button1->setFocus();
+}
+
+// Both ways: what the operator types is the session's at once, and what a
+// handler writes shows in the field.
+void TForm1::bindFields()
+{
+    for (const OperatorField field : OperatorFields::all) {
+        connect(fieldEdit(field), &QLineEdit::textChanged, this,
+                [this, field](const QString &text) { m_session->setField(field, text); });
+    }
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, [this](bool on) { m_session->setAutomaticApproval(on); });
+    connect(m_session, &ConsoleSession::fieldWritten, this,
+            [this](OperatorField field, const QString &text) { TypingLengthLimit::writeText(fieldEdit(field), text); });
+    connect(m_session, &ConsoleSession::clientListRefreshed, this, &TForm1::showClientList);
+}
+
+void TForm1::wireEvents()
+{
+    const auto handler = [this](void (TForm1::*method)()) {
+        return [this, method] { dispatchEvent([this, method] { (this->*method)(); }); };
+    };
+    connect(ui->Button1, &QPushButton::clicked, this, handler(&TForm1::Button1Click));
+    connect(ui->Button4, &QPushButton::clicked, this, handler(&TForm1::Button4Click));
+    connect(ui->Button6, &QPushButton::clicked, this, handler(&TForm1::Button6Click));
+    connect(ui->Button3, &QPushButton::clicked, this, handler(&TForm1::Button3Click));
+    connect(ui->Button5, &QPushButton::clicked, this, handler(&TForm1::Button5Click));
+    connect(ui->Button7, &QPushButton::clicked, this, handler(&TForm1::Button7Click));
+    connect(ui->Button10, &QPushButton::clicked, this, handler(&TForm1::Button10Click));
+    connect(ui->Button11, &QPushButton::clicked, this, handler(&TForm1::Button11Click));
+    connect(ui->Button2, &QPushButton::clicked, this, handler(&TForm1::Button2Click));
+    connect(ui->ListBox1, &QListWidget::itemClicked, this, handler(&TForm1::ListBox1Click));
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_activated) {
+        m_activated = true;
+        dispatchEvent([this] { FormActivate(); });
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    emit closed();
+}
+
+void TForm1::setOperatorField(OperatorField field, const QString &text)
+{
+    TypingLengthLimit::writeText(fieldEdit(field), text);
+}
+
+void TForm1::setAutomaticApproval(bool on)
+{
+    ui->CheckBox1->setChecked(on);
+}
+
+// Shows what clearing and refilling the list would show (every entry, no
+// highlight, scrolled to the top), touching only the entries that changed.
+void TForm1::showClientList(const QList<int> &changedPositions)
+{
+    const QStringList &entries = m_session->clientListEntries();
+    ui->Label9->setText(QString::number(entries.size()));
+    ui->Label9->adjustSize();
+    QListWidget *list = ui->ListBox1;
+    for (const int position : changedPositions) {
+        if (position < list->count())
+            list->item(position)->setText(entries[position]);
+        else
+            list->addItem(entries[position]);
+    }
+    while (list->count() > entries.size())
+        delete list->takeItem(list->count() - 1);
+    list->clearSelection();
+    list->setCurrentRow(-1);
+    list->scrollToTop();
+}
+
+void TForm1::ListBox1Click()
+{
+    // Highlighting is the list's own; the INDEX field is left alone.
+}
+
+void TForm1::FormActivate()
+{
+    btnGetIpClick();
+}
+
+// --- Own address ---------------------------------------------------------
+
+void TForm1::btnGetIpClick()
+{
+    QString hostName, address, errorText;
+    if (GetIPFromHost(hostName, address, errorText))
+        ui->Panel1->setText(QStringLiteral("PC IP=") + address);
+}
+
+bool TForm1::GetIPFromHost(QString &hostName, QString &address, QString &errorText)
+{
+    address.clear();
+    const OwnHostLookup lookup = lookUpOwnHost();
+    if (!lookup.hostNameRead) {
+        errorText = lookup.errorText;
+        return false;
+    }
+    hostName = lookup.hostName;
+    const std::optional<IPv4Address> shown = chooseShownAddress(lookup.addresses, interfaceAddresses());
+    if (!shown) {
+        errorText = lookup.errorText;
+        return false;
+    }
+    address = dottedDecimal(*shown);
+    return true;
+}

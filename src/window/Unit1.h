@@ -1,0 +1,74 @@
+#pragma once
+// The console window: every control, bound to a ConsoleSession that holds
+// the console's behaviour. The handlers keep their names and forward to the
+// session; the window adds only what is its own (the own-address panel, the
+// client list widget, the failure boxes of main.cpp).
+
+#include "console_session.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLineEdit;
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+    ConsoleSession *const m_session;  // first: the names below point into it
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    ConsoleSession &session() const { return *m_session; }
+    // The session's listener and refresh timer, by the names the window's
+    // handlers know them by.
+    TServerSocket *const ServerSocket1;
+    QTimer *const Timer1;
+
+    ConsoleLog &protocolView() const { return m_session->protocolView(); }
+    ConsoleLog &cardLog() const { return m_session->cardLog(); }
+
+    // Fills a field as the program writes it: no typing limit cuts it.
+    void setOperatorField(OperatorField field, const QString &text);
+    void setAutomaticApproval(bool on);
+
+    // Handlers, each run through dispatchEvent() by the control it belongs to.
+    void Button1Click() { m_session->startListening(); }  // CONNECT
+    void Button4Click() { m_session->stopListening(); }   // DISCON
+    void Button6Click() { m_session->clearLogs(); }       // CLEAR
+    void Button3Click() { m_session->pollDevice(); }      // 폴링: poll frame
+    void Button5Click() { m_session->approveDevice(); }   // OK승인: approve frame
+    void Button7Click() { m_session->rejectDevice(); }    // 에러승인: reject frame
+    void Button10Click() { m_session->requestVersion(); } // get Ver: version request frame
+    void Button11Click() { m_session->requestRetry(); }   // retry: retry request frame
+    void Button2Click() { m_session->sendFreeText(); }    // SEND: free text
+    void ListBox1Click();
+    void Timer1Timer() { m_session->refreshClientList(); }
+    void FormActivate();
+
+    void btnGetIpClick();
+    bool GetIPFromHost(QString &hostName, QString &address, QString &errorText);
+
+signals:
+    // The operator closed the window, which ends the program.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void checkFieldsAgainstSession() const;
+    void bindFields();
+    void wireEvents();
+    void adaptFieldsToThisPlatform();
+    QLineEdit *fieldEdit(OperatorField field) const;
+    void showClientList(const QList<int> &changedPositions);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    bool m_activated = false;
+};

@@ -1,0 +1,80 @@
+#include "log_file_menu.h"
+
+#include "log_saver.h"
+#include "log_view.h"
+
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+LogFileMenu::LogFileMenu(LogView &view, QWidget *dialogParent)
+    : QObject(dialogParent), m_view(view), m_dialogParent(dialogParent), m_recorder(view.log())
+{
+    view.setContextMenuExtender([this](QMenu *menu) { addItems(menu); });
+    connect(&m_recorder, &LogRecorder::failed, this, [this](const QString &error) {
+        tell(tr("Recording stopped"), tr("Recording to %1 stopped: %2").arg(m_recorder.path(), error));
+    });
+}
+
+void LogFileMenu::addItems(QMenu *menu)
+{
+    menu->addAction(tr("Save As..."), this, [this] { saveAs(false); });
+    menu->addAction(tr("Save As with Times..."), this, [this] { saveAs(true); });
+    QAction *record = menu->addAction(tr("Record to File..."));
+    record->setCheckable(true);
+    record->setChecked(m_recorder.isRecording());
+    connect(record, &QAction::toggled, this, &LogFileMenu::toggleRecording);
+}
+
+void LogFileMenu::saveAs(bool withTimes)
+{
+    const QString path = QFileDialog::getSaveFileName(m_dialogParent, withTimes ? tr("Save As with Times") : tr("Save As"),
+                                                      QString(), tr("Text files (*.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    auto *saver = new LogSaver(m_view.log(), path, withTimes, this);
+    auto *dialog = new QProgressDialog(tr("Saving %1").arg(path), tr("Cancel"), 0, 100, m_dialogParent);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(300);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    connect(dialog, &QProgressDialog::canceled, saver, &LogSaver::cancel);
+    connect(saver, &LogSaver::progress, dialog, [dialog](qsizetype written, qsizetype total) {
+        dialog->setValue(total > 0 ? int(written * 100 / total) : 100);
+    });
+    connect(saver, &LogSaver::finished, this, [this, saver, dialog, path](const QString &error, bool) {
+        // Hidden now, with its timer to show itself stopped: deleteLater()
+        // alone would let it pop up over the failure box, whose own event
+        // loop does not delete it.
+        dialog->cancel();
+        dialog->deleteLater();
+        saver->deleteLater();
+        if (!error.isEmpty())
+            tell(tr("Save failed"), tr("The log could not be saved to %1: %2").arg(path, error));
+    });
+    saver->start();
+}
+
+void LogFileMenu::toggleRecording(bool on)
+{
+    if (!on) {
+        m_recorder.stop();
+        return;
+    }
+    const QString path = QFileDialog::getSaveFileName(m_dialogParent, tr("Record to File"), QString(),
+                                                      tr("Text files (*.txt);;All files (*)"), nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!m_recorder.start(path, &error))
+        tell(tr("Recording failed"), tr("Cannot record to %1: %2").arg(path, error));
+}
+
+void LogFileMenu::tell(const QString &title, const QString &message)
+{
+    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, m_dialogParent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A log view's context menu items for files (Save As, Save As with Times,
+// Record to File), with their dialogs and messages.
+
+#include "log_recorder.h"
+
+#include <QObject>
+
+class ConsoleLog;
+class LogView;
+class QMenu;
+class QWidget;
+
+class LogFileMenu : public QObject {
+    Q_OBJECT
+public:
+    LogFileMenu(LogView &view, QWidget *dialogParent);
+
+private:
+    void addItems(QMenu *menu);
+    void saveAs(bool withTimes);
+    void toggleRecording(bool on);
+    void tell(const QString &title, const QString &message);
+
+    LogView &m_view;
+    QWidget *m_dialogParent;
+    LogRecorder m_recorder;
+};

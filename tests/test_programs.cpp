@@ -76,6 +76,8 @@ private slots:
     void badCommandsRunNothing_data();
     void badCommandsRunNothing();
     void jsonLinesForEveryKindOfLine();
+    void jsonReceivedLineCarriesFrameFields_data();
+    void jsonReceivedLineCarriesFrameFields();
     void consoleUsage_data();
     void consoleUsage();
     void helpNamesWhatNeedsHeadless_data();
@@ -336,6 +338,59 @@ void TestPrograms::jsonLinesForEveryKindOfLine()
 
     const QJsonObject failure = QJsonDocument::fromJson(console.errors().trimmed().toUtf8()).object();
     QCOMPARE(failure["error"].toString(), QStringLiteral("List index out of bounds (5)"));
+}
+
+// A received line's frame fields, against JSON written out by hand; the
+// line's other keys stay as they were.
+void TestPrograms::jsonReceivedLineCarriesFrameFields_data()
+{
+    QTest::addColumn<QString>("wire");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("02 10 30 31 41 31 ... 36 30: card report, check value right")
+        << "02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30"
+        << QByteArray(R"json({"fields":[
+               {"name":"STX","offset":0,"length":1,"value":"02","verdict":"right","note":""},
+               {"name":"length","offset":1,"length":1,"value":"10","verdict":"right","note":"16 bytes follow"},
+               {"name":"device ID","offset":2,"length":2,"value":"01","verdict":"unchecked","note":""},
+               {"name":"command","offset":4,"length":2,"value":"A1","verdict":"unchecked","note":""},
+               {"name":"card number","offset":6,"length":10,"value":"1234567890","verdict":"unchecked","note":""},
+               {"name":"check value","offset":16,"length":2,"value":"60","verdict":"right","note":""}]})json");
+    QTest::newRow("02 10 30 37 41 31 ... 33 41: card report, check value wrong")
+        << "02 10 30 37 41 31 39 39 39 39 39 39 39 39 39 39 33 41"
+        << QByteArray(R"json({"fields":[
+               {"name":"STX","offset":0,"length":1,"value":"02","verdict":"right","note":""},
+               {"name":"length","offset":1,"length":1,"value":"10","verdict":"right","note":"16 bytes follow"},
+               {"name":"device ID","offset":2,"length":2,"value":"07","verdict":"unchecked","note":""},
+               {"name":"command","offset":4,"length":2,"value":"A1","verdict":"unchecked","note":""},
+               {"name":"card number","offset":6,"length":10,"value":"9999999999","verdict":"unchecked","note":""},
+               {"name":"check value","offset":16,"length":2,"value":"3A","verdict":"wrong","note":"should be \"67\""}]})json");
+    QTest::newRow("FF 00 1B: not a frame")
+        << "FF 00 1B"
+        << QByteArray(R"json({"fields":[
+               {"name":"STX","offset":0,"length":1,"value":"FF","verdict":"wrong","note":"it starts with FF, not STX (02)"}]})json");
+}
+
+void TestPrograms::jsonReceivedLineCarriesFrameFields()
+{
+    QFETCH(QString, wire);
+    QFETCH(QByteArray, frame);
+    HeadlessConsole console({"--json", "--no-auto-approve"});
+    QVERIFY(console.listening());
+    DeviceLink device = loopback::connectDevice(console.port(), "127.0.0.6");
+    QVERIFY(!console.awaitLine("Client Connected").isEmpty());
+    device.send(loopback::wireBytes(qPrintable(wire)));
+    const QString hex = wire.remove(u' ').toLower();
+    const QString line = console.awaitLine("\"bytes\":\"" + hex + '"');
+    QVERIFY(!line.isEmpty());
+
+    const QJsonObject received = QJsonDocument::fromJson(line.toUtf8()).object();
+    const QJsonObject expected = QJsonDocument::fromJson(frame).object();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(received["frame"].toObject(), expected);
+    QCOMPARE(QStringList(received.keys()),
+             QStringList({"bytes", "frame", "kind", "log", "peer", "position", "text", "time"}));
+    QCOMPARE(received["kind"].toString(), QStringLiteral("received"));
+    QCOMPARE(received["peer"].toString(), QStringLiteral("127.0.0.6"));
 }
 
 void TestPrograms::consoleUsage_data()

@@ -21,6 +21,8 @@ class TestProtocol : public QObject {
 private slots:
     void frameDescriptions_data();
     void frameDescriptions();
+    void frameFields_data();
+    void frameFields();
     void builtFrames_data();
     void builtFrames();
     void storedFrames();
@@ -340,9 +342,64 @@ void TestProtocol::frameDescriptions()
 {
     QFETCH(QByteArray, bytes);
     QStringList lines;
-    for (const std::string &line : describeFrame(bytes.toStdString()))
+    for (const std::string &line : frameDescriptionLines(describeFrame(bytes.toStdString())))
         lines << QString::fromStdString(line);
     QTEST(lines.join(u'|'), "description");
+}
+
+// The fields behind those lines, written out by hand: where each sits in
+// the bytes, what it holds and what is wrong with it.
+void TestProtocol::frameFields_data()
+{
+    using F = FrameFieldName;
+    using V = FrameVerdict;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("isFrame");
+    QTest::addColumn<std::vector<FrameField>>("fields");
+    QTest::newRow("02 10 30 31 41 31 ... 58 58: card report, wrong check")
+        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58") << true
+        << std::vector<FrameField>{{F::Stx, 0, 1, "02", V::Right, ""},
+                                   {F::Length, 1, 1, "10", V::Right, "16 bytes follow"},
+                                   {F::DeviceId, 2, 2, "01", V::Unchecked, ""},
+                                   {F::Command, 4, 2, "A1", V::Unchecked, ""},
+                                   {F::CardNumber, 6, 10, "1234567890", V::Unchecked, ""},
+                                   {F::CheckValue, 16, 2, "XX", V::Wrong, "should be \"60\""}};
+    QTest::newRow("02 05 30 31 52 35 36: poll, one command byte") << wire("02 05 30 31 52 35 36") << true
+        << std::vector<FrameField>{{F::Stx, 0, 1, "02", V::Right, ""},
+                                   {F::Length, 1, 1, "05", V::Right, "5 bytes follow"},
+                                   {F::DeviceId, 2, 2, "01", V::Unchecked, ""},
+                                   {F::Command, 4, 1, "R", V::Unchecked, ""},
+                                   {F::CheckValue, 5, 2, "56", V::Right, ""}};
+    QTest::newRow("02 06 22 5C 46 31 ...: quote and backslash as \\xNN") << wire("02 06 22 5C 46 31 30 30") << true
+        << std::vector<FrameField>{{F::Stx, 0, 1, "02", V::Right, ""},
+                                   {F::Length, 1, 1, "06", V::Right, "6 bytes follow"},
+                                   {F::DeviceId, 2, 2, "\\x22\\x5C", V::Unchecked, ""},
+                                   {F::Command, 4, 2, "F1", V::Unchecked, ""},
+                                   {F::CheckValue, 6, 2, "00", V::Wrong, "should be \"0F\""}};
+    QTest::newRow("41 42: not STX") << wire("41 42") << false
+        << std::vector<FrameField>{{F::Stx, 0, 1, "41", V::Wrong, "it starts with 41, not STX (02)"}};
+    QTest::newRow("02 05 30: too short") << wire("02 05 30") << false
+        << std::vector<FrameField>{{F::Stx, 0, 1, "02", V::Right, ""},
+                                   {F::Size, 0, 3, "3", V::Wrong, "3 bytes, fewer than the 7 of the shortest"}};
+    QTest::newRow("02 09 30 31 52 35 36: length disagrees") << wire("02 09 30 31 52 35 36") << false
+        << std::vector<FrameField>{{F::Stx, 0, 1, "02", V::Right, ""},
+                                   {F::Length, 1, 1, "09", V::Wrong, "length 09 says 9 bytes follow, but 5 do"}};
+    QTest::newRow("nothing") << QByteArray() << false << std::vector<FrameField>{};
+}
+
+void TestProtocol::frameFields()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(std::vector<FrameField>, fields);
+    const FrameDescription description = describeFrame(bytes.toStdString());
+    QTEST(description.isFrame, "isFrame");
+    QCOMPARE(description.fields.size(), fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const FrameField &got = description.fields[i];
+        const QString where = QStringLiteral("field %1 (%2)").arg(i).arg(frameFieldName(got.name));
+        QVERIFY2(got == fields[i], qPrintable(where + ": " + QString::fromStdString(got.value) + " / "
+                                              + frameVerdictName(got.verdict) + " / " + QString::fromStdString(got.note)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProtocol)

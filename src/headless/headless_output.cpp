@@ -3,6 +3,7 @@
 #include "console_log.h"
 #include "escaped_text.h"
 #include "failure_text.h"
+#include "frame_description.h"
 #include "termination_request.h"
 
 #include <QDateTime>
@@ -42,6 +43,27 @@ void appendLowerHex(std::string &out, std::string_view bytes)
         out += digits[value >> 4];
         out += digits[value & 15];
     }
+}
+
+// A received frame's fields, as the log's tool tip reads them, for a rig to
+// check without parsing prose: ,"frame":{"fields":[{"name":"STX","offset":0,
+// "length":1,"value":"02","verdict":"right","note":""},...]}. Every field has
+// all six keys; bytes that are not a frame end with the field that stops the
+// reading, verdict "wrong".
+void appendFrameFields(std::string &out, std::string_view bytes)
+{
+    out += ",\"frame\":{\"fields\":[";
+    const FrameDescription description = describeFrame(bytes);
+    for (std::size_t i = 0; i < description.fields.size(); ++i) {
+        const FrameField &field = description.fields[i];
+        out += i ? ",{\"name\":\"" : "{\"name\":\"";
+        out += frameFieldName(field.name);
+        out += "\",\"offset\":" + std::to_string(field.offset) + ",\"length\":" + std::to_string(field.length);
+        out += ",\"value\":" + jsonString(QString::fromLatin1(field.value)) + ",\"verdict\":\"";
+        out += frameVerdictName(field.verdict);
+        out += "\",\"note\":" + jsonString(QString::fromLatin1(field.note)) + '}';
+    }
+    out += "]}";
 }
 }  // namespace
 
@@ -111,6 +133,8 @@ void HeadlessOutput::write(const LogLine &line, const std::string &log)
             m_buffer += "\",\"bytes\":\"";
             appendLowerHex(m_buffer, line.bytes);
             m_buffer += "\",\"peer\":" + jsonString(line.origin.peerAddress) + ",\"position\":" + std::to_string(line.origin.position);
+            if (line.kind == LogLineKind::Received)
+                appendFrameFields(m_buffer, line.bytes);
         }
         m_buffer += '}';
     }

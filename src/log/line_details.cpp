@@ -19,7 +19,7 @@ QString lineDetails(const LogStore::Line &line)
     else if (line.kind == LogLineKind::Sent)
         details << QStringLiteral("sent to %1 at position %2").arg(line.origin.peerAddress).arg(line.origin.position);
     if (line.kind == LogLineKind::Received) {
-        for (const std::string &finding : describeFrame(line.bytes))
+        for (const std::string &finding : frameDescriptionLines(describeFrame(line.bytes)))
             details << QString::fromStdString(finding);
     }
     return details.join(u'\n');

@@ -3,15 +3,18 @@
 #include "frame.h"
 #include "hex.h"
 
+#include <utility>
+
 namespace {
 
 constexpr std::size_t shortestFrame = 7;  // STX LEN ID ID command check check
 constexpr unsigned char cardReportLength = 0x10;
 
-// Device bytes in quotes, with anything that is not printable ASCII as \xNN.
-std::string quoted(std::string_view bytes)
+// Device bytes as plain ASCII: anything that is not printable ASCII, and the
+// quote and backslash that would make the prose ambiguous, as \xNN.
+std::string printable(std::string_view bytes)
 {
-    std::string text = "\"";
+    std::string text;
     for (const char c : bytes) {
         const auto value = static_cast<unsigned char>(c);
         if (value >= 0x20 && value < 0x7F && c != '"' && c != '\\')
@@ -19,40 +22,128 @@ std::string quoted(std::string_view bytes)
         else
             text += "\\x" + byteToHex(value);
     }
-    return text + '"';
+    return text;
+}
+
+std::string quoted(const std::string &value) { return '"' + value + '"'; }
+
+FrameField byteField(FrameFieldName name, std::size_t offset, unsigned char value, FrameVerdict verdict, std::string note = {})
+{
+    return {name, offset, 1, byteToHex(value), verdict, std::move(note)};
+}
+
+FrameField characterField(FrameFieldName name, std::string_view bytes, std::size_t offset, std::size_t length)
+{
+    return {name, offset, length, printable(bytes.substr(offset, length)), FrameVerdict::Unchecked, {}};
 }
 
 }  // namespace
 
-std::vector<std::string> describeFrame(std::string_view bytes)
+FrameDescription describeFrame(std::string_view bytes)
 {
+    FrameDescription description;
+    auto &fields = description.fields;
     if (bytes.empty())
-        return {"no bytes"};
-    if (bytes[0] != STX)
-        return {"not a frame: it starts with " + byteToHex(static_cast<unsigned char>(bytes[0])) + ", not STX (02)"};
-    if (bytes.size() < shortestFrame)
-        return {"not a frame: " + std::to_string(bytes.size()) + " bytes, fewer than the 7 of the shortest"};
+        return description;
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    if (first != STX) {
+        fields.push_back(byteField(FrameFieldName::Stx, 0, first, FrameVerdict::Wrong,
+                                   "it starts with " + byteToHex(first) + ", not STX (02)"));
+        return description;
+    }
+    fields.push_back(byteField(FrameFieldName::Stx, 0, first, FrameVerdict::Right));
+    if (bytes.size() < shortestFrame) {
+        fields.push_back({FrameFieldName::Size, 0, bytes.size(), std::to_string(bytes.size()), FrameVerdict::Wrong,
+                          std::to_string(bytes.size()) + " bytes, fewer than the 7 of the shortest"});
+        return description;
+    }
     const auto length = static_cast<unsigned char>(bytes[1]);
-    if (std::size_t(length) + 2 != bytes.size())
-        return {"not a frame: length " + byteToHex(length) + " says " + std::to_string(length) + " bytes follow, but "
-                + std::to_string(bytes.size() - 2) + " do"};
+    if (std::size_t(length) + 2 != bytes.size()) {
+        fields.push_back(byteField(FrameFieldName::Length, 1, length, FrameVerdict::Wrong,
+                                   "length " + byteToHex(length) + " says " + std::to_string(length)
+                                       + " bytes follow, but " + std::to_string(bytes.size() - 2) + " do"));
+        return description;
+    }
 
-    std::vector<std::string> lines;
-    lines.push_back("length " + byteToHex(length) + ": " + std::to_string(length) + " bytes follow");
+    description.isFrame = true;
+    fields.push_back(byteField(FrameFieldName::Length, 1, length, FrameVerdict::Right, std::to_string(length) + " bytes follow"));
+    fields.push_back(characterField(FrameFieldName::DeviceId, bytes, 2, 2));
+    const std::size_t checkOffset = bytes.size() - 2;
+    if (length == cardReportLength) {
+        fields.push_back(characterField(FrameFieldName::Command, bytes, 4, 2));
+        fields.push_back(characterField(FrameFieldName::CardNumber, bytes, 6, 10));
+    } else {
+        fields.push_back(characterField(FrameFieldName::Command, bytes, 4, checkOffset - 4));
+    }
     // Every byte from LEN up to the check value, card number included, as
     // devices compute it.
-    const std::string_view checked = bytes.substr(1, bytes.size() - 3);
-    if (length == cardReportLength) {
-        lines.push_back("device ID " + quoted(bytes.substr(2, 2)) + ", command " + quoted(bytes.substr(4, 2)));
-        lines.push_back("card number " + quoted(bytes.substr(6, 10)));
+    const std::string expected = checkValue(bytes.substr(1, checkOffset - 1));
+    FrameField check = characterField(FrameFieldName::CheckValue, bytes, checkOffset, 2);
+    if (bytes.substr(checkOffset) == expected) {
+        check.verdict = FrameVerdict::Right;
     } else {
-        lines.push_back("device ID " + quoted(bytes.substr(2, 2)) + ", command " + quoted(bytes.substr(4, bytes.size() - 6)));
+        check.verdict = FrameVerdict::Wrong;
+        check.note = "should be " + quoted(printable(expected));
     }
-    const std::string_view received = bytes.substr(bytes.size() - 2);
-    const std::string expected = checkValue(checked);
-    if (received == expected)
-        lines.push_back("check value " + quoted(received) + ": right");
-    else
-        lines.push_back("check value " + quoted(received) + ": wrong, should be " + quoted(expected));
+    fields.push_back(std::move(check));
+    return description;
+}
+
+const char *frameFieldName(FrameFieldName name)
+{
+    switch (name) {
+    case FrameFieldName::Stx: return "STX";
+    case FrameFieldName::Length: return "length";
+    case FrameFieldName::DeviceId: return "device ID";
+    case FrameFieldName::Command: return "command";
+    case FrameFieldName::CardNumber: return "card number";
+    case FrameFieldName::CheckValue: return "check value";
+    case FrameFieldName::Size: return "size";
+    }
+    return "";
+}
+
+const char *frameVerdictName(FrameVerdict verdict)
+{
+    switch (verdict) {
+    case FrameVerdict::Unchecked: return "unchecked";
+    case FrameVerdict::Right: return "right";
+    case FrameVerdict::Wrong: return "wrong";
+    }
+    return "";
+}
+
+std::vector<std::string> frameDescriptionLines(const FrameDescription &description)
+{
+    const auto &fields = description.fields;
+    if (fields.empty())
+        return {"no bytes"};
+    if (!description.isFrame)
+        return {"not a frame: " + fields.back().note};
+
+    std::vector<std::string> lines;
+    for (const FrameField &field : fields) {
+        const std::string name = frameFieldName(field.name);
+        switch (field.name) {
+        case FrameFieldName::Stx:
+        case FrameFieldName::Size:
+            break;  // a frame always starts with STX; its size is what the length says
+        case FrameFieldName::Length:
+            lines.push_back(name + ' ' + field.value + ": " + field.note);
+            break;
+        case FrameFieldName::Command:
+            // Shares the device ID's line: together they say who asks what.
+            lines.back() += ", " + name + ' ' + quoted(field.value);
+            break;
+        case FrameFieldName::DeviceId:
+        case FrameFieldName::CardNumber:
+            lines.push_back(name + ' ' + quoted(field.value));
+            break;
+        case FrameFieldName::CheckValue:
+            lines.push_back(name + ' ' + quoted(field.value) + ": "
+                            + (field.verdict == FrameVerdict::Right ? "right" : "wrong, " + field.note));
+            break;
+        }
+    }
     return lines;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -17,7 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (const auto report = decodeCardReport(bytes)) {
         if (report->cardNumber.size() != 10 || report->deviceId.size() != 2)
             std::abort();
-        (void)upToFirstZero(report->cardNumber);
+        // The card number as a field shows it: everything before its first
+        // zero byte, and all of it when there is none.
+        const std::string_view shown = upToFirstZero(report->cardNumber);
+        const std::size_t firstZero = report->cardNumber.find('\0');
+        if (shown != std::string_view(report->cardNumber).substr(0, firstZero))
+            std::abort();
     }
 
     std::string stream = bytes, rejoined;

@@ -1,8 +1,10 @@
 // The own-address panel: which address is shown, and that it is looked up
-// once per run.
+// once per run; and IPv4 text as the console writes and reads it.
 #include <QtTest>
 
 #include <QProcess>
+
+#include <arpa/inet.h>
 
 #include "host_address.h"
 #include "support/console_fixture.h"
@@ -19,6 +21,9 @@ private slots:
     void shownAddress_data();
     void shownAddress();
     void panelShowsAddressOnce();
+    void dottedDecimalAsTheSystemWritesIt();
+    void dottedDecimalReadAsTheSystemReadsIt_data();
+    void dottedDecimalReadAsTheSystemReadsIt();
 };
 
 void TestOwnAddress::shownAddress_data()
@@ -85,6 +90,39 @@ void TestOwnAddress::panelShowsAddressOnce()
     QApplication::setActiveWindow(&console.form);
     QTest::qWait(20);
     QCOMPARE(panel->text(), QStringLiteral("unchanged"));
+}
+
+// glibc's inet_ntop and inet_pton are the reference: the console's own
+// writer and reader must agree with them.
+void TestOwnAddress::dottedDecimalAsTheSystemWritesIt()
+{
+    for (const IPv4Address address : {ip(0, 0, 0, 0), ip(127, 0, 0, 1), ip(10, 0, 9, 100), ip(255, 255, 255, 255),
+                                      ip(192, 168, 0, 20), ip(1, 2, 3, 4)}) {
+        char text[INET_ADDRSTRLEN] = {};
+        QVERIFY(::inet_ntop(AF_INET, address.data(), text, sizeof text));
+        QCOMPARE(dottedDecimal(address), QString::fromLatin1(text));
+        QCOMPARE(parseDottedDecimal(dottedDecimal(address)), std::optional<IPv4Address>(address));
+    }
+}
+
+void TestOwnAddress::dottedDecimalReadAsTheSystemReadsIt_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *text : {"127.0.0.1", "0.0.0.0", "255.255.255.255", "192.168.0.20", "256.0.0.1", "1.2.3",
+                             "1.2.3.4.5", "01.2.3.4", "1.2.3.04", "1..3.4", "1.2.3.4 ", " 1.2.3.4", "+1.2.3.4",
+                             "1.2.3.-4", "1.2.3.1000", "", "a.b.c.d", "1.2.3.4\n"})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+void TestOwnAddress::dottedDecimalReadAsTheSystemReadsIt()
+{
+    QFETCH(QString, text);
+    in_addr system{};
+    const bool systemReads = ::inet_pton(AF_INET, text.toLatin1().constData(), &system) == 1;
+    const std::optional<IPv4Address> read = parseDottedDecimal(text);
+    QCOMPARE(read.has_value(), systemReads);
+    if (systemReads)
+        QVERIFY(std::memcmp(read->data(), &system.s_addr, 4) == 0);
 }
 
 QTEST_MAIN(TestOwnAddress)

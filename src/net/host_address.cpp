@@ -79,8 +79,3 @@ std::optional<IPv4Address> chooseShownAddress(const std::vector<IPv4Address> &lo
     }
     return lookedUp.front();
 }
-
-QString dottedDecimal(const IPv4Address &address)
-{
-    return QStringLiteral("%1.%2.%3.%4").arg(address[0]).arg(address[1]).arg(address[2]).arg(address[3]);
-}

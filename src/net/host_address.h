@@ -2,14 +2,12 @@
 // The computer's own IPv4 address, as the console shows it to the operator so
 // devices can be pointed at it.
 
+#include "ipv4_text.h"
+
 #include <QString>
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <vector>
-
-using IPv4Address = std::array<std::uint8_t, 4>;  // network order, first byte first
 
 struct OwnHostLookup {
     bool hostNameRead = false;
@@ -30,6 +28,3 @@ std::vector<IPv4Address> interfaceAddresses();
 // non-loopback interface address, since no device can reach a loopback address.
 std::optional<IPv4Address> chooseShownAddress(const std::vector<IPv4Address> &lookedUp,
                                               const std::vector<IPv4Address> &interfaces);
-
-// Each byte in decimal without leading zeros, separated by dots.
-QString dottedDecimal(const IPv4Address &address);

@@ -30,6 +30,7 @@ constexpr int acceptRetryMs = 100;
 // faster than the console lets them go: a 32nd of the limit, at least 32.
 constexpr long descriptorsKeptShare = 32;
 constexpr long descriptorsKeptAtLeast = 32;
+
 // The descriptor the next accept would get (the system hands out the lowest
 // free one), or INT_MAX when none is free; found by duplicating one that is
 // open.

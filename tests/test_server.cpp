@@ -6,12 +6,14 @@
 
 #include "TServerSocket.h"
 #include "event_dispatch.h"
+#include "readiness_watch.h"
 #include "process_limits.h"
 #include "support/loopback.h"
 #include "support/process_usage.h"
 
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 using namespace loopback;
 using namespace usage;
@@ -86,6 +88,11 @@ private slots:
     void firstPositionFollowsTheList();
     void devicesTakenBeforeAFailedConnectAreStillListed();
     void urgentByteSentBeforeAcceptIsReadInLine();
+    void listFollowsDepartures_data();
+    void listFollowsDepartures();
+    void releasedConnectionIsDeletedOnceNoHandlerHoldsIt();
+    void removedWatcherIsNotServedLaterInTheSameWakeUp();
+    void wakeUpServesAtMost64Watchers();
 };
 
 void TestServer::acceptsInOrderAndShiftsOnRelease()
@@ -439,6 +446,210 @@ void TestServer::urgentByteSentBeforeAcceptIsReadInLine()
     QCOMPARE(::send(device.descriptor(), "X", 1, MSG_OOB), 1);
     device.send("A");
     QTRY_COMPARE(s.received, QByteArray("XA"));
+}
+
+void TestServer::listFollowsDepartures_data()
+{
+    QTest::addColumn<QStringList>("devices");  // source addresses, in connect order
+    QTest::addColumn<bool>("deviceCloses");    // else the console closes them
+    QTest::addColumn<QList<int>>("leaving");   // positions before anyone left
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("senders");  // address=first position
+
+    QTest::newRow("the first leaves")
+        << QStringList({"127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.4"}) << false << QList<int>({0})
+        << QStringList({"0-127.0.0.3", "1-127.0.0.2", "2-127.0.0.4"})
+        << QStringList({"127.0.0.2=1", "127.0.0.3=0", "127.0.0.4=2", "127.0.0.9=3", "=3"});
+    QTest::newRow("a middle one leaves, the device closing")
+        << QStringList({"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) << true << QList<int>({1})
+        << QStringList({"0-127.0.0.2", "1-127.0.0.4", "2-127.0.0.5"})
+        << QStringList({"127.0.0.2=0", "127.0.0.3=3", "127.0.0.4=1", "127.0.0.5=2"});
+    QTest::newRow("the last leaves")
+        << QStringList({"127.0.0.2", "127.0.0.3", "127.0.0.2"}) << false << QList<int>({2})
+        << QStringList({"0-127.0.0.2", "1-127.0.0.3"}) << QStringList({"127.0.0.2=0", "127.0.0.3=1"});
+    QTest::newRow("every device behind one address leaves")
+        << QStringList({"127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.3", "127.0.0.2"}) << false << QList<int>({0, 2, 4})
+        << QStringList({"0-127.0.0.3", "1-127.0.0.3"}) << QStringList({"127.0.0.2=2", "127.0.0.3=0"});
+    QTest::newRow("the first of two behind one address leaves, the device closing")
+        << QStringList({"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.2"}) << true << QList<int>({0})
+        << QStringList({"0-127.0.0.3", "1-127.0.0.4", "2-127.0.0.2"})
+        << QStringList({"127.0.0.2=2", "127.0.0.3=0", "127.0.0.4=1"});
+    QTest::newRow("all leave, the devices closing")
+        << QStringList({"127.0.0.2", "127.0.0.3"}) << true << QList<int>({0, 1}) << QStringList()
+        << QStringList({"127.0.0.2=0", "127.0.0.3=0", "=0"});
+}
+
+// Positions move down past every departure, each connection knows its own,
+// and the sender rule follows: checked against lists written out by hand.
+void TestServer::listFollowsDepartures()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(bool, deviceCloses);
+    QFETCH(QList<int>, leaving);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, senders);
+
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    std::vector<DeviceLink> links;
+    for (const QString &address : devices) {
+        links.push_back(connectDevice(port, address.toStdString()));
+        QTRY_COMPARE(s.server.count(), int(links.size()));
+    }
+    std::vector<QPointer<TCustomWinSocket>> left;
+    for (int position : leaving)
+        left.emplace_back(s.server.connectionAt(position));
+    for (int i = 0; i < int(leaving.size()); ++i) {
+        if (deviceCloses)
+            links[std::size_t(leaving[i])].close();
+        else
+            left[std::size_t(i)]->close();
+    }
+    QTRY_COMPARE(s.server.count(), int(devices.size() - leaving.size()));
+
+    QCOMPARE(s.entries(), entries);
+    for (int position = 0; position < s.server.count(); ++position)
+        QCOMPARE(s.server.connectionAt(position)->listPosition(), position);
+    for (const QString &sender : senders) {
+        const QStringList addressAndPosition = sender.split('=');
+        QCOMPARE(s.server.firstPositionWithPeerAddress(addressAndPosition[0]), addressAndPosition[1].toInt());
+    }
+    // Nothing held them: they are deleted once they left the list.
+    for (const QPointer<TCustomWinSocket> &connection : left)
+        QTRY_VERIFY(connection.isNull());
+    QCOMPARE(s.events.count("disconnect"), int(leaving.size()));
+    QVERIFY(s.failures.isEmpty());
+}
+
+// A connection closed and released inside its own read handler stays whole,
+// even while deferred deletions are forced, and goes once the handler is done.
+void TestServer::releasedConnectionIsDeletedOnceNoHandlerHoldsIt()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    QPointer<TCustomWinSocket> held;
+    int positionAfterRelease = 0;
+    bool aliveAfterRelease = false;
+    bool handled = false;
+    s.server.onClientRead = [&](TCustomWinSocket *c) {
+        held = c;
+        handled = true;
+        c->close();
+        QCoreApplication::processEvents();  // the release runs in here
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveAfterRelease = !held.isNull();
+        positionAfterRelease = c->listPosition();
+    };
+    DeviceLink other = connectDevice(port, "127.0.0.2");
+    DeviceLink device = connectDevice(port, "127.0.0.3");
+    QTRY_COMPARE(s.server.count(), 2);
+    device.send("x");
+    QTRY_VERIFY(handled);
+    QCOMPARE(s.server.count(), 1);
+    QVERIFY(aliveAfterRelease);
+    QCOMPARE(positionAfterRelease, -1);
+    QTRY_VERIFY(held.isNull());
+    QCOMPARE(s.entries(), QStringList({"0-127.0.0.2"}));
+    QVERIFY(s.failures.isEmpty());
+}
+
+namespace {
+// Two ends of a local stream socket; the watch gets one end, the test writes
+// to the other.
+struct SocketPair {
+    int watched = -1, peer = -1;
+    SocketPair()
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) == 0) {
+            watched = ends[0];
+            peer = ends[1];
+        }
+    }
+    ~SocketPair()
+    {
+        ::close(watched);
+        ::close(peer);
+    }
+    SocketPair(const SocketPair &) = delete;
+    SocketPair &operator=(const SocketPair &) = delete;
+};
+
+struct CountingWatcher final : ReadinessWatch::Watcher {
+    std::function<void()> onServed;
+    int served = 0;
+    ReadinessWatch::Turn lastTurn;
+    void serveReadiness(ReadinessWatch::Readiness ready, const ReadinessWatch::Turn &turn) override
+    {
+        QVERIFY(ready.readable);
+        ++served;
+        lastTurn = turn;
+        if (onServed)
+            onServed();
+    }
+};
+}  // namespace
+
+// Readiness the system reported in one batch must not reach a registration
+// removed earlier in that batch, whichever of the two comes first.
+void TestServer::removedWatcherIsNotServedLaterInTheSameWakeUp()
+{
+    ReadinessWatch watch;
+    SocketPair first, second;
+    CountingWatcher firstWatcher, secondWatcher;
+    const std::uint64_t firstSerial = watch.add(first.watched, &firstWatcher);
+    const std::uint64_t secondSerial = watch.add(second.watched, &secondWatcher);
+    QVERIFY(firstSerial != secondSerial);
+    // Either, served first, removes both (the byte stays unread).
+    const auto removeBoth = [&] {
+        watch.remove(firstSerial, first.watched);
+        watch.remove(secondSerial, second.watched);
+    };
+    firstWatcher.onServed = removeBoth;
+    secondWatcher.onServed = removeBoth;
+    // Both ready before the event loop looks.
+    QCOMPARE(::write(first.peer, "a", 1), 1);
+    QCOMPARE(::write(second.peer, "b", 1), 1);
+    QTRY_COMPARE(firstWatcher.served + secondWatcher.served, 1);
+    QTest::qWait(50);
+    QCOMPARE(firstWatcher.served + secondWatcher.served, 1);
+}
+
+// One wake-up serves at most 64 ready connections, each allowed 16 read
+// events, within 20 ms; those left over come on a later wake-up.
+void TestServer::wakeUpServesAtMost64Watchers()
+{
+    constexpr int ready = 70;
+    ReadinessWatch watch;
+    std::vector<std::unique_ptr<SocketPair>> pairs;
+    std::vector<std::unique_ptr<CountingWatcher>> watchers;
+    std::vector<std::uint64_t> serials;
+    int servedInAll = 0;
+    for (int i = 0; i < ready; ++i) {
+        pairs.push_back(std::make_unique<SocketPair>());
+        watchers.push_back(std::make_unique<CountingWatcher>());
+        SocketPair &pair = *pairs.back();
+        const std::uint64_t serial = watch.add(pair.watched, watchers.back().get());
+        // Served once: reading the byte would do as well, but leaving it
+        // shows the watch itself does not serve a removed registration.
+        watchers.back()->onServed = [&watch, &pair, serial, &servedInAll] {
+            watch.remove(serial, pair.watched);
+            ++servedInAll;
+        };
+        QCOMPARE(::write(pair.peer, "x", 1), 1);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (servedInAll == 0 && waited.elapsed() < 5000)
+        QCoreApplication::processEvents();  // one wake-up at most
+    // All 64 unless the 20 ms ran out first (a preempted run).
+    QVERIFY2(servedInAll >= 1 && servedInAll <= 64, qPrintable(QString::number(servedInAll)));
+    QTRY_COMPARE(servedInAll, ready);
+    for (const auto &watcher : watchers) {
+        QCOMPARE(watcher->served, 1);
+        QCOMPARE(watcher->lastTurn.readEventsPerWatcher, 16);
+        QVERIFY(watcher->lastTurn.ends - std::chrono::steady_clock::now() <= std::chrono::milliseconds(20));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestServer)

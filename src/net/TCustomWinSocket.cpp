@@ -16,13 +16,16 @@ TCustomWinSocket::InUse::InUse(TCustomWinSocket *socket) : m_socket(socket)
 
 TCustomWinSocket::InUse::~InUse()
 {
-    if (--m_socket->m_handlersInside == 0 && m_socket->m_released)
+    if (--m_socket->m_handlersInside == 0 && m_socket->m_listing.position < 0)
         m_socket->deleteLater();
 }
 
-TCustomWinSocket::TCustomWinSocket(TServerSocket *server, int fd, QString peerAddress, std::uint64_t serial)
-    : QObject(server), m_server(server), m_fd(fd), m_peerAddress(std::move(peerAddress)), m_serial(serial)
+TCustomWinSocket::TCustomWinSocket(ServerKey, TServerSocket *server, ConnectionRegistry &registry, ReadinessWatch &watch,
+                                   int fd, QString peerAddress)
+    : QObject(server), m_server(server), m_registry(registry), m_watch(watch), m_fd(fd),
+      m_watchSerial(watch.add(fd, this)), m_listing{this, std::move(peerAddress)}
 {
+    m_registry.append(m_listing);
 }
 
 TCustomWinSocket::~TCustomWinSocket()
@@ -30,9 +33,22 @@ TCustomWinSocket::~TCustomWinSocket()
     closeDescriptor();
 }
 
+void TCustomWinSocket::raiseConnectEvent(ServerKey)
+{
+    InUse inUse(this);
+    if (m_server->onClientConnect)
+        m_server->onClientConnect(this);
+}
+
+void TCustomWinSocket::drop(ServerKey)
+{
+    closeDescriptor();
+    leaveList();
+}
+
 QString TCustomWinSocket::peerAddress() const
 {
-    return isConnected() ? m_peerAddress : QString();
+    return isConnected() ? m_listing.peerAddress : QString();
 }
 
 int TCustomWinSocket::bytesWaiting() const
@@ -102,14 +118,28 @@ TCustomWinSocket::WriteOutcome TCustomWinSocket::writeUnsent()
         }
         break;
     }
-    m_server->updateWatch(this);
+    updateWatch();
     return outcome;
+}
+
+void TCustomWinSocket::serveReadiness(ReadinessWatch::Readiness ready, const ReadinessWatch::Turn &turn)
+{
+    InUse inUse(this);
+    if (ready.writable)
+        onWritable();
+    if (ready.readable)
+        onReadable(turn);
+}
+
+void TCustomWinSocket::updateWatch()
+{
+    if (isConnected())
+        m_watch.change(m_watchSerial, m_fd, m_watchingReads, !m_unsent.isEmpty());
 }
 
 void TCustomWinSocket::onWritable()
 {
     dispatchEvent([this] {
-        InUse inUse(this);
         if (!isConnected())
             return;
         // The rest of an earlier send: a refusal now comes with a readiness
@@ -119,14 +149,13 @@ void TCustomWinSocket::onWritable()
     });
 }
 
-void TCustomWinSocket::onReadable(int maxReadEvents, std::chrono::steady_clock::time_point turnEnds)
+void TCustomWinSocket::onReadable(const ReadinessWatch::Turn &turn)
 {
-    InUse inUse(this);
     // Several read events in a row while a device has more than one read's
     // worth waiting; the bounds leave room for the other devices, the timer
-    // and the window.
-    for (int readEvents = 0; readEvents < maxReadEvents && isConnected() && m_watchingReads
-                             && (readEvents == 0 || std::chrono::steady_clock::now() < turnEnds);
+    // and the window. The first always runs.
+    for (int readEvents = 0; readEvents < turn.readEventsPerWatcher && isConnected() && m_watchingReads
+                             && (readEvents == 0 || turn.hasTimeLeft());
          ++readEvents) {
         // readOrClose's own peek tells whether anything is left, so no
         // count is asked for between read events.
@@ -157,7 +186,7 @@ bool TCustomWinSocket::readOrClose()
     // The close notification comes once; whatever the handler decides, the
     // descriptor must not wake us for reading again.
     m_watchingReads = false;
-    m_server->updateWatch(this);
+    updateWatch();
     if (error == 0)
         close();
     else
@@ -173,22 +202,27 @@ void TCustomWinSocket::close()
     closeDescriptor();
     if (m_server->onClientDisconnect)
         m_server->onClientDisconnect(this);
-    m_server->scheduleRelease(this);
+    // Listed until a later turn, so that positions do not shift under a
+    // handler still running. Dropped with the connection should it be
+    // deleted first (its server stopped listening meanwhile).
+    QMetaObject::invokeMethod(this, [this] { leaveList(); }, Qt::QueuedConnection);
 }
 
 void TCustomWinSocket::closeDescriptor()
 {
     if (m_fd < 0)
         return;
-    m_server->stopWatching(this);
+    m_watch.remove(m_watchSerial, m_fd);
     ::close(m_fd);
     m_fd = -1;
     m_unsent.clear();
 }
 
-void TCustomWinSocket::markReleased()
+void TCustomWinSocket::leaveList()
 {
-    m_released = true;
+    if (m_listing.position < 0)
+        return;
+    m_registry.remove(m_listing);
     if (m_handlersInside == 0)
         deleteLater();
 }

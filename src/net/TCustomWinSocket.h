@@ -1,10 +1,12 @@
 #pragma once
 
+#include "connection_registry.h"
+#include "readiness_watch.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
-#include <chrono>
 #include <cstdint>
 
 class TServerSocket;
@@ -15,17 +17,29 @@ enum class TErrorEvent { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, 
 // One accepted device connection. Owned by its TServerSocket; handlers only
 // ever borrow it. It stays a valid object while any handler is working on it,
 // even after it was closed and left the connection list.
-class TCustomWinSocket : public QObject {
+class TCustomWinSocket : public QObject, private ReadinessWatch::Watcher {
     Q_OBJECT
 public:
+    // Only the server creates connections, raises their connect event and
+    // drops them when it stops listening.
+    class ServerKey {
+        friend class TServerSocket;
+        ServerKey() = default;
+    };
+    // Lists itself at the end of the registry and starts watching fd.
+    TCustomWinSocket(ServerKey, TServerSocket *server, ConnectionRegistry &registry, ReadinessWatch &watch, int fd,
+                     QString peerAddress);
     ~TCustomWinSocket() override;
+    void raiseConnectEvent(ServerKey);
+    // Closes and leaves the list at once, without a disconnect event.
+    void drop(ServerKey);
 
     // The remote end as dotted-decimal IPv4 text, read once at accept;
     // empty once the connection is closed.
     QString peerAddress() const;
     bool isConnected() const { return m_fd >= 0; }
     // Its position in the connection list; -1 once released.
-    int listPosition() const { return m_position; }
+    int listPosition() const { return m_listing.position; }
 
     // Bytes the system holds for us right now; never 0 while a read would
     // take something.
@@ -53,11 +67,10 @@ public:
     int unsentByteCount() const { return int(m_unsent.size()); }
 
 private:
-    friend class TServerSocket;
-    TCustomWinSocket(TServerSocket *server, int fd, QString peerAddress, std::uint64_t serial);
-
-    // Counts the handlers working on this connection; the last one out
-    // completes a pending release.
+    // The one thing that keeps a connection alive. Every entry point that
+    // runs a handler on it holds one; a connection is handed to deleteLater
+    // once it has left the list and no one holds it, whichever of the two
+    // comes last.
     class InUse {
     public:
         explicit InUse(TCustomWinSocket *socket);
@@ -69,10 +82,9 @@ private:
         TCustomWinSocket *m_socket;
     };
 
-    // Readiness, as the server's readiness watch reports it. onReadable
-    // runs up to maxReadEvents read events while bytes keep waiting, the
-    // first one always, the others only before turnEnds.
-    void onReadable(int maxReadEvents, std::chrono::steady_clock::time_point turnEnds);
+    void serveReadiness(ReadinessWatch::Readiness ready, const ReadinessWatch::Turn &turn) override;
+    // Runs read events while bytes keep waiting, within the turn's bounds.
+    void onReadable(const ReadinessWatch::Turn &turn);
     void onWritable();
     bool readOrClose();
     struct WriteOutcome {
@@ -80,19 +92,20 @@ private:
         int error = 0;  // the system's refusal; nothing is kept then
     };
     WriteOutcome writeUnsent();
+    void updateWatch();
     void closeDescriptor();
-    void markReleased();
+    void leaveList();
     void raiseErrorEvent(TErrorEvent kind, int errorCode, int &reportedCode);
     void raiseSystemCallError(TErrorEvent kind, int errorCode, const char *api);
     void raiseAsynchronousError(TErrorEvent kind, int errorCode);
 
-    TServerSocket *m_server;
+    TServerSocket *m_server;  // its events are raised through the server's handlers
+    ConnectionRegistry &m_registry;
+    ReadinessWatch &m_watch;
     int m_fd;
-    QString m_peerAddress;
-    std::uint64_t m_serial;  // names this connection to the readiness watch
-    int m_position = -1;     // in the server's list while listed
+    std::uint64_t m_watchSerial;
+    ConnectionRegistry::Listing m_listing;
     bool m_watchingReads = true;
     QByteArray m_unsent;
     int m_handlersInside = 0;
-    bool m_released = false;
 };

@@ -4,19 +4,15 @@
 #include "socket_failure.h"
 #include "process_limits.h"
 
-#include <QPointer>
 #include <QSocketNotifier>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <limits>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,16 +31,6 @@ constexpr int acceptRetryMs = 100;
 // faster than the console lets them go: a 32nd of the limit, at least 32.
 constexpr long descriptorsKeptShare = 32;
 constexpr long descriptorsKeptAtLeast = 32;
-// Per wake-up of the readiness watch: how many ready connections are served,
-// and how many read events one connection may run in a row.
-constexpr int readyConnectionsPerWakeUp = 64;
-constexpr int readEventsPerConnection = 16;
-// ...and for how long at most. A read whose reply pauses 200 ms uses up a
-// turn on its own; the devices left over are still ready and come first on
-// a later turn, while standard input, the timer and the window get theirs.
-// Without it, a flood held at the pauses' nesting cap kept the loop here for
-// 64 devices x 16 reads x 200 ms.
-constexpr std::chrono::milliseconds turnBudget(20);
 
 // The descriptor the next accept would get (the system hands out the lowest
 // free one), or INT_MAX when none is free; found by duplicating one that is
@@ -74,12 +60,6 @@ bool isResourceShortage(int error)
 
 TServerSocket::TServerSocket(QObject *parent) : QObject(parent)
 {
-    m_readinessFd = ::epoll_create1(EPOLL_CLOEXEC);
-    if (m_readinessFd < 0)
-        qFatal("cannot create the connections' readiness watch: %s", std::strerror(errno));
-    m_readinessNotifier = new QSocketNotifier(qintptr(m_readinessFd), QSocketNotifier::Read, this);
-    connect(m_readinessNotifier, &QSocketNotifier::activated, this, &TServerSocket::serveReadyConnections);
-
     m_acceptRetry.setSingleShot(true);
     m_acceptRetry.setInterval(acceptRetryMs);
     connect(&m_acceptRetry, &QTimer::timeout, this, [this] {
@@ -97,10 +77,6 @@ TServerSocket::~TServerSocket()
     onClientRead = nullptr;
     onClientError = nullptr;
     close();
-    // Released connections still waiting for deletion hold no descriptor,
-    // and so nothing the watch below refers to.
-    delete m_readinessNotifier;
-    ::close(m_readinessFd);
 }
 
 void TServerSocket::setPort(int port)
@@ -164,11 +140,8 @@ void TServerSocket::close()
 {
     if (!isActive())
         return;
-    while (!m_connections.empty()) {
-        TCustomWinSocket *newest = m_connections.back();
-        newest->closeDescriptor();
-        release(newest);
-    }
+    while (m_connections.count() > 0)
+        m_connections.at(m_connections.count() - 1)->drop(TCustomWinSocket::ServerKey());
     stopListening();
 }
 
@@ -198,72 +171,7 @@ TCustomWinSocket *TServerSocket::connectionAt(int index) const
 {
     if (index < 0 || index >= count())
         throw listIndexOutOfBounds(index);
-    return m_connections[std::size_t(index)];
-}
-
-int TServerSocket::firstPositionWithPeerAddress(const QString &peerAddress) const
-{
-    if (peerAddress.isEmpty()) {
-        // Every closed connection shows an empty address: compare in order.
-        for (int position = 0; position < count(); ++position) {
-            if (m_connections[std::size_t(position)]->peerAddress().isEmpty())
-                return position;
-        }
-        return count();
-    }
-    const auto listed = m_listedByAddress.constFind(peerAddress);
-    if (listed != m_listedByAddress.cend()) {
-        for (const TCustomWinSocket *connection : *listed) {
-            if (connection->isConnected())
-                return connection->m_position;
-        }
-    }
-    return count();
-}
-
-void TServerSocket::watch(TCustomWinSocket *connection)
-{
-    m_watched.emplace(connection->m_serial, connection);
-    epoll_event interest{};
-    interest.events = EPOLLIN;
-    interest.data.u64 = connection->m_serial;
-    ::epoll_ctl(m_readinessFd, EPOLL_CTL_ADD, connection->m_fd, &interest);
-}
-
-void TServerSocket::updateWatch(TCustomWinSocket *connection)
-{
-    if (!connection->isConnected())
-        return;
-    epoll_event interest{};
-    interest.events = (connection->m_watchingReads ? EPOLLIN : 0u) | (connection->m_unsent.isEmpty() ? 0u : EPOLLOUT);
-    interest.data.u64 = connection->m_serial;
-    ::epoll_ctl(m_readinessFd, EPOLL_CTL_MOD, connection->m_fd, &interest);
-}
-
-void TServerSocket::stopWatching(TCustomWinSocket *connection)
-{
-    ::epoll_ctl(m_readinessFd, EPOLL_CTL_DEL, connection->m_fd, nullptr);
-    m_watched.erase(connection->m_serial);
-}
-
-// Handlers run in here may let pending events run, and with them this very
-// function again: a connection named in this batch may have been served,
-// closed or deleted meanwhile, so each is looked up by serial just before use.
-void TServerSocket::serveReadyConnections()
-{
-    epoll_event ready[readyConnectionsPerWakeUp];
-    const int count = ::epoll_wait(m_readinessFd, ready, readyConnectionsPerWakeUp, 0);
-    const auto turnEnds = std::chrono::steady_clock::now() + turnBudget;
-    for (int i = 0; i < count && std::chrono::steady_clock::now() < turnEnds; ++i) {
-        const auto watched = m_watched.find(ready[i].data.u64);
-        if (watched == m_watched.end())
-            continue;
-        const QPointer<TCustomWinSocket> connection = watched->second;
-        if (ready[i].events & EPOLLOUT)
-            connection->onWritable();
-        if (connection && (ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)))
-            connection->onReadable(readEventsPerConnection, turnEnds);
-    }
+    return m_connections.at(index);
 }
 
 // The system's queue is emptied at every turn, in one quick run of accepts,
@@ -320,53 +228,13 @@ void TServerSocket::listAccepted()
 
 void TServerSocket::list(int fd, const sockaddr_in &address)
 {
-    auto *connection = new TCustomWinSocket(this, fd, dottedDecimal(address), m_nextSerial++);
-    connection->m_position = int(m_connections.size());
-    m_connections.push_back(connection);
-    m_listedByAddress[connection->m_peerAddress].push_back(connection);
-    watch(connection);
-    TCustomWinSocket::InUse inUse(connection);
-    if (onClientConnect)
-        onClientConnect(connection);
+    auto *connection = new TCustomWinSocket(TCustomWinSocket::ServerKey(), this, m_connections, m_readiness, fd,
+                                            dottedDecimal(address));
+    connection->raiseConnectEvent(TCustomWinSocket::ServerKey());
 }
 
 void TServerSocket::pauseAccepting()
 {
     m_acceptNotifier->setEnabled(false);
     m_acceptRetry.start();
-}
-
-// A closed connection stays listed until a later turn of the event loop, so
-// positions do not shift under a handler that is still running.
-void TServerSocket::scheduleRelease(TCustomWinSocket *connection)
-{
-    QMetaObject::invokeMethod(
-        this, [this, connection = QPointer<TCustomWinSocket>(connection)] {
-            if (connection)
-                release(connection);
-        },
-        Qt::QueuedConnection);
-}
-
-void TServerSocket::release(TCustomWinSocket *connection)
-{
-    if (connection->m_position < 0)
-        return;  // already released (the listener was closed meanwhile)
-    const std::size_t position = std::size_t(connection->m_position);
-    m_connections.erase(m_connections.begin() + std::ptrdiff_t(position));
-    renumberFrom(position);
-    auto sameAddress = m_listedByAddress.find(connection->m_peerAddress);
-    if (sameAddress != m_listedByAddress.end()) {
-        std::erase(*sameAddress, connection);
-        if (sameAddress->empty())
-            m_listedByAddress.erase(sameAddress);
-    }
-    connection->m_position = -1;
-    connection->markReleased();
-}
-
-void TServerSocket::renumberFrom(std::size_t position)
-{
-    for (; position < m_connections.size(); ++position)
-        m_connections[position]->m_position = int(position);
 }

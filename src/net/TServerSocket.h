@@ -1,17 +1,15 @@
 #pragma once
 
 #include "TCustomWinSocket.h"
+#include "connection_registry.h"
+#include "readiness_watch.h"
 
-#include <QHash>
 #include <QObject>
 #include <QTimer>
 
-#include <cstdint>
 #include <deque>
 #include <netinet/in.h>
 #include <functional>
-#include <unordered_map>
-#include <vector>
 
 class QSocketNotifier;
 
@@ -46,14 +44,17 @@ public:
     // The port actually bound (differs from port() only for port 0).
     int localPort() const;
 
-    int count() const { return int(m_connections.size()); }
+    int count() const { return m_connections.count(); }
     // Throws "List index out of bounds (%d)" outside 0..count()-1.
     TCustomWinSocket *connectionAt(int index) const;
 
     // The first position whose connection's peer address equals the given
     // one, or count() when none does. The same answer as comparing every
     // listed connection in order, without visiting them.
-    int firstPositionWithPeerAddress(const QString &peerAddress) const;
+    int firstPositionWithPeerAddress(const QString &peerAddress) const
+    {
+        return m_connections.firstPositionWithPeerAddress(peerAddress);
+    }
 
     std::function<void()> onListen;
     std::function<void(TCustomWinSocket *)> onClientConnect;
@@ -67,39 +68,22 @@ public:
     bool isAcceptPaused() const { return m_acceptRetry.isActive(); }
 
 private:
-    friend class TCustomWinSocket;
-
-    // Every connection is watched through one epoll descriptor, so a wake-up
-    // costs in proportion to the connections that are ready, not to those
-    // connected.
-    void watch(TCustomWinSocket *connection);
-    void updateWatch(TCustomWinSocket *connection);
-    void stopWatching(TCustomWinSocket *connection);
-    void serveReadyConnections();
-
     void acceptPending();
     void listAccepted();
     void list(int fd, const sockaddr_in &address);
     void pauseAccepting();
     void stopListening();
-    void scheduleRelease(TCustomWinSocket *connection);
-    void release(TCustomWinSocket *connection);
-
-    void renumberFrom(std::size_t position);
 
     int m_port = 0;
     int m_listenFd = -1;
     QSocketNotifier *m_acceptNotifier = nullptr;
     QTimer m_acceptRetry;
-    std::vector<TCustomWinSocket *> m_connections;
     std::deque<std::pair<int, sockaddr_in>> m_acceptedNotListed;  // taken from the system, not yet listed
     int m_acceptCeiling = 0;  // accepting pauses while the lowest free descriptor is this high
     bool m_listingScheduled = false;
 
-    int m_readinessFd = -1;
-    QSocketNotifier *m_readinessNotifier = nullptr;
-    std::uint64_t m_nextSerial = 1;
-    std::unordered_map<std::uint64_t, TCustomWinSocket *> m_watched;  // by serial
-    // Listed connections by peer address, in list order.
-    QHash<QString, std::vector<TCustomWinSocket *>> m_listedByAddress;
+    // Connections refer to both; close() leaves none listed or watched, so
+    // those deleted after these members (as children) no longer touch them.
+    ReadinessWatch m_readiness;
+    ConnectionRegistry m_connections;
 };

@@ -1,0 +1,49 @@
+#include "connection_registry.h"
+
+#include "TCustomWinSocket.h"
+
+#include <algorithm>
+
+int ConnectionRegistry::firstPositionWithPeerAddress(const QString &peerAddress) const
+{
+    if (peerAddress.isEmpty()) {
+        // Every closed connection shows an empty address: compare in order.
+        for (const Listing *listing : m_listed) {
+            if (!listing->connection->isConnected())
+                return listing->position;
+        }
+        return count();
+    }
+    const auto sameAddress = m_byPeerAddress.constFind(peerAddress);
+    if (sameAddress != m_byPeerAddress.cend()) {
+        for (const Listing *listing : *sameAddress) {
+            if (listing->connection->isConnected())
+                return listing->position;
+        }
+    }
+    return count();
+}
+
+void ConnectionRegistry::append(Listing &listing)
+{
+    listing.position = count();
+    m_listed.push_back(&listing);
+    m_byPeerAddress[listing.peerAddress].push_back(&listing);
+}
+
+void ConnectionRegistry::remove(Listing &listing)
+{
+    if (listing.position < 0)
+        return;
+    auto position = std::size_t(listing.position);
+    m_listed.erase(m_listed.begin() + std::ptrdiff_t(position));
+    for (; position < m_listed.size(); ++position)
+        m_listed[position]->position = int(position);
+    const auto sameAddress = m_byPeerAddress.find(listing.peerAddress);
+    if (sameAddress != m_byPeerAddress.end()) {
+        std::erase(*sameAddress, &listing);
+        if (sameAddress->empty())
+            m_byPeerAddress.erase(sameAddress);
+    }
+    listing.position = -1;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+class QSocketNotifier;
+
+// Every connection's descriptor in one epoll set, behind one QSocketNotifier:
+// a wake-up costs in proportion to the connections that are ready, not to
+// those connected. Each wake-up is one bounded turn, so a flood of devices
+// cannot keep the window, the timer or the headless commands from theirs.
+class ReadinessWatch {
+public:
+    struct Readiness {
+        bool readable = false;  // bytes waiting, or the peer closed or reset
+        bool writable = false;
+    };
+
+    // What one wake-up leaves each watcher it serves.
+    struct Turn {
+        std::chrono::steady_clock::time_point ends;
+        int readEventsPerWatcher = 0;
+        bool hasTimeLeft() const { return std::chrono::steady_clock::now() < ends; }
+    };
+
+    class Watcher {
+    public:
+        virtual void serveReadiness(Readiness ready, const Turn &turn) = 0;
+
+    protected:
+        ~Watcher() = default;
+    };
+
+    ReadinessWatch();
+    ~ReadinessWatch();
+    ReadinessWatch(const ReadinessWatch &) = delete;
+    ReadinessWatch &operator=(const ReadinessWatch &) = delete;
+
+    // Watches fd for reading; the serial names the registration from now on.
+    std::uint64_t add(int fd, Watcher *watcher);
+    void change(std::uint64_t serial, int fd, bool reads, bool writes);
+    // The watcher hears nothing more, not even of readiness the current
+    // wake-up has already taken from the system. Call before closing fd.
+    void remove(std::uint64_t serial, int fd);
+
+private:
+    void serveReadyWatchers();
+
+    int m_epollFd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    // Serials are never reused, so a registration removed during a wake-up
+    // cannot be mistaken for a later one on the same descriptor.
+    std::uint64_t m_nextSerial = 1;
+    std::unordered_map<std::uint64_t, Watcher *> m_watchers;
+};

@@ -1,15 +1,16 @@
 #include "TServerSocket.h"
 
 #include "event_dispatch.h"
+#include "ipv4_text.h"
 #include "socket_failure.h"
 #include "process_limits.h"
 
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -44,11 +45,11 @@ int lowestFreeDescriptor(int openDescriptor)
     return probe;
 }
 
-QString dottedDecimal(const sockaddr_in &address)
+QString peerAddressText(const sockaddr_in &address)
 {
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    return QString::fromLatin1(text);
+    IPv4Address bytes;
+    std::memcpy(bytes.data(), &address.sin_addr.s_addr, bytes.size());  // both in network order
+    return dottedDecimal(bytes);
 }
 
 bool isResourceShortage(int error)
@@ -229,7 +230,7 @@ void TServerSocket::listAccepted()
 void TServerSocket::list(int fd, const sockaddr_in &address)
 {
     auto *connection = new TCustomWinSocket(TCustomWinSocket::ServerKey(), this, m_connections, m_readiness, fd,
-                                            dottedDecimal(address));
+                                            peerAddressText(address));
     connection->raiseConnectEvent(TCustomWinSocket::ServerKey());
 }
 

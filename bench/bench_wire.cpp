@@ -6,6 +6,7 @@
 //   bench_wire --bin DIR [--quick] [--only NAME]
 #include "child_process.h"
 #include "frame.h"
+#include "free_port.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -145,7 +146,7 @@ std::string streamChunk()
 
 void turnaround(const Settings &settings)
 {
-    const int consolePort = unusedPort(), baselinePort = unusedPort();
+    const int consolePort = freePort(), baselinePort = freePort();
     ChildProcess console, baseline;
     console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(consolePort), "--approved-card", "1234567890"});
     baseline.start({settings.bin + "/bench/baseline_server", "--port", std::to_string(baselinePort), "answer"});
@@ -211,7 +212,7 @@ struct WindowStream {
 
 WindowStream windowStream(const Settings &settings, bool recording)
 {
-    const int port = unusedPort();
+    const int port = freePort();
     const std::string record = "/tmp/bench_wire_record_" + std::to_string(::getpid()) + ".txt";
     std::vector<std::string> arguments{settings.bin + "/bench/bench_window_host", "--port", std::to_string(port),
                                        "--expect-bytes", std::to_string(settings.windowBytes)};
@@ -258,7 +259,7 @@ void recordingCost(const Settings &settings)
 
 void streamIntoWindow(const Settings &settings)
 {
-    const int consolePort = unusedPort(), baselinePort = unusedPort();
+    const int consolePort = freePort(), baselinePort = freePort();
     ChildProcess console, baseline;
     console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(consolePort), "--expect-bytes",
                    std::to_string(settings.windowBytes)});
@@ -292,7 +293,7 @@ void streamIntoWindow(const Settings &settings)
 
 void streamIntoHeadless(const Settings &settings)
 {
-    const int port = unusedPort();
+    const int port = freePort();
     ChildProcess console;
     console.start({settings.bin + "/src/console/cardconsole", "--headless", "--port", std::to_string(port)}, ChildProcess::Output::Discard);
     std::this_thread::sleep_for(500ms);
@@ -334,7 +335,7 @@ void tenThousandDevices(const Settings &settings)
         row("b3 skipped: the descriptor limit (%lu) is below %d devices", (unsigned long)limit.rlim_cur, settings.devices);
         return;
     }
-    const int port = unusedPort();
+    const int port = freePort();
     ChildProcess console;
     console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(port), "--expect-connections",
                    std::to_string(settings.devices)});
@@ -394,7 +395,7 @@ void startUp(const Settings &settings)
             startMs.push_back(double(std::stoll(ready[1]) - before) / 1e6);
     }
     ChildProcess idle;
-    idle.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(unusedPort())});
+    idle.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(freePort())});
     awaitLine(idle, "ready", 20s);
     std::this_thread::sleep_for(1s);
     const double rss = idle.residentMb();

@@ -7,6 +7,7 @@
 #include "child_process.h"
 #include "device_link.h"
 #include "frame.h"
+#include "free_port.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -658,5 +659,5 @@ int main(int argc, char *argv[])
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    return Soak(options, unusedPort()).run();
+    return Soak(options, freePort()).run();
 }

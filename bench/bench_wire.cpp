@@ -7,12 +7,12 @@
 #include "child_process.h"
 #include "frame.h"
 #include "free_port.h"
+#include "percentile.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -123,14 +123,6 @@ std::vector<std::string> awaitLine(ChildProcess &process, const std::string &wor
             return words;
     }
     return {};
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    if (values.empty())
-        return 0;
-    return values[std::min(values.size() - 1, std::size_t(std::ceil(p * double(values.size())) - 1))];
 }
 
 // Bytes no read of which can be a card report: 0x10 never occurs.

@@ -287,7 +287,7 @@ void streamIntoHeadless(const Settings &settings)
 {
     const int port = freePort();
     ChildProcess console;
-    console.start({settings.bin + "/src/console/cardconsole", "--headless", "--port", std::to_string(port)}, ChildProcess::Output::Discard);
+    console.start({CARDCONSOLE_PATH, "--headless", "--port", std::to_string(port)}, ChildProcess::Output::Discard);
     std::this_thread::sleep_for(500ms);
     const double rssBefore = console.residentMb();
     const double seconds = stream(port, settings.headlessBytes, true);

@@ -3,7 +3,7 @@
 // gives back what it took. Prints one line per check and exits non-zero when
 // any fails.
 //
-//   soak_driver --console PATH [--seconds N] [--devices N] [--memory-slack-mb M]
+//   soak_driver [--console PATH] [--seconds N] [--devices N] [--memory-slack-mb M]
 #include "free_port.h"
 #include "scenario.h"
 #include "soak_options.h"
@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
             options.memorySlackMb = std::stod(value);
     }
     if (options.console.empty()) {
-        std::fprintf(stderr, "usage: soak_driver --console PATH [--seconds N] [--devices N] [--memory-slack-mb M]\n");
+        std::fprintf(stderr, "usage: soak_driver [--console PATH] [--seconds N] [--devices N] [--memory-slack-mb M]\n");
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);

@@ -4,7 +4,7 @@
 #include <string>
 
 struct SoakOptions {
-    std::string console;  // the cardconsole program
+    std::string console = CARDCONSOLE_PATH;  // the cardconsole program; this build's unless told
     int seconds = 120;
     int devices = 300;
     double memorySlackMb = 5;

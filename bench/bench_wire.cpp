@@ -6,12 +6,13 @@
 //   bench_wire --bin DIR [--quick] [--only NAME]
 #include "child_process.h"
 #include "frame.h"
+#include "free_port.h"
+#include "percentile.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -124,14 +125,6 @@ std::vector<std::string> awaitLine(ChildProcess &process, const std::string &wor
     return {};
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    if (values.empty())
-        return 0;
-    return values[std::min(values.size() - 1, std::size_t(std::ceil(p * double(values.size())) - 1))];
-}
-
 // Bytes no read of which can be a card report: 0x10 never occurs.
 std::string streamChunk()
 {
@@ -145,7 +138,7 @@ std::string streamChunk()
 
 void turnaround(const Settings &settings)
 {
-    const int consolePort = unusedPort(), baselinePort = unusedPort();
+    const int consolePort = freePort(), baselinePort = freePort();
     ChildProcess console, baseline;
     console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(consolePort), "--approved-card", "1234567890"});
     baseline.start({settings.bin + "/bench/baseline_server", "--port", std::to_string(baselinePort), "answer"});
@@ -211,7 +204,7 @@ struct WindowStream {
 
 WindowStream windowStream(const Settings &settings, bool recording)
 {
-    const int port = unusedPort();
+    const int port = freePort();
     const std::string record = "/tmp/bench_wire_record_" + std::to_string(::getpid()) + ".txt";
     std::vector<std::string> arguments{settings.bin + "/bench/bench_window_host", "--port", std::to_string(port),
                                        "--expect-bytes", std::to_string(settings.windowBytes)};
@@ -258,7 +251,7 @@ void recordingCost(const Settings &settings)
 
 void streamIntoWindow(const Settings &settings)
 {
-    const int consolePort = unusedPort(), baselinePort = unusedPort();
+    const int consolePort = freePort(), baselinePort = freePort();
     ChildProcess console, baseline;
     console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(consolePort), "--expect-bytes",
                    std::to_string(settings.windowBytes)});
@@ -292,9 +285,9 @@ void streamIntoWindow(const Settings &settings)
 
 void streamIntoHeadless(const Settings &settings)
 {
-    const int port = unusedPort();
+    const int port = freePort();
     ChildProcess console;
-    console.start({settings.bin + "/src/console/cardconsole", "--headless", "--port", std::to_string(port)}, ChildProcess::Output::Discard);
+    console.start({CARDCONSOLE_PATH, "--headless", "--port", std::to_string(port)}, ChildProcess::Output::Discard);
     std::this_thread::sleep_for(500ms);
     const double rssBefore = console.residentMb();
     const double seconds = stream(port, settings.headlessBytes, true);
@@ -334,7 +327,7 @@ void tenThousandDevices(const Settings &settings)
         row("b3 skipped: the descriptor limit (%lu) is below %d devices", (unsigned long)limit.rlim_cur, settings.devices);
         return;
     }
-    const int port = unusedPort();
+    const int port = freePort();
     ChildProcess console;
     console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(port), "--expect-connections",
                    std::to_string(settings.devices)});
@@ -394,7 +387,7 @@ void startUp(const Settings &settings)
             startMs.push_back(double(std::stoll(ready[1]) - before) / 1e6);
     }
     ChildProcess idle;
-    idle.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(unusedPort())});
+    idle.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(freePort())});
     awaitLine(idle, "ready", 20s);
     std::this_thread::sleep_for(1s);
     const double rss = idle.residentMb();

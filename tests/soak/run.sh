@@ -23,4 +23,4 @@ bash scripts/setup.sh
 cmake -S . -B "$build_dir" -G Ninja "${options[@]}" >/dev/null
 cmake --build "$build_dir" --parallel --target cardconsole soak_driver
 ulimit -n "$(ulimit -Hn)"
-"$build_dir/tests/soak/soak_driver" --console "$build_dir/src/console/cardconsole" --seconds "$seconds" --memory-slack-mb "$slack"
+"$build_dir/tests/soak/soak_driver" --seconds "$seconds" --memory-slack-mb "$slack"

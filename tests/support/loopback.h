@@ -3,10 +3,10 @@
 // turning, because the console under test lives on this same thread.
 
 #include "device_link.h"
+#include "free_port.h"
 #include "support/wire.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QTest>
 
 #include <netinet/in.h>
@@ -30,28 +30,9 @@ inline std::string receive(DeviceLink &device, std::size_t count, std::chrono::m
     return device.receive(count, timeout, turnEventLoop);
 }
 
-// A port nobody uses right now, for tests that must type a port into the
-// window (which refuses 0). Taken below the kernel's ephemeral range, where
-// the test devices' own source ports cannot collide with it.
-inline int freePort()
-{
-    static quint32 next = 20000 + QRandomGenerator::global()->bounded(10000);
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const int port = int(20000 + (next++ % 12000));
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int reuse = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        address.sin_port = htons(quint16(port));
-        const bool free = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-        ::close(fd);
-        if (free)
-            return port;
-    }
-    qFatal("no free port found");
-}
+// The one free-port helper, for tests that must type a port into the window
+// (which refuses 0) or start a console process on one.
+using ::freePort;
 
 // A socket that holds a port in the listening state, so binding it fails.
 class PortBlocker {

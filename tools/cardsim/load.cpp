@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "console_reply.h"
 #include "device_link.h"
+#include "percentile.h"
 #include "piece_buffer.h"
 
 #include <algorithm>
@@ -36,14 +37,6 @@ std::string sourceAddressFor(int index)
 std::string deviceIdFor(int index)
 {
     return byteToHex(static_cast<std::uint8_t>((index + 1) % 256));
-}
-
-double percentile(std::vector<double> sorted, double fraction)
-{
-    if (sorted.empty())
-        return 0;
-    const auto rank = std::size_t(fraction * double(sorted.size() - 1) + 0.5);
-    return sorted[std::min(rank, sorted.size() - 1)];
 }
 
 }  // namespace

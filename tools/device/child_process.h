@@ -2,6 +2,8 @@
 // A program started by the soak and the benchmarks: its output pipes, and
 // what the system says it uses (memory, CPU time, descriptors).
 
+#include "free_port.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -10,9 +12,8 @@
 #include <sys/types.h>
 #include <vector>
 
-// A port nothing listens on right now, for a program about to be started
-// on it (the system's choice of a free ephemeral port).
-int unusedPort();
+// The older name of freePort(), which some tests still call.
+inline int unusedPort() { return freePort(); }
 
 class ChildProcess {
 public:

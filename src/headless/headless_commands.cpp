@@ -2,135 +2,30 @@
 
 #include "console_session.h"
 #include "event_dispatch.h"
-#include "termination_request.h"
+#include "stdin_line_reader.h"
 
-#include <QSocketNotifier>
-
-#include <cerrno>
-#include <fcntl.h>
 #include <utility>
-#include <unistd.h>
 
 namespace {
 // What an operator can type into these fields.
 constexpr qsizetype indexFieldLength = OperatorFields::typingLimit(OperatorField::Index);
 constexpr qsizetype deviceIdFieldLength = OperatorFields::typingLimit(OperatorField::DeviceId);
 constexpr qsizetype approvedCardFieldLength = OperatorFields::typingLimit(OperatorField::ApprovedCard);
-// Standard input taken in one turn of the event loop, so that a writer that
-// never stops cannot keep the devices waiting.
-constexpr qsizetype inputPerTurn = 64 * 1024;
-// Command text read while a command runs (its pause lets input in); past
-// this, input stays in the pipe until the commands before it have run.
-constexpr qsizetype maxQueuedLength = 1024 * 1024;
 }  // namespace
 
 HeadlessCommands::HeadlessCommands(ConsoleSession &session, std::function<void(const QString &)> reportError,
                                    std::function<void(const QStringList &, const QString &)> printList, QObject *parent)
     : QObject(parent), m_session(session), m_reportError(std::move(reportError)), m_printList(std::move(printList))
 {
-    m_inputFlags = ::fcntl(STDIN_FILENO, F_GETFL);
-    ::fcntl(STDIN_FILENO, F_SETFL, m_inputFlags | O_NONBLOCK);
-    m_input = new QSocketNotifier(qintptr(STDIN_FILENO), QSocketNotifier::Read, this);
-    connect(m_input, &QSocketNotifier::activated, this, &HeadlessCommands::readInput);
+    new StdinLineReader([this](const QString &line) { run(line); }, m_reportError, this);
 }
 
-HeadlessCommands::~HeadlessCommands()
-{
-    ::fcntl(STDIN_FILENO, F_SETFL, m_inputFlags);
-}
+HeadlessCommands::~HeadlessCommands() = default;
 
 QString HeadlessCommands::usage()
 {
     return QStringLiteral("commands: poll INDEX ID, ok INDEX ID, error INDEX ID, version, retry, send INDEX TEXT, "
                           "clear, list, approved CARD, auto on|off, quit");
-}
-
-void HeadlessCommands::readInput()
-{
-    char chunk[16 * 1024];
-    for (qsizetype taken = 0; taken < inputPerTurn;) {
-        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got > 0) {
-            taken += got;
-            takeLines(QByteArrayView(chunk, got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got == 0) {
-            // The end of the input ends the commands, not the console.
-            m_inputEnded = true;
-            m_input->setEnabled(false);
-            if (!m_partial.isEmpty())
-                endLine({});
-            m_dropping = false;
-        }
-        break;
-    }
-    if (m_queuedLength >= maxQueuedLength)
-        m_input->setEnabled(false);  // the rest waits in the pipe; runQueued reads on
-    runQueued();
-}
-
-// Only the new bytes are searched for line ends: the partial line before
-// them holds none.
-void HeadlessCommands::takeLines(QByteArrayView bytes)
-{
-    for (qsizetype newline; (newline = bytes.indexOf('\n')) >= 0; bytes = bytes.sliced(newline + 1))
-        endLine(bytes.first(newline));
-    if (m_dropping)
-        return;
-    // One byte more than a line may hold: it may be the CR of a CR LF.
-    if (m_partial.size() + bytes.size() > maxLineBytes + 1) {
-        m_partial.clear();
-        m_dropping = true;
-        reportLongLine();
-        return;
-    }
-    m_partial.append(bytes);
-}
-
-void HeadlessCommands::endLine(QByteArrayView tail)
-{
-    if (std::exchange(m_dropping, false))
-        return;  // the end of a line already refused
-    QByteArray line = std::exchange(m_partial, {});
-    line.append(tail);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    if (line.size() > maxLineBytes) {
-        reportLongLine();
-        return;
-    }
-    QueuedLine queued{QString::fromUtf8(line)};
-    m_queuedLength += queued.text.size();
-    m_queued << std::move(queued);
-}
-
-// Queued, so that it comes after the errors and output of the commands
-// before it.
-void HeadlessCommands::reportLongLine()
-{
-    m_queued << QueuedLine{{}, true};
-}
-
-void HeadlessCommands::runQueued()
-{
-    if (m_running)
-        return;  // a handler further up is pausing; it goes on with the queue
-    m_running = true;
-    // Nothing runs after `quit` or another request to end.
-    while (!m_queued.isEmpty() && !terminationRequested()) {
-        const QueuedLine line = m_queued.takeFirst();
-        m_queuedLength -= line.text.size();
-        if (line.tooLong)
-            m_reportError(QStringLiteral("a command line takes at most %1 bytes; ignored up to its end").arg(maxLineBytes));
-        else
-            run(line.text);
-    }
-    m_running = false;
-    if (!m_inputEnded)
-        m_input->setEnabled(true);
 }
 
 void HeadlessCommands::run(const QString &line)

@@ -31,6 +31,8 @@ signals:
     void quitRequested();
 
 private:
+    void refuse(const QString &why) const;
+
     ConsoleSession &m_session;
     std::function<void(const QString &)> m_reportError;
     std::function<void(const QStringList &, const QString &)> m_printList;

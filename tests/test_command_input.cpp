@@ -1,8 +1,12 @@
-// Command lines on standard input have a bound: a line longer than 64 KiB is
-// refused with one short line, the rest of it up to its newline is dropped,
-// and devices are served all the while.
+// Command lines on standard input: a command with the wrong arguments, or a
+// word longer than its field takes, is refused with one line and runs
+// nothing; a line longer than 64 KiB is refused with one short line, the
+// rest of it up to its newline is dropped, and devices are served all the
+// while.
 #include <QtTest>
 
+#include "console_log.h"
+#include "console_session.h"
 #include "headless_commands.h"
 #include "support/console_fixture.h"
 #include "support/headless_process.h"
@@ -93,11 +97,124 @@ long residentKb(qint64 pid)
 class TestCommandInput : public QObject {
     Q_OBJECT
 private slots:
+    void badArgumentsRunNothing_data();
+    void badArgumentsRunNothing();
+    void wordsAsLongAsTheirFieldsAreTaken_data();
+    void wordsAsLongAsTheirFieldsAreTaken();
     void linesAtAndBeyondTheCap_data();
     void linesAtAndBeyondTheCap();
     void endlessLineWhileADeviceReports_data();
     void endlessLineWhileADeviceReports();
 };
+
+void TestCommandInput::badArgumentsRunNothing_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("refusal");
+    const auto row = [](const char *line, const QString &refusal) { QTest::newRow(line) << QString::fromUtf8(line) << refusal; };
+    row("bogus", "unknown command 'bogus'");
+    row("Poll 0 01", "unknown command 'Poll'");
+    row("poll\t0 01", "unknown command 'poll\t0'");  // words are split at spaces only
+    row("poll", "'poll' takes 2 arguments, not 0");
+    row("  poll   0 ", "'poll' takes 2 arguments, not 1");
+    row("poll 0 01 x", "'poll' takes 2 arguments, not 3");
+    row("poll 12 01", "INDEX takes at most 1 character as its field does: 12");
+    row("poll 0 012", "ID takes at most 2 characters as its field does: 012");
+    row("poll 12 012", "INDEX takes at most 1 character as its field does: 12");
+    row("poll 가나 01", "INDEX takes at most 1 character as its field does: 가나");  // characters, not bytes
+    row("ok 0", "'ok' takes 2 arguments, not 1");
+    row("ok 0 01 02", "'ok' takes 2 arguments, not 3");
+    row("ok 10 01", "INDEX takes at most 1 character as its field does: 10");
+    row("ok 1 123", "ID takes at most 2 characters as its field does: 123");
+    row("error", "'error' takes 2 arguments, not 0");
+    row("error 00 01", "INDEX takes at most 1 character as its field does: 00");
+    row("error 0 1234", "ID takes at most 2 characters as its field does: 1234");
+    row("version now", "'version' takes 0 arguments, not 1");
+    row("retry 0 01", "'retry' takes 0 arguments, not 2");
+    row("send", "'send' takes 1 argument, not 0");
+    row("send 12 hello", "INDEX takes at most 1 character as its field does: 12");
+    row("clear all", "'clear' takes 0 arguments, not 1");
+    row("list 0", "'list' takes 0 arguments, not 1");
+    row("approved 1234 5678", "'approved' takes 1 argument, not 2");
+    row("approved 12345678901", "CARD takes at most 10 characters as its field does: 12345678901");
+    row("auto", "'auto' takes 1 argument, not 0");
+    row("auto on off", "'auto' takes 1 argument, not 2");
+    row("auto ON", "'auto' takes on or off, not ON");
+    row("auto %1", "'auto' takes on or off, not %1");
+    row("quit now", "'quit' takes 0 arguments, not 1");
+}
+
+// Each refusal in full, against the session alone: no field is filled, no
+// command runs, nothing is listed and nothing ends.
+void TestCommandInput::badArgumentsRunNothing()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, refusal);
+    PipedStandardInput input;
+    QStringList failures;
+    const FailureReporter previousReporter = setFailureReporter([&](const QString &message) { failures << message; });
+    ConsoleSession session;
+    QStringList protocolLines;
+    connect(&session.protocolView(), &ConsoleLog::lineAppended, [&](const QString &logLine) { protocolLines << logLine; });
+    const QString fieldsBefore[] = {"5", "42", "0000000001", "before"};
+    session.setField(OperatorField::Index, fieldsBefore[0]);
+    session.setField(OperatorField::DeviceId, fieldsBefore[1]);
+    session.setField(OperatorField::ApprovedCard, fieldsBefore[2]);
+    session.setField(OperatorField::FreeText, fieldsBefore[3]);
+    QStringList refused;
+    int listed = 0;
+    HeadlessCommands commands(session, [&](const QString &why) { refused << why; }, [&](const QStringList &, const QString &) { ++listed; });
+    QSignalSpy quits(&commands, &HeadlessCommands::quitRequested);
+
+    commands.run(line);
+    setFailureReporter(previousReporter);
+
+    QCOMPARE(refused, QStringList{refusal + " (commands: poll INDEX ID, ok INDEX ID, error INDEX ID, version, retry, send INDEX TEXT, "
+                                            "clear, list, approved CARD, auto on|off, quit)"});
+    QCOMPARE(session.field(OperatorField::Index), fieldsBefore[0]);
+    QCOMPARE(session.field(OperatorField::DeviceId), fieldsBefore[1]);
+    QCOMPARE(session.field(OperatorField::ApprovedCard), fieldsBefore[2]);
+    QCOMPARE(session.field(OperatorField::FreeText), fieldsBefore[3]);
+    QCOMPARE(session.automaticApproval(), true);
+    QCOMPARE(protocolLines, QStringList());
+    QCOMPARE(failures, QStringList());
+    QCOMPARE(listed, 0);
+    QCOMPARE(quits.count(), 0);
+}
+
+void TestCommandInput::wordsAsLongAsTheirFieldsAreTaken_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<OperatorField>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("INDEX of one character") << "poll 9 01" << OperatorField::Index << "9";
+    QTest::newRow("INDEX of one Hangul character") << "ok 가 01" << OperatorField::Index << "가";
+    QTest::newRow("ID of two characters") << "error 0 99" << OperatorField::DeviceId << "99";
+    QTest::newRow("CARD of ten characters") << "approved 1234567890" << OperatorField::ApprovedCard << "1234567890";
+    QTest::newRow("approved alone empties it") << "approved" << OperatorField::ApprovedCard << "";
+    QTest::newRow("TEXT after one space, as typed") << "send 0  two  spaces " << OperatorField::FreeText << " two  spaces ";
+    QTest::newRow("TEXT of nothing") << "send 0" << OperatorField::FreeText << "";
+    QTest::newRow("TEXT of any length") << "send 0 " + QString(100000, u'x') << OperatorField::FreeText << QString(100000, u'x');
+}
+
+// Without a listener the commands that send fail, as they would for an
+// operator; what matters here is that the words got into their fields.
+void TestCommandInput::wordsAsLongAsTheirFieldsAreTaken()
+{
+    QFETCH(QString, line);
+    QFETCH(OperatorField, field);
+    QFETCH(QString, text);
+    PipedStandardInput input;
+    const FailureReporter previousReporter = setFailureReporter([](const QString &) {});
+    ConsoleSession session;
+    session.setField(field, "before");
+    QStringList refused;
+    HeadlessCommands commands(session, [&](const QString &why) { refused << why; }, [](const QStringList &, const QString &) {});
+    commands.run(line);
+    setFailureReporter(previousReporter);
+    QCOMPARE(refused, QStringList());
+    QCOMPARE(session.field(field), text);
+}
 
 void TestCommandInput::linesAtAndBeyondTheCap_data()
 {

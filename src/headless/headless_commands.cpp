@@ -2,208 +2,201 @@
 
 #include "console_session.h"
 #include "event_dispatch.h"
-#include "termination_request.h"
+#include "stdin_line_reader.h"
 
-#include <QSocketNotifier>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <utility>
-#include <unistd.h>
+#include <algorithm>
+#include <array>
+#include <span>
 
 namespace {
-// What an operator can type into these fields.
-constexpr qsizetype indexFieldLength = OperatorFields::typingLimit(OperatorField::Index);
-constexpr qsizetype deviceIdFieldLength = OperatorFields::typingLimit(OperatorField::DeviceId);
-constexpr qsizetype approvedCardFieldLength = OperatorFields::typingLimit(OperatorField::ApprovedCard);
-// Standard input taken in one turn of the event loop, so that a writer that
-// never stops cannot keep the devices waiting.
-constexpr qsizetype inputPerTurn = 64 * 1024;
-// Command text read while a command runs (its pause lets input in); past
-// this, input stays in the pipe until the commands before it have run.
-constexpr qsizetype maxQueuedLength = 1024 * 1024;
+
+// One argument of a command, named as the usage shows it and as its
+// refusals quote it.
+struct Parameter {
+    enum Kind {
+        Word,          // one word, into `field`
+        OptionalWord,  // the same, or nothing, which empties `field`
+        RestOfLine,    // the rest of the line as typed, spaces included, into `field`
+        Switch,        // "on" or "off", given to `setSwitch`
+    };
+    QLatin1StringView name;
+    Kind kind = Word;
+    OperatorField field = OperatorField::FreeText;
+    void (ConsoleSession::*setSwitch)(bool) = nullptr;
+
+    // A word takes no more than an operator can type into its field.
+    constexpr qsizetype limit() const { return kind == Switch ? 0 : OperatorFields::typingLimit(field); }
+};
+
+constexpr Parameter indexArgument{QLatin1StringView("INDEX"), Parameter::Word, OperatorField::Index};
+constexpr Parameter deviceIdArgument{QLatin1StringView("ID"), Parameter::Word, OperatorField::DeviceId};
+constexpr Parameter freeTextArgument{QLatin1StringView("TEXT"), Parameter::RestOfLine, OperatorField::FreeText};
+constexpr Parameter approvedCardArgument{QLatin1StringView("CARD"), Parameter::OptionalWord, OperatorField::ApprovedCard};
+constexpr Parameter automaticApprovalArgument{QLatin1StringView("on|off"), Parameter::Switch, {},
+                                              &ConsoleSession::setAutomaticApproval};
+
+// What a command does once its arguments are in place, besides the
+// session command it runs.
+enum class Then { Nothing, PrintList, Quit };
+
+struct Command {
+    QLatin1StringView word;
+    std::array<Parameter, 2> parameters;  // those before the first without a name
+    void (ConsoleSession::*press)() = nullptr;  // the operator's command it runs, if any
+    Then then = Then::Nothing;
+
+    constexpr std::span<const Parameter> arguments() const
+    {
+        return {parameters.begin(), std::ranges::find_if(parameters, [](const Parameter &p) { return p.name.isEmpty(); })};
+    }
+    // Words after the command word, the rest of the line not counted.
+    constexpr qsizetype wordsTaken() const
+    {
+        return std::ranges::count_if(arguments(), [](const Parameter &p) { return p.kind != Parameter::RestOfLine; });
+    }
+    constexpr qsizetype wordsNeeded() const
+    {
+        return std::ranges::count_if(arguments(),
+                                     [](const Parameter &p) { return p.kind == Parameter::Word || p.kind == Parameter::Switch; });
+    }
+    constexpr bool takesRestOfLine() const { return !arguments().empty() && arguments().back().kind == Parameter::RestOfLine; }
+};
+
+// In the order the usage lists them.
+constexpr Command commands[] = {
+    {QLatin1StringView("poll"), {indexArgument, deviceIdArgument}, &ConsoleSession::pollDevice},
+    {QLatin1StringView("ok"), {indexArgument, deviceIdArgument}, &ConsoleSession::approveDevice},
+    {QLatin1StringView("error"), {indexArgument, deviceIdArgument}, &ConsoleSession::rejectDevice},
+    {QLatin1StringView("version"), {}, &ConsoleSession::requestVersion},
+    {QLatin1StringView("retry"), {}, &ConsoleSession::requestRetry},
+    {QLatin1StringView("send"), {indexArgument, freeTextArgument}, &ConsoleSession::sendFreeText},
+    {QLatin1StringView("clear"), {}, &ConsoleSession::clearLogs},
+    {QLatin1StringView("list"), {}, &ConsoleSession::refreshClientList, Then::PrintList},
+    {QLatin1StringView("approved"), {approvedCardArgument}},
+    {QLatin1StringView("auto"), {automaticApprovalArgument}},
+    {QLatin1StringView("quit"), {}, nullptr, Then::Quit},
+};
+
+// The rest of the line can only be the last argument.
+static_assert(std::ranges::none_of(commands, [](const Command &command) {
+    const auto arguments = command.arguments();
+    return std::ranges::count(arguments, Parameter::RestOfLine, &Parameter::kind) > qsizetype(command.takesRestOfLine());
+}));
+
+const Command *commandNamed(const QString &word)
+{
+    for (const Command &command : commands) {
+        if (command.word == word)
+            return &command;
+    }
+    return nullptr;
+}
+
+// The line after its first `wordCount` words and the one space after them.
+QString restOfLine(const QString &line, const QStringList &words, qsizetype wordCount)
+{
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < wordCount; ++i)
+        end = line.indexOf(words[i], end) + words[i].size();
+    return line.mid(end + 1);
+}
+
+QString plural(qsizetype count) { return count == 1 ? QString() : QStringLiteral("s"); }
+
 }  // namespace
 
 HeadlessCommands::HeadlessCommands(ConsoleSession &session, std::function<void(const QString &)> reportError,
                                    std::function<void(const QStringList &, const QString &)> printList, QObject *parent)
     : QObject(parent), m_session(session), m_reportError(std::move(reportError)), m_printList(std::move(printList))
 {
-    m_inputFlags = ::fcntl(STDIN_FILENO, F_GETFL);
-    ::fcntl(STDIN_FILENO, F_SETFL, m_inputFlags | O_NONBLOCK);
-    m_input = new QSocketNotifier(qintptr(STDIN_FILENO), QSocketNotifier::Read, this);
-    connect(m_input, &QSocketNotifier::activated, this, &HeadlessCommands::readInput);
+    new StdinLineReader([this](const QString &line) { run(line); }, m_reportError, this);
 }
 
-HeadlessCommands::~HeadlessCommands()
-{
-    ::fcntl(STDIN_FILENO, F_SETFL, m_inputFlags);
-}
+HeadlessCommands::~HeadlessCommands() = default;
 
 QString HeadlessCommands::usage()
 {
-    return QStringLiteral("commands: poll INDEX ID, ok INDEX ID, error INDEX ID, version, retry, send INDEX TEXT, "
-                          "clear, list, approved CARD, auto on|off, quit");
-}
-
-void HeadlessCommands::readInput()
-{
-    char chunk[16 * 1024];
-    for (qsizetype taken = 0; taken < inputPerTurn;) {
-        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got > 0) {
-            taken += got;
-            takeLines(QByteArrayView(chunk, got));
-            continue;
+    static const QString text = [] {
+        QStringList shown;
+        for (const Command &command : commands) {
+            QString entry = command.word;
+            for (const Parameter &parameter : command.arguments()) {
+                entry += u' ';
+                entry += parameter.name;
+            }
+            shown << entry;
         }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got == 0) {
-            // The end of the input ends the commands, not the console.
-            m_inputEnded = true;
-            m_input->setEnabled(false);
-            if (!m_partial.isEmpty())
-                endLine({});
-            m_dropping = false;
-        }
-        break;
-    }
-    if (m_queuedLength >= maxQueuedLength)
-        m_input->setEnabled(false);  // the rest waits in the pipe; runQueued reads on
-    runQueued();
+        return QStringLiteral("commands: ") + shown.join(QStringLiteral(", "));
+    }();
+    return text;
 }
 
-// Only the new bytes are searched for line ends: the partial line before
-// them holds none.
-void HeadlessCommands::takeLines(QByteArrayView bytes)
+void HeadlessCommands::refuse(const QString &why) const
 {
-    for (qsizetype newline; (newline = bytes.indexOf('\n')) >= 0; bytes = bytes.sliced(newline + 1))
-        endLine(bytes.first(newline));
-    if (m_dropping)
-        return;
-    // One byte more than a line may hold: it may be the CR of a CR LF.
-    if (m_partial.size() + bytes.size() > maxLineBytes + 1) {
-        m_partial.clear();
-        m_dropping = true;
-        reportLongLine();
-        return;
-    }
-    m_partial.append(bytes);
-}
-
-void HeadlessCommands::endLine(QByteArrayView tail)
-{
-    if (std::exchange(m_dropping, false))
-        return;  // the end of a line already refused
-    QByteArray line = std::exchange(m_partial, {});
-    line.append(tail);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    if (line.size() > maxLineBytes) {
-        reportLongLine();
-        return;
-    }
-    QueuedLine queued{QString::fromUtf8(line)};
-    m_queuedLength += queued.text.size();
-    m_queued << std::move(queued);
-}
-
-// Queued, so that it comes after the errors and output of the commands
-// before it.
-void HeadlessCommands::reportLongLine()
-{
-    m_queued << QueuedLine{{}, true};
-}
-
-void HeadlessCommands::runQueued()
-{
-    if (m_running)
-        return;  // a handler further up is pausing; it goes on with the queue
-    m_running = true;
-    // Nothing runs after `quit` or another request to end.
-    while (!m_queued.isEmpty() && !terminationRequested()) {
-        const QueuedLine line = m_queued.takeFirst();
-        m_queuedLength -= line.text.size();
-        if (line.tooLong)
-            m_reportError(QStringLiteral("a command line takes at most %1 bytes; ignored up to its end").arg(maxLineBytes));
-        else
-            run(line.text);
-    }
-    m_running = false;
-    if (!m_inputEnded)
-        m_input->setEnabled(true);
+    m_reportError(why + QStringLiteral(" (") + usage() + u')');
 }
 
 void HeadlessCommands::run(const QString &line)
 {
-    const QString command = line.section(u' ', 0, 0, QString::SectionSkipEmpty);
-    const QStringList arguments = line.split(u' ', Qt::SkipEmptyParts).mid(1);
-    const auto refuse = [&](const QString &why) { m_reportError(why + QStringLiteral(" (") + usage() + u')'); };
-    const auto expect = [&](qsizetype count) {
-        if (arguments.size() == count)
-            return true;
-        refuse(QStringLiteral("'%1' takes %2 argument%3, not %4").arg(command).arg(count).arg(count == 1 ? "" : "s").arg(arguments.size()));
-        return false;
-    };
-    const auto fits = [&](const QString &what, const QString &text, qsizetype length) {
-        if (text.size() <= length)
-            return true;
-        refuse(QStringLiteral("%1 takes at most %2 character%3 as its field does: %4").arg(what).arg(length).arg(length == 1 ? "" : "s").arg(text));
-        return false;
-    };
-    ConsoleSession &session = m_session;
-    const auto press = [&session](void (ConsoleSession::*command)()) {
-        dispatchEvent([&session, command] { (session.*command)(); });
-    };
-
     if (line.trimmed().isEmpty())
         return;
-    if (command == "poll" || command == "ok" || command == "error") {
-        if (!expect(2) || !fits("INDEX", arguments[0], indexFieldLength) || !fits("ID", arguments[1], deviceIdFieldLength))
-            return;
-        m_session.setField(OperatorField::Index, arguments[0]);
-        m_session.setField(OperatorField::DeviceId, arguments[1]);
-        press(command == "poll" ? &ConsoleSession::pollDevice : command == "ok" ? &ConsoleSession::approveDevice : &ConsoleSession::rejectDevice);
-    } else if (command == "version" || command == "retry") {
-        if (expect(0))
-            press(command == "version" ? &ConsoleSession::requestVersion : &ConsoleSession::requestRetry);
-    } else if (command == "send") {
-        if (arguments.size() < 1) {
-            expect(1);
+    const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    const QString &word = words.first();
+    const Command *command = commandNamed(word);
+    if (!command) {
+        refuse(QStringLiteral("unknown command '%1'").arg(word));
+        return;
+    }
+
+    // The rest of the line, when it takes that, is any length, nothing
+    // included.
+    const qsizetype given = words.size() - 1;
+    const qsizetype taken = command->wordsTaken();
+    if (given < command->wordsNeeded() || (given > taken && !command->takesRestOfLine())) {
+        refuse(QStringLiteral("'%1' takes %2 argument%3, not %4").arg(word).arg(taken).arg(plural(taken)).arg(given));
+        return;
+    }
+
+    // Nothing is filled in before every argument is found good.
+    QStringList values;
+    const std::span<const Parameter> parameters = command->arguments();
+    for (qsizetype i = 0; i < qsizetype(parameters.size()); ++i) {
+        const Parameter &parameter = parameters[i];
+        const QString value = parameter.kind == Parameter::RestOfLine ? restOfLine(line, words, i + 1) : words.value(i + 1);
+        if (parameter.kind == Parameter::Switch && value != u"on" && value != u"off") {
+            const QString choices = QString(parameter.name).replace(u'|', QStringLiteral(" or "));
+            refuse(QStringLiteral("'%1' takes %2, not %3").arg(word, choices, value));
             return;
         }
-        if (!fits("INDEX", arguments[0], indexFieldLength))
+        const qsizetype limit = parameter.limit();
+        if (limit > 0 && value.size() > limit) {
+            refuse(QStringLiteral("%1 takes at most %2 character%3 as its field does: %4")
+                       .arg(parameter.name)
+                       .arg(limit)
+                       .arg(plural(limit))
+                       .arg(value));
             return;
-        // The text is the rest of the line as typed, spaces included.
-        const qsizetype indexAt = line.indexOf(arguments[0], line.indexOf(command) + command.size());
-        m_session.setField(OperatorField::Index, arguments[0]);
-        m_session.setField(OperatorField::FreeText, line.mid(indexAt + arguments[0].size() + 1));
-        press(&ConsoleSession::sendFreeText);
-    } else if (command == "clear") {
-        if (expect(0))
-            press(&ConsoleSession::clearLogs);
-    } else if (command == "list") {
-        if (!expect(0))
-            return;
-        press(&ConsoleSession::refreshClientList);
+        }
+        values << value;
+    }
+
+    for (qsizetype i = 0; i < qsizetype(parameters.size()); ++i) {
+        const Parameter &parameter = parameters[i];
+        if (parameter.kind == Parameter::Switch)
+            (m_session.*parameter.setSwitch)(values[i] == u"on");
+        else
+            m_session.setField(parameter.field, values[i]);
+    }
+    if (command->press) {
+        ConsoleSession &session = m_session;
+        const auto press = command->press;
+        dispatchEvent([&session, press] { (session.*press)(); });
+    }
+    switch (command->then) {
+    case Then::Nothing: break;
+    case Then::PrintList:
         m_printList(m_session.clientListEntries(), QString::number(m_session.shownConnectionCount()));
-    } else if (command == "approved") {
-        if (arguments.size() > 1 && !expect(1))
-            return;
-        const QString card = arguments.value(0);
-        if (fits("CARD", card, approvedCardFieldLength))
-            m_session.setField(OperatorField::ApprovedCard, card);
-    } else if (command == "auto") {
-        if (!expect(1))
-            return;
-        if (arguments[0] != "on" && arguments[0] != "off") {
-            refuse(QStringLiteral("'auto' takes on or off, not %1").arg(arguments[0]));
-            return;
-        }
-        m_session.setAutomaticApproval(arguments[0] == "on");
-    } else if (command == "quit") {
-        if (expect(0))
-            emit quitRequested();
-    } else {
-        refuse(QStringLiteral("unknown command '%1'").arg(command));
+        break;
+    case Then::Quit: emit quitRequested(); break;
     }
 }

@@ -1,0 +1,122 @@
+#include "stdin_line_reader.h"
+
+#include "termination_request.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <utility>
+#include <unistd.h>
+
+namespace {
+// Standard input taken in one turn of the event loop, so that a writer that
+// never stops cannot keep the devices waiting.
+constexpr qsizetype inputPerTurn = 64 * 1024;
+// Line text read while a line is handled (its pause lets input in); past
+// this, input stays in the pipe until the lines before it are handled.
+constexpr qsizetype maxQueuedLength = 1024 * 1024;
+}  // namespace
+
+StdinLineReader::StdinLineReader(std::function<void(const QString &)> handleLine,
+                                 std::function<void(const QString &)> reportError, QObject *parent)
+    : QObject(parent), m_handleLine(std::move(handleLine)), m_reportError(std::move(reportError))
+{
+    m_inputFlags = ::fcntl(STDIN_FILENO, F_GETFL);
+    ::fcntl(STDIN_FILENO, F_SETFL, m_inputFlags | O_NONBLOCK);
+    m_input = new QSocketNotifier(qintptr(STDIN_FILENO), QSocketNotifier::Read, this);
+    connect(m_input, &QSocketNotifier::activated, this, &StdinLineReader::readInput);
+}
+
+StdinLineReader::~StdinLineReader()
+{
+    ::fcntl(STDIN_FILENO, F_SETFL, m_inputFlags);
+}
+
+void StdinLineReader::readInput()
+{
+    char chunk[16 * 1024];
+    for (qsizetype taken = 0; taken < inputPerTurn;) {
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got > 0) {
+            taken += got;
+            takeLines(QByteArrayView(chunk, got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0) {
+            // The end of the input ends the commands, not the console.
+            m_inputEnded = true;
+            m_input->setEnabled(false);
+            if (!m_partial.isEmpty())
+                endLine({});
+            m_dropping = false;
+        }
+        break;
+    }
+    if (m_queuedLength >= maxQueuedLength)
+        m_input->setEnabled(false);  // the rest waits in the pipe; handleQueued reads on
+    handleQueued();
+}
+
+// Only the new bytes are searched for line ends: the partial line before
+// them holds none.
+void StdinLineReader::takeLines(QByteArrayView bytes)
+{
+    for (qsizetype newline; (newline = bytes.indexOf('\n')) >= 0; bytes = bytes.sliced(newline + 1))
+        endLine(bytes.first(newline));
+    if (m_dropping)
+        return;
+    // One byte more than a line may hold: it may be the CR of a CR LF.
+    if (m_partial.size() + bytes.size() > maxLineBytes + 1) {
+        m_partial.clear();
+        m_dropping = true;
+        reportLongLine();
+        return;
+    }
+    m_partial.append(bytes);
+}
+
+void StdinLineReader::endLine(QByteArrayView tail)
+{
+    if (std::exchange(m_dropping, false))
+        return;  // the end of a line already refused
+    QByteArray line = std::exchange(m_partial, {});
+    line.append(tail);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() > maxLineBytes) {
+        reportLongLine();
+        return;
+    }
+    QueuedLine queued{QString::fromUtf8(line)};
+    m_queuedLength += queued.text.size();
+    m_queued << std::move(queued);
+}
+
+// Queued, so that it comes after the errors and output of the lines before
+// it.
+void StdinLineReader::reportLongLine()
+{
+    m_queued << QueuedLine{{}, true};
+}
+
+void StdinLineReader::handleQueued()
+{
+    if (m_handling)
+        return;  // a handler further up is pausing; it goes on with the queue
+    m_handling = true;
+    // Nothing is handled after `quit` or another request to end.
+    while (!m_queued.isEmpty() && !terminationRequested()) {
+        const QueuedLine line = m_queued.takeFirst();
+        m_queuedLength -= line.text.size();
+        if (line.tooLong)
+            m_reportError(QStringLiteral("a command line takes at most %1 bytes; ignored up to its end").arg(maxLineBytes));
+        else
+            m_handleLine(line.text);
+    }
+    m_handling = false;
+    if (!m_inputEnded)
+        m_input->setEnabled(true);
+}

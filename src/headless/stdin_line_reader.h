@@ -1,0 +1,54 @@
+#pragma once
+// Command lines from standard input, read without blocking the event loop
+// and handed on one at a time, without their line end (LF or CR LF). A line
+// whose handler lets pending events run does not let the next one in: lines
+// that arrive meanwhile wait, and are handed on in order once it returns.
+// Every buffer has a bound, so a writer that never stops, or never ends its
+// line, costs neither memory nor the devices' turn.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QSocketNotifier;
+
+class StdinLineReader : public QObject {
+    Q_OBJECT
+public:
+    // `handleLine` gets each line; `reportError` the one-line refusal of a
+    // line longer than maxLineBytes, in its place among the lines.
+    StdinLineReader(std::function<void(const QString &line)> handleLine,
+                    std::function<void(const QString &why)> reportError, QObject *parent = nullptr);
+    ~StdinLineReader() override;
+
+    // The longest line, without its line end. A longer one is refused with
+    // one short error, and what follows of it up to its newline is dropped.
+    static constexpr qsizetype maxLineBytes = 64 * 1024;
+
+private:
+    void readInput();
+    void takeLines(QByteArrayView bytes);
+    void endLine(QByteArrayView tail);
+    void reportLongLine();
+    void handleQueued();
+
+    std::function<void(const QString &)> m_handleLine;
+    std::function<void(const QString &)> m_reportError;
+    QSocketNotifier *m_input = nullptr;
+    QByteArray m_partial;       // the line read so far; never longer than a line may be
+    bool m_dropping = false;    // inside a refused line, up to its newline
+    bool m_inputEnded = false;
+    // Lines waiting while one is handled; a refused long line keeps its
+    // place among them, so its error comes in order.
+    struct QueuedLine {
+        QString text;
+        bool tooLong = false;
+    };
+    QList<QueuedLine> m_queued;
+    qsizetype m_queuedLength = 0;  // of their texts, to bound them
+    bool m_handling = false;
+    int m_inputFlags = 0;  // restored at the end: a terminal's flags are the shell's too
+};

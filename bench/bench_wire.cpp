@@ -43,7 +43,6 @@ struct Settings {
 };
 
 std::map<std::string, double> figures;
-std::vector<std::string> tableLines;
 
 void record(const std::string &key, double value) { figures[key] = value; }
 

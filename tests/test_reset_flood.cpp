@@ -5,6 +5,7 @@
 
 #include "child_process.h"
 #include "device_link.h"
+#include "free_port.h"
 #include "support/wire.h"
 
 #include <atomic>
@@ -51,7 +52,7 @@ void TestResetFlood::consoleRecoversAtOnceAfterResetFlood()
     constexpr int connectionsPerThread = 25000;  // a bound should the machine be very fast
     constexpr int addressesPerThread = 250;      // 2,000 hosts in all
 
-    const int port = unusedPort();
+    const int port = freePort();
     ChildProcess console;
     QVERIFY(console.start({CARDCONSOLE_PATH, "--headless", "--port", std::to_string(port), "--approved-card", "1234567890"}));
     const std::optional<std::string> first = console.readLine(5s);

@@ -2,7 +2,6 @@
 // A program started by the soak and the benchmarks: its output pipes, and
 // what the system says it uses (memory, CPU time, descriptors).
 
-#include "free_port.h"
 
 #include <chrono>
 #include <cstdint>
@@ -11,9 +10,6 @@
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-// The older name of freePort(), which some tests still call.
-inline int unusedPort() { return freePort(); }
 
 class ChildProcess {
 public:

@@ -179,6 +179,19 @@ void TestLogView::matchesPlainTextField_data()
         << QStringList{"append Listen start", "append Client Connected 127.0.0.2", "drag 33,9 51,21", "type #"};
     QTest::newRow("a click places the caret, Shift+click extends")
         << QStringList{"append R:" + hundredBytes, "click 100,22", "shiftclick 40,34", "key Ctrl+C", "type @"};
+    QTest::newRow("Shift+Backspace deletes as Backspace does")
+        << QStringList{"append one", "key Ctrl+End", "type abc", "key Shift+Backspace", "key Backspace"};
+    QTest::newRow("Left and Right leave a selection at its start and end")
+        << QStringList{"append hello world", "key Ctrl+Home", "key Right", "key Shift+Right", "key Shift+Right", "key Right",
+                       "type >", "key Shift+Left", "key Shift+Left", "key Left", "type <"};
+    QTest::newRow("Ctrl+X cuts the selection") << QStringList{"append hello", "append world", "key Ctrl+Home", "key Shift+Down",
+                                                               "key Ctrl+X", "type >"};
+    QTest::newRow("Shift+End selects to a wrapped row's end")
+        << QStringList{"append R:" + hundredBytes, "key Ctrl+Home", "key Down", "key Right", "key Shift+End", "key Ctrl+C"};
+    QTest::newRow("Ctrl+Shift+Home selects to the start")
+        << QStringList{"append one", "append two", "key Ctrl+End", "key Ctrl+Shift+Home", "key Ctrl+C"};
+    QTest::newRow("the keypad's Enter breaks the line; keys the log has no use for do nothing")
+        << QStringList{"append one", "key Ctrl+Home", "key Right", "key Enter", "key Escape", "key Ctrl+B", "type x"};
 }
 
 // Each step goes to the log view and to the reference alike. Lines the

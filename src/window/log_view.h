@@ -6,20 +6,21 @@
 // operator: scrolling, selection with mouse and keyboard, Copy and Select
 // All, typing, deleting, pasting and Enter; lines the console appends always
 // go to the end, each followed by a line break, and the view keeps to the
-// end when they do.
+// end when they do. The lines' rows are LogLayout's, the caret and the edits
+// LogEditModel's; the view paints and turns events into their calls.
 
 #include "console_log.h"
-#include "log_wrap.h"
+#include "log_edit_model.h"
+#include "log_layout.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 class QMenu;
+struct LogKeyCommand;
 
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
@@ -36,19 +37,14 @@ public:
     QString toPlainText() const;
     // Whether the log ends with a line break (it does after every line the
     // console appends), leaving an empty line at its end for the caret.
-    bool endsWithLineBreak() const { return m_endsWithLineBreak; }
+    bool endsWithLineBreak() const { return m_layout.endsWithLineBreak(); }
     // Every row on screen and off it, as the view breaks the lines.
     QStringList rowTexts() const;
 
     // Where the operator's caret and selection are, as (line, column).
-    struct Position {
-        qsizetype line = 0;
-        qsizetype column = 0;
-        friend bool operator==(const Position &, const Position &) = default;
-        friend auto operator<=>(const Position &, const Position &) = default;
-    };
-    Position cursorPosition() const { return m_cursor; }
-    QString selectedText() const;
+    using Position = LogPosition;
+    Position cursorPosition() const { return m_edit.cursor(); }
+    QString selectedText() const { return m_edit.selectedText(); }
     void selectAll();
     void copy() const;
     void paste();
@@ -78,65 +74,28 @@ protected:
 private:
     void onLineAppended(const LogLine &line);
     void onCleared();
-
-    // A line's text and the rows it breaks into.
-    struct WrappedLine {
-        qsizetype line = -1;
-        QString text;
-        std::vector<RowSpan> spans;
-    };
-    using Wrapped = std::shared_ptr<const WrappedLine>;
-
-    qreal availableWidth() const;
-    int rowsOf(const LogLine &line) const;
-    int rowsOfText(const QString &text) const;
-    Wrapped wrapped(qsizetype line) const;
-    void forgetWrapped() const { m_longLines.clear(); }
-
-    // The lines the operator moves through: the store's, then the empty one
-    // after the final line break (an empty log is one empty line).
-    bool hasEmptyLastLine() const { return m_endsWithLineBreak || store().size() == 0; }
-    qsizetype lineCount() const { return store().size() + (hasEmptyLastLine() ? 1 : 0); }
-    qint64 documentRows() const { return m_totalRows + (hasEmptyLastLine() ? 1 : 0); }
-    QString lineText(qsizetype line) const;
+    // The caret back at the start, no drag, the view at the top.
+    void forgetCaret();
 
     void relayout();
-    void rebuildRowIndex();
     void scheduleRefresh();
     void refresh();
     void updateScrollRange();
-
-    qint64 firstRowOf(qsizetype line) const;
-    // The line holding a row, and the row's place within it.
-    std::pair<qsizetype, int> lineOfRow(qint64 row) const;
     int visibleRows() const;
     int pageRows() const;
 
+    void perform(const LogKeyCommand &command, const QString &text);
+    qint64 rowAt(QPoint viewportPoint) const;
     Position positionAt(QPoint viewportPoint) const;
-    qint64 rowOfPosition(const Position &position, qreal *x = nullptr) const;
-    Position positionInRow(qint64 row, qreal x) const;
     void moveCursor(const Position &to, bool select);
     void ensureCursorVisible();
-    qsizetype lineLength(qsizetype line) const;
-    Position documentEnd() const;
-    std::pair<Position, Position> selection() const;
-    bool hasSelection() const { return m_cursor != m_anchor; }
 
     ConsoleLog *m_log;
-    CharWidths m_widths;
+    LogLayout m_layout;
+    LogEditModel m_edit;
     qreal m_rowHeight = 12;
     qreal m_ascent = 10;
     qreal m_margin = 4;  // as a plain text field's document margin
-    static constexpr qsizetype linesPerChunk = 256;
-    std::vector<qint64> m_rowsBeforeChunk;  // rows above each chunk of lines
-    qint64 m_totalRows = 0;                 // rows of the store's lines
-    bool m_endsWithLineBreak = false;
-    // Lines long enough that decoding and wrapping them again for every
-    // paint and key would hold the window (a pasted megabyte), newest last.
-    static constexpr qsizetype longLineBytes = 64 * 1024;
-    static constexpr std::size_t longLinesKept = 4;
-    mutable std::vector<Wrapped> m_longLines;
-    Position m_cursor, m_anchor;
     bool m_dragging = false;
     static constexpr qint64 refreshIntervalMs = 16;
     bool m_refreshPending = false;

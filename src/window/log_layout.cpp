@@ -1,0 +1,166 @@
+#include "log_layout.h"
+
+#include <algorithm>
+
+LogLayout::LogLayout(ConsoleLog &log) : m_log(&log), m_index(log.store())
+{
+}
+
+void LogLayout::setLog(ConsoleLog &log)
+{
+    m_log = &log;
+    m_index.setStore(log.store());
+    forgetWrapped();
+    m_endsWithLineBreak = store().size() > 0;  // as every appended line leaves it
+}
+
+int LogLayout::rowsOf(LogLineKind kind, std::size_t byteCount, const QString &text) const
+{
+    if (kind != LogLineKind::Text)
+        return frameLineRows(kind, byteCount, m_width, m_widths);
+    return int(wrapRows(text, m_width, m_widths).size());
+}
+
+// Everything depends on the width and the font; both are fixed once the
+// window is up, so this runs at start and not again.
+void LogLayout::relayout(const QFont &font, qreal width)
+{
+    m_widths = CharWidths(font);
+    m_width = std::max(width, m_widths.narrow());
+    forgetWrapped();
+    LogStore &lines = m_log->store();
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+        const LogStore::Line stored = lines.at(line);
+        lines.setRowsAt(line, rowsOf(stored.kind, stored.bytes.size(),
+                                     stored.kind == LogLineKind::Text ? stored.text() : QString()));
+    }
+    m_index.rebuild();
+}
+
+// The text goes in followed by a line break, so the log ends with an empty
+// line: Ctrl+End puts the caret there and typing starts a line of the
+// operator's own. A log that ends in typed text gets the line after it all
+// the same, so the note stays a line of its own.
+LogPosition LogLayout::lineAppended(const LogLine &line)
+{
+    LogStore &lines = m_log->store();
+    const qsizetype index = lines.size() - 1;
+    const LogPosition previousEnd = m_endsWithLineBreak || index == 0 ? LogPosition{index, 0}
+                                                                        : LogPosition{index - 1, lineLength(index - 1)};
+    const int rows = rowsOf(line.kind, line.bytes.size(), line.text);
+    if (rows != 1)
+        lines.setRowsAt(index, rows);
+    m_index.appended();
+    m_endsWithLineBreak = true;
+    return previousEnd;
+}
+
+void LogLayout::cleared()
+{
+    forgetWrapped();
+    m_index.clear();
+    m_endsWithLineBreak = false;
+}
+
+void LogLayout::apply(const LogEdit &edit)
+{
+    forgetWrapped();
+    std::vector<int> rows;
+    rows.reserve(std::size_t(edit.lines.size()));
+    Wrapped caretLine;
+    for (qsizetype i = 0; i < edit.lines.size(); ++i) {
+        auto lineRows = std::make_shared<const WrappedLine>(
+            WrappedLine{edit.first + i, edit.lines[i], wrapRows(edit.lines[i], m_width, m_widths)});
+        rows.push_back(int(lineRows->spans.size()));
+        if (lineRows->line == edit.caret.line)
+            caretLine = std::move(lineRows);
+    }
+    m_log->replaceLines(edit.first, edit.replaced, edit.lines, rows);
+    m_endsWithLineBreak = edit.endsWithLineBreak && store().size() > 0;
+    // The caret's line is asked about next, to show the caret and to paint.
+    if (caretLine && store().at(edit.caret.line).bytes.size() >= std::size_t(longLineBytes))
+        m_longLines.push_back(std::move(caretLine));
+    m_index.rebuildFrom(edit.first);
+}
+
+QString LogLayout::lineText(qsizetype line) const
+{
+    return line < store().size() ? store().textAt(line) : QString();
+}
+
+qsizetype LogLayout::lineLength(qsizetype line) const
+{
+    if (line >= store().size())
+        return 0;
+    if (store().at(line).bytes.size() >= std::size_t(longLineBytes))
+        return wrapped(line)->text.size();
+    return store().textAt(line).size();
+}
+
+// Short lines are wrapped again whenever asked: that is cheaper than keeping
+// them. Long ones are kept until the lines or the width change.
+LogLayout::Wrapped LogLayout::wrapped(qsizetype line) const
+{
+    if (line >= store().size()) {
+        static const Wrapped emptyLine = std::make_shared<const WrappedLine>(WrappedLine{-1, {}, {RowSpan{}}});
+        return emptyLine;
+    }
+    for (const Wrapped &known : m_longLines) {
+        if (known->line == line)
+            return known;
+    }
+    auto result = std::make_shared<WrappedLine>();
+    result->line = line;
+    result->text = store().textAt(line);
+    result->spans = wrapRows(result->text, m_width, m_widths);
+    if (store().at(line).bytes.size() >= std::size_t(longLineBytes)) {
+        if (m_longLines.size() == longLinesKept)
+            m_longLines.erase(m_longLines.begin());
+        m_longLines.push_back(result);
+    }
+    return result;
+}
+
+std::pair<qsizetype, int> LogLayout::lineOfRow(qint64 row) const
+{
+    if (row >= m_index.totalRows() && hasEmptyLastLine())
+        return {store().size(), 0};
+    return m_index.lineOfRow(row);
+}
+
+qint64 LogLayout::rowOf(const LogPosition &position, qreal *x) const
+{
+    const Wrapped lineRows = wrapped(position.line);
+    const std::vector<RowSpan> &spans = lineRows->spans;
+    // The row holding the column: the last whose start is not past it.
+    const auto after = std::upper_bound(spans.begin() + 1, spans.end(), position.column,
+                                        [](qsizetype column, const RowSpan &span) { return column < span.start; });
+    const std::size_t r = std::size_t(after - spans.begin()) - 1;
+    if (x)
+        *x = m_widths.of(QStringView(lineRows->text).mid(spans[r].start, position.column - spans[r].start));
+    return m_index.firstRowOf(position.line) + qint64(r);
+}
+
+LogPosition LogLayout::positionInRow(qint64 row, qreal x) const
+{
+    row = std::clamp<qint64>(row, 0, rowCount() - 1);
+    const auto [line, within] = lineOfRow(row);
+    const Wrapped lineRows = wrapped(line);
+    const QString &text = lineRows->text;
+    const std::vector<RowSpan> &spans = lineRows->spans;
+    const RowSpan &span = spans[std::size_t(std::min<int>(within, int(spans.size()) - 1))];
+    const bool lastRow = std::size_t(within) + 1 >= spans.size();
+    // A row's end is the next row's start; on a wrapped row the caret stops
+    // before the character the row ends with.
+    const qsizetype lastColumn = lastRow ? span.length : std::max<qsizetype>(0, span.length - 1);
+    qreal acc = 0;
+    qsizetype column = 0;
+    while (column < lastColumn) {
+        const qreal w = m_widths.of(text[span.start + column]);
+        if (x < acc + w / 2)
+            break;
+        acc += w;
+        ++column;
+    }
+    return {line, span.start + column};
+}

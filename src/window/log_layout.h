@@ -1,0 +1,74 @@
+#pragma once
+// A log's lines laid out in rows at a view's font and width: what the view
+// paints and what the operator's caret moves through. Each line's rows are
+// kept in the log's store beside the line (the view's contract with the
+// log); the row index adds them up.
+
+#include "console_log.h"
+#include "log_edit_model.h"
+#include "log_row_index.h"
+#include "log_wrap.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class LogLayout final : public LogDocument {
+public:
+    explicit LogLayout(ConsoleLog &log);
+
+    // Another log, its lines taken as they are; rows come with relayout().
+    void setLog(ConsoleLog &log);
+    const LogStore &store() const { return m_log->store(); }
+    // Lays every line out again: the font or the width changed.
+    void relayout(const QFont &font, qreal width);
+    const CharWidths &widths() const { return m_widths; }
+
+    // The log's changes, as they come. An appended line gives where the log
+    // ended before it came.
+    LogPosition lineAppended(const LogLine &line);
+    void cleared();
+    // The operator's edit, made to the log's lines.
+    void apply(const LogEdit &edit);
+
+    // Whether the log ends with a line break (it does after every line the
+    // console appends), leaving an empty line at its end for the caret.
+    bool endsWithLineBreak() const { return m_endsWithLineBreak; }
+    // Rows of the kept lines, the empty last one left out.
+    qint64 keptRows() const { return m_index.totalRows(); }
+    // The line holding a row, and the row's place within it.
+    std::pair<qsizetype, int> lineOfRow(qint64 row) const;
+
+    // A line's text and the rows it breaks into.
+    struct WrappedLine {
+        qsizetype line = -1;
+        QString text;
+        std::vector<RowSpan> spans;
+    };
+    using Wrapped = std::shared_ptr<const WrappedLine>;
+    Wrapped wrapped(qsizetype line) const;
+
+    qsizetype lineCount() const override { return keptLineCount() + (hasEmptyLastLine() ? 1 : 0); }
+    qsizetype keptLineCount() const override { return store().size(); }
+    QString lineText(qsizetype line) const override;
+    qsizetype lineLength(qsizetype line) const override;
+    qint64 rowCount() const override { return m_index.totalRows() + (hasEmptyLastLine() ? 1 : 0); }
+    qint64 rowOf(const LogPosition &position, qreal *x) const override;
+    LogPosition positionInRow(qint64 row, qreal x) const override;
+
+private:
+    bool hasEmptyLastLine() const { return m_endsWithLineBreak || store().size() == 0; }
+    int rowsOf(LogLineKind kind, std::size_t byteCount, const QString &text) const;
+    void forgetWrapped() const { m_longLines.clear(); }
+
+    ConsoleLog *m_log;
+    LogRowIndex m_index;
+    CharWidths m_widths;
+    qreal m_width = 0;
+    bool m_endsWithLineBreak = false;
+    // Lines long enough that decoding and wrapping them again for every
+    // paint and key would hold the window (a pasted megabyte), newest last.
+    static constexpr qsizetype longLineBytes = 64 * 1024;
+    static constexpr std::size_t longLinesKept = 4;
+    mutable std::vector<Wrapped> m_longLines;
+};

@@ -6,6 +6,7 @@
 #include "card_report.h"
 #include "failure.h"
 #include "failure_text.h"
+#include "line_text.h"
 #include "log_lines.h"
 #include "number_field.h"
 #include "support/wire.h"
@@ -20,6 +21,8 @@ private slots:
     void applicationTitle_data();
     void applicationTitle();
     void logLines();
+    void lineTexts_data();
+    void lineTexts();
     void cardReply_data();
     void cardReply();
 };
@@ -117,10 +120,86 @@ void TestConsoleText::logLines()
     QCOMPARE(LogLines::cardReport(*zeroInCard, "10.0.0.5"), QStringLiteral("001번(10.0.0.5) 카드번호:123"));
     const auto highBytes = decodeCardReport(loopback::wireBytes("02 10 46 46 41 31 B0 A1 33 34 35 36 37 38 39 30"));
     QCOMPARE(LogLines::cardReport(*highBytes, "h"), QString::fromUtf8("255번(h) 카드번호:\u00B0\u00A1" "34567890"));
-    QCOMPARE(LogLines::sent(loopback::wireBytes("02 05 30 41 52 32 36")), QStringLiteral("Send-->: 02 05 30 41 52 32 36 "));
-    QCOMPARE(LogLines::received({}), QStringLiteral("     Re: "));
+    const std::string approval = loopback::wireBytes("02 05 30 41 52 32 36");
+    LogLine frame;
+    frame.kind = LogLineKind::Sent;
+    frame.bytes = approval;
+    QCOMPARE(shownText(frame), QStringLiteral("Send-->: 02 05 30 41 52 32 36 "));
+    frame.kind = LogLineKind::Received;
+    frame.bytes = {};
+    QCOMPARE(shownText(frame), QStringLiteral("     Re: "));
     QCOMPARE(LogLines::clientError("0-127.0.0.2"), QStringLiteral("Client에러발생 0-127.0.0.2"));
     QCOMPARE(LogLines::clientListEntry(3, "127.0.0.9"), QStringLiteral("3-127.0.0.9"));
+}
+
+// A line as the view shows it, as files write it, and as a file line with
+// its time; the time in a zone of +05:45, so hours and minutes both move.
+void TestConsoleText::lineTexts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("bytes");  // a frame's bytes or the text's UTF-8
+    QTest::addColumn<bool>("asQString");    // a text line given as a QString alone
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("filed");
+    QTest::addColumn<QByteArray>("timedLine");
+    const int text = int(LogLineKind::Text), received = int(LogLineKind::Received), sent = int(LogLineKind::Sent);
+    QTest::newRow("received frame") << received << loopback::wire("02 10 30 31") << false << false
+                                    << "     Re: 02 10 30 31 " << QByteArray("     Re: 02 10 30 31 ")
+                                    << QByteArray("2026-12-14T12:27:57.887\t     Re: 02 10 30 31 \n");
+    QTest::newRow("sent frame") << sent << loopback::wire("02 05 30 41 52 32 36") << false << false
+                                << "Send-->: 02 05 30 41 52 32 36 " << QByteArray("Send-->: 02 05 30 41 52 32 36 ")
+                                << QByteArray("2026-12-14T12:27:57.887\tSend-->: 02 05 30 41 52 32 36 \n");
+    QTest::newRow("empty read") << received << QByteArray() << false << false << "     Re: " << QByteArray("     Re: ")
+                                << QByteArray("2026-12-14T12:27:57.887\t     Re: \n");
+    QTest::newRow("frame bytes are never escaped") << received << loopback::wire("00 0A 5C FF") << false << false
+                                                   << "     Re: 00 0A 5C FF " << QByteArray("     Re: 00 0A 5C FF ")
+                                                   << QByteArray("2026-12-14T12:27:57.887\t     Re: 00 0A 5C FF \n");
+    QTest::newRow("text") << text << QByteArray("Listen start") << false << false << "Listen start"
+                          << QByteArray("Listen start") << QByteArray("2026-12-14T12:27:57.887\tListen start\n");
+    QTest::newRow("Korean text") << text << QByteArray("001\xEB\xB2\x88(127.0.0.1)") << false << false
+                                 << QStringLiteral("001\uBC88(127.0.0.1)")
+                                 << QByteArray("001\xEB\xB2\x88(127.0.0.1)")
+                                 << QByteArray("2026-12-14T12:27:57.887\t001\xEB\xB2\x88(127.0.0.1)\n");
+    QTest::newRow("control characters and backslashes escaped in files")
+        << text << QByteArray("a\tb\\c\x1B\xC2\x85") << false << false << QString::fromUtf8("a\tb\\c\x1B\u0085")
+        << QByteArray("a\\x09b\\\\c\\x1B\\x85") << QByteArray("2026-12-14T12:27:57.887\ta\\x09b\\\\c\\x1B\\x85\n");
+    QTest::newRow("text given as a QString alone") << text << QByteArray("Client Connected 127.0.0.1\n") << true << false
+                                                   << "Client Connected 127.0.0.1\n"
+                                                   << QByteArray("Client Connected 127.0.0.1\\x0A")
+                                                   << QByteArray("2026-12-14T12:27:57.887\tClient Connected 127.0.0.1\\x0A\n");
+    QTest::newRow("typed line: the tab alone") << text << QByteArray("typed note") << false << true << "typed note"
+                                               << QByteArray("typed note") << QByteArray("\ttyped note\n");
+}
+
+void TestConsoleText::lineTexts()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, asQString);
+    QFETCH(bool, typed);
+    qputenv("TZ", "<+0545>-5:45");
+    tzset();
+    LogLine line;
+    line.kind = LogLineKind(kind);
+    if (asQString)
+        line.text = QString::fromUtf8(bytes);
+    else
+        line.bytes = std::string_view(bytes.constData(), std::size_t(bytes.size()));
+    line.timeMs = 1797230577887;  // 2026-12-14T06:42:57.887Z
+    line.typed = typed;
+    QTEST(shownText(line), "shown");
+    QTEST(line.rendered(), "shown");
+    std::string written = "[";
+    appendFileText(written, line);
+    QTEST(QByteArray::fromStdString(written).mid(1), "filed");  // added to what was there
+    std::string timed, untimed;
+    LineTimeText times;
+    appendFileLine(timed, line, &times);
+    QTEST(QByteArray::fromStdString(timed), "timedLine");
+    appendFileLine(untimed, line, nullptr);
+    QFETCH(QByteArray, filed);
+    QCOMPARE(QByteArray::fromStdString(untimed), filed + '\n');
 }
 
 void TestConsoleText::cardReply_data()

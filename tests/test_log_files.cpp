@@ -319,20 +319,37 @@ void TestLogFiles::lineTimeIsLocalTime_data()
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<qint64>("timeMs");
     QTest::addColumn<QString>("text");
-    QTest::newRow("+05:45") << QByteArray(testZone) << Q_INT64_C(1797230577887) << "2026-12-14T12:27:57.887";
-    QTest::newRow("+05:45, into a leap day") << QByteArray(testZone) << Q_INT64_C(951782399999) << "2000-02-29T05:44:59.999";
-    QTest::newRow("-03:30") << QByteArray("<-0330>3:30") << Q_INT64_C(1797230577887) << "2026-12-14T03:12:57.887";
-    QTest::newRow("-03:30, before the epoch's day") << QByteArray("<-0330>3:30") << Q_INT64_C(0) << "1969-12-31T20:30:00.000";
+    QTest::addColumn<QString>("withOffset");
+    QTest::newRow("+05:45") << QByteArray(testZone) << Q_INT64_C(1797230577887) << "2026-12-14T12:27:57.887"
+                            << "2026-12-14T12:27:57.887+05:45";
+    QTest::newRow("+05:45, into a leap day") << QByteArray(testZone) << Q_INT64_C(951782399999) << "2000-02-29T05:44:59.999"
+                                             << "2000-02-29T05:44:59.999+05:45";
+    QTest::newRow("-03:30") << QByteArray("<-0330>3:30") << Q_INT64_C(1797230577887) << "2026-12-14T03:12:57.887"
+                            << "2026-12-14T03:12:57.887-03:30";
+    QTest::newRow("-03:30, before the epoch's day") << QByteArray("<-0330>3:30") << Q_INT64_C(0) << "1969-12-31T20:30:00.000"
+                                                    << "1969-12-31T20:30:00.000-03:30";
+    QTest::newRow("UTC") << QByteArray("UTC0") << Q_INT64_C(1797230577887) << "2026-12-14T06:42:57.887"
+                         << "2026-12-14T06:42:57.887+00:00";
 }
 
+// The time as tool tips, files and standard output write it, and the same
+// worked out once per millisecond for streams.
 void TestLogFiles::lineTimeIsLocalTime()
 {
     QFETCH(QByteArray, zone);
     QFETCH(qint64, timeMs);
     useZone(zone.constData());
-    const QString text = lineTime(timeMs);
+    const QString text = lineTime(timeMs), withOffset = lineTime(timeMs, TimeStyle::LocalWithOffset);
+    LineTimeText local, json(TimeStyle::LocalWithOffset);
+    const std::string cachedEarlier = local.of(timeMs - 1), cached = local.of(timeMs), cachedAgain = local.of(timeMs);
+    const std::string jsonCached = json.of(timeMs);
     useZone(testZone);
     QTEST(text, "text");
+    QTEST(withOffset, "withOffset");
+    QTEST(QString::fromStdString(cached), "text");
+    QTEST(QString::fromStdString(cachedAgain), "text");
+    QVERIFY(cachedEarlier != cached);
+    QTEST(QString::fromStdString(jsonCached), "withOffset");
 }
 
 void TestLogFiles::toolTipsTellTimeAndOrigin()

@@ -1,7 +1,7 @@
 #include "headless_output.h"
 
 #include "console_log.h"
-#include "escaped_text.h"
+#include "line_text.h"
 #include "failure_text.h"
 #include "frame_description.h"
 #include "termination_request.h"
@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 // Standard output is the process's own: once its reader has gone, nothing
@@ -22,16 +21,6 @@ bool standardOutputGone = false;
 // costs one write per many lines; every other line is written at once.
 constexpr std::size_t flushThreshold = 1 << 16;
 constexpr qint64 flushIntervalMs = 20;
-
-// Local time to the millisecond with its offset from UTC, "+00:00" included
-// (ISO 8601 as JSON readers parse it).
-QString timeWithOffset(const QDateTime &local)
-{
-    const int offset = local.offsetFromUtc();
-    const int minutes = std::abs(offset) / 60;
-    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (offset < 0 ? u'-' : u'+')
-         + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0'));
-}
 
 const char *kindName(LogLineKind kind) { return kind == LogLineKind::Sent ? "sent" : "received"; }
 
@@ -102,16 +91,10 @@ void HeadlessOutput::mirror(ConsoleLog &log)
     QObject::connect(&log, &ConsoleLog::appended, [this, name = log.name().toStdString()](const LogLine &line) { write(line, name); });
 }
 
-// The local time to the millisecond, worked out once per millisecond; in
-// JSON with its offset from UTC.
+// The local time to the millisecond; in JSON with its offset from UTC.
 void HeadlessOutput::appendTime(qint64 timeMs)
 {
-    if (timeMs != m_timeMs) {
-        m_timeMs = timeMs;
-        m_time = m_format == Format::Json ? timeWithOffset(QDateTime::fromMSecsSinceEpoch(timeMs)).toStdString()
-                                          : m_localTime.of(timeMs);
-    }
-    m_buffer += m_time;
+    m_buffer += m_time.of(timeMs);
 }
 
 void HeadlessOutput::write(const LogLine &line, const std::string &log)
@@ -119,10 +102,7 @@ void HeadlessOutput::write(const LogLine &line, const std::string &log)
     if (m_format == Format::Text) {
         appendTime(line.timeMs);
         m_buffer += " [" + log + "] ";
-        if (line.isFrame())
-            appendFrameText(m_buffer, line.kind, line.bytes);
-        else
-            appendEscapedText(m_buffer, line.text.toStdString());
+        appendFileText(m_buffer, line);
     } else {
         m_buffer += "{\"time\":\"";
         appendTime(line.timeMs);
@@ -170,11 +150,12 @@ void HeadlessOutput::writeError(const QString &message)
 {
     flush();  // the lines before the failure come first
     const QString shown = failureBoxText(message);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QByteArray line;
     if (m_format == Format::Text) {
-        line = (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QStringLiteral(" error: ") + shown).toUtf8();
+        line = (lineTime(now) + QStringLiteral(" error: ") + shown).toUtf8();
     } else {
-        line = QByteArray::fromStdString("{\"time\":\"" + timeWithOffset(QDateTime::currentDateTime()).toStdString()
+        line = QByteArray::fromStdString("{\"time\":\"" + lineTime(now, TimeStyle::LocalWithOffset).toStdString()
                                          + "\",\"error\":" + jsonString(shown) + '}');
     }
     line += '\n';

@@ -3,6 +3,7 @@
 // stamped and labelled, as text or as JSON Lines; failures and refused
 // commands on standard error.
 
+#include "line_time.h"
 #include "log_line.h"
 
 #include <QString>
@@ -15,7 +16,8 @@ class ConsoleLog;
 class HeadlessOutput {
 public:
     enum class Format { Text, Json };
-    explicit HeadlessOutput(Format format) : m_format(format) {}
+    explicit HeadlessOutput(Format format)
+        : m_format(format), m_time(format == Format::Json ? TimeStyle::LocalWithOffset : TimeStyle::Local) {}
 
     // The log's lines go here from now on, and are no longer kept.
     void mirror(ConsoleLog &log);
@@ -31,9 +33,7 @@ private:
 
     Format m_format;
     std::string m_buffer;
-    qint64 m_timeMs = -1;
-    std::string m_time;
-    LineTimeText m_localTime;
+    LineTimeText m_time;
     qint64 m_flushedAtMs = 0;
 };
 

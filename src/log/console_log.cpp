@@ -9,8 +9,10 @@ ConsoleLog::ConsoleLog(QString name, QObject *parent) : QObject(parent), m_name(
 
 void ConsoleLog::appendLine(const QString &line)
 {
+    const std::string utf8 = line.toStdString();
     LogLine appended;
     appended.text = line;
+    appended.bytes = utf8;
     appended.timeMs = QDateTime::currentMSecsSinceEpoch();
     append(appended);
 }
@@ -27,6 +29,14 @@ void ConsoleLog::appendFrame(LogLineKind kind, std::string_view bytes, const Lin
 
 void ConsoleLog::append(const LogLine &line)
 {
+    if (!line.isFrame() && line.bytes.empty() && !line.text.isEmpty()) {
+        // Given as a QString alone: every reader after this one takes bytes.
+        const std::string utf8 = line.text.toStdString();
+        LogLine withBytes = line;
+        withBytes.bytes = utf8;
+        append(withBytes);
+        return;
+    }
     if (m_keepsLines)
         m_store.append(line, 1);  // a view gives it its rows when it hears of it
     emit appended(line);

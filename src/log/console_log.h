@@ -39,7 +39,8 @@ public:
     void stopKeepingLines();
 
 signals:
-    // Every appended line, as it was appended, after it was kept.
+    // Every appended line, as it was appended, after it was kept; a text
+    // line carries its UTF-8 bytes.
     void appended(const LogLine &line);
     // The same line as text; rendered only while something listens.
     void lineAppended(const QString &line);

@@ -2,14 +2,9 @@
 
 #include "frame_description.h"
 
-#include <QDateTime>
+#include <QStringList>
 
-QString lineTime(qint64 timeMs)
-{
-    return QDateTime::fromMSecsSinceEpoch(timeMs).toString(Qt::ISODateWithMs);
-}
-
-QString lineDetails(const LogStore::Line &line)
+QString lineDetails(const LogLine &line)
 {
     if (line.typed)
         return {};

@@ -1,25 +1,52 @@
 #include "line_text.h"
 
 #include "escaped_text.h"
-#include "line_details.h"
+#include "hex.h"
 
-void appendLineText(std::string &out, LogLineKind kind, std::string_view bytes)
+namespace {
+void appendFrameText(std::string &out, LogLineKind kind, std::string_view bytes)
 {
-    if (kind == LogLineKind::Text)
-        appendEscapedText(out, bytes);
-    else
-        appendFrameText(out, kind, bytes);
+    out += framePrefix(kind);
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size() * 3);
+    writeHexDumpText(bytes, out.data() + at);
+}
+}  // namespace
+
+QString shownText(const LogLine &line)
+{
+    if (line.isFrame()) {
+        std::string text;
+        appendFrameText(text, line.kind, line.bytes);
+        return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    }
+    if (!line.text.isEmpty())
+        return line.text;
+    return QString::fromUtf8(line.bytes.data(), qsizetype(line.bytes.size()));
 }
 
-QByteArray savedLine(const LogStore::Line &line, bool withTimes)
+QString LogLine::rendered() const
 {
-    std::string saved;
-    if (withTimes) {
-        if (!line.typed)
-            saved += lineTime(line.timeMs).toStdString();
-        saved += '\t';
+    return shownText(*this);
+}
+
+void appendFileText(std::string &out, const LogLine &line)
+{
+    if (line.isFrame()) {
+        appendFrameText(out, line.kind, line.bytes);
+        return;
     }
-    appendLineText(saved, line.kind, line.bytes);
-    saved += '\n';
-    return QByteArray::fromStdString(saved);
+    std::string scratch;
+    appendEscapedText(out, lineUtf8(line, scratch));
+}
+
+void appendFileLine(std::string &out, const LogLine &line, LineTimeText *times)
+{
+    if (times) {
+        if (!line.typed)
+            out += times->of(line.timeMs);
+        out += '\t';
+    }
+    appendFileText(out, line);
+    out += '\n';
 }

@@ -1,19 +1,23 @@
 #pragma once
-// A log line as text files hold it: one line of the file, UTF-8, its
-// control characters and backslashes escaped, a frame as its hex dump.
+// Every text a log line is written as, in one place. A frame is its prefix
+// and its hex dump text ("     Re: 02 10 ... "); a text line is its text,
+// which files and standard output write escaped (escaped_text.h) so that
+// every log line stays one line of the file.
 
+#include "line_time.h"
 #include "log_line.h"
-#include "log_store.h"
 
-#include <QByteArray>
+#include <QString>
 
 #include <string>
-#include <string_view>
 
-// A line's text as saved and recorded logs write it, added to out.
-void appendLineText(std::string &out, LogLineKind kind, std::string_view bytes);
+// The line as the view shows it.
+QString shownText(const LogLine &line);
 
-// One saved line with its line end. With times, a line the console
-// appended starts with its local time to the millisecond and a tab, a typed
-// line with the tab alone.
-QByteArray savedLine(const LogStore::Line &line, bool withTimes);
+// The line as files and standard output write it, added to out.
+void appendFileText(std::string &out, const LogLine &line);
+
+// One line of a saved or recorded file with its line end, added to out.
+// With times, a line the console appended starts with its local time and a
+// tab, a typed line with the tab alone.
+void appendFileLine(std::string &out, const LogLine &line, LineTimeText *times);

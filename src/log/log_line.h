@@ -1,11 +1,14 @@
 #pragma once
-// A line as a handler appends it to a log: text, or the raw bytes of a frame
-// received or sent, with the time it was appended and, for frames, the
-// connection's address and list position at that moment.
+// A log line, the one shape the whole log layer passes around: a handler
+// appends it, the log announces it, the store hands it back, the recorder
+// queues it (line_record.h) and one formatter writes its text (line_text.h).
+// It is a view: its bytes are borrowed, from the appender for the call or
+// from the store's block for as long as the store holds the line.
 
 #include <QString>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 enum class LogLineKind : std::uint8_t { Text, Received, Sent };
@@ -17,29 +20,26 @@ struct LineOrigin {
 
 struct LogLine {
     LogLineKind kind = LogLineKind::Text;
-    QString text;             // Text lines
-    std::string_view bytes;   // frame lines: the bytes, borrowed for the call
-    qint64 timeMs = 0;        // milliseconds since the epoch
-    LineOrigin origin;        // frame lines
+    std::string_view bytes;  // a frame's bytes, or a text line's text as UTF-8
+    qint64 timeMs = 0;       // when the console appended it, ms since the epoch
+    LineOrigin origin;       // frame lines: the connection at that moment
+    bool typed = false;      // the operator's own line: no time, no origin
+    // A text line its appender has as a QString, so the view need not decode
+    // it again. A caller may give it alone: the log and the store turn it into
+    // bytes, so every line the log announces carries bytes; lines the store
+    // hands back carry bytes alone.
+    QString text;
 
     bool isFrame() const { return kind != LogLineKind::Text; }
-    // The line as the window shows it ("     Re: 02 10 ...").
+    // The line as the view shows it (see line_text.h).
     QString rendered() const;
 };
 
 // "     Re: " or "Send-->: ": what precedes a frame's hex dump text.
-std::string_view framePrefix(LogLineKind kind);
+constexpr std::string_view framePrefix(LogLineKind kind)
+{
+    return kind == LogLineKind::Sent ? std::string_view("Send-->: ") : std::string_view("     Re: ");
+}
 
-// A frame's line as the window shows it ("     Re: 02 10 ... "), added to out.
-void appendFrameText(std::string &out, LogLineKind kind, std::string_view bytes);
-
-// Local ISO 8601 time to the millisecond, worked out once per millisecond:
-// lines come far faster than the clock moves.
-class LineTimeText {
-public:
-    const std::string &of(qint64 timeMs);
-
-private:
-    qint64 m_timeMs = -1;
-    std::string m_text;
-};
+// A text line's UTF-8: its bytes, or its QString text written into `scratch`.
+std::string_view lineUtf8(const LogLine &line, std::string &scratch);

@@ -2,7 +2,6 @@
 
 #include "card_report.h"
 #include "hex.h"
-#include "log_line.h"
 
 QString displayText(std::string_view deviceBytes)
 {
@@ -19,19 +18,6 @@ QString clientConnected(const QString &peerAddress) { return QStringLiteral("Cli
 QString clientDisconnected() { return QStringLiteral("Client Disconnected"); }
 
 QString clientError(const QString &clientListEntry) { return QStringLiteral("Client에러발생 ") + clientListEntry; }
-
-namespace {
-QString frameLine(LogLineKind kind, std::string_view bytes)
-{
-    std::string text;
-    appendFrameText(text, kind, bytes);
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
-}  // namespace
-
-QString received(std::string_view bytes) { return frameLine(LogLineKind::Received, bytes); }
-
-QString sent(std::string_view frame) { return frameLine(LogLineKind::Sent, frame); }
 
 QString clientListEntry(int position, const QString &peerAddress)
 {

@@ -1,6 +1,7 @@
 #pragma once
-// Every text the console writes into its logs and its client list, in one
-// place. Device bytes are shown one character per byte, never re-encoded.
+// Every text the handlers write into the logs and the client list, in one
+// place; frames go into the logs as bytes, and line_text.h writes them. Device
+// bytes are shown one character per byte, never re-encoded.
 
 #include <QByteArrayView>
 #include <QString>
@@ -18,8 +19,6 @@ QString listenStart();
 QString clientConnected(const QString &peerAddress);
 QString clientDisconnected();
 QString clientError(const QString &clientListEntry);
-QString received(std::string_view bytes);
-QString sent(std::string_view frame);
 QString clientListEntry(int position, const QString &peerAddress);
 // "001번(192.168.0.20) 카드번호:1234567890"
 QString cardReport(const CardReport &report, const QString &peerAddress);

@@ -1,7 +1,7 @@
 #include "log_recorder.h"
 
 #include "console_log.h"
-#include "line_details.h"
+#include "line_record.h"
 #include "line_text.h"
 #include "system_file.h"
 
@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <pthread.h>
@@ -27,23 +26,18 @@ constexpr std::size_t writePieceBytes = 64 << 10;
 }  // namespace
 
 namespace {
-// A line as the recorder keeps it until the writer takes it: time, kind,
-// length, then the frame's bytes or the text's UTF-8.
-struct RecordHeader {
-    qint64 timeMs;
-    std::uint32_t length;
-    std::uint8_t kind;
-};
-
-// Returns the line's own byte count.
+// A line as the recorder keeps it until the writer takes it, as a record:
+// what a file line needs (kind, time, bytes) and no origin, which files do
+// not write and which would cost the receive path a conversion. Returns the
+// line's own byte count.
 std::size_t appendRecord(std::string &records, const LogLine &line)
 {
-    const std::string text = line.isFrame() ? std::string() : line.text.toStdString();
-    const std::string_view bytes = line.isFrame() ? line.bytes : std::string_view(text);
-    const RecordHeader header{line.timeMs, std::uint32_t(bytes.size()), std::uint8_t(line.kind)};
-    records.append(reinterpret_cast<const char *>(&header), sizeof header);
-    records.append(bytes);
-    return bytes.size();
+    LogLine recorded;
+    recorded.kind = line.kind;
+    recorded.bytes = line.bytes;  // a text line's UTF-8, as the log announces it
+    recorded.timeMs = line.timeMs;
+    LineRecord::append(records, recorded);
+    return recorded.bytes.size();
 }
 
 QString withDigitGroups(qint64 number) { return QLocale(QLocale::English).toString(number); }
@@ -181,19 +175,14 @@ private:
         std::size_t recordBytes = 0, lineBytes = 0, lastStart = 0;
         qint64 lastTimeMs = 0;
         for (std::size_t at = 0; at < records.size();) {
-            RecordHeader header;
-            std::memcpy(&header, records.data() + at, sizeof header);
-            const std::string_view bytes(records.data() + at + sizeof header, header.length);
-            at += sizeof header + header.length;
-            lastTimeMs = header.timeMs;
-            piece += m_time.of(header.timeMs);
-            piece += '\t';
+            const LogLine line = LineRecord::read(records.data() + at);
+            at += LineRecord::size(line);
+            lastTimeMs = line.timeMs;
             lastStart = piece.size();
-            appendLineText(piece, LogLineKind(header.kind), bytes);
-            piece += '\n';
+            appendFileLine(piece, line, &m_time);
             ++lines;
-            recordBytes += sizeof header + header.length;
-            lineBytes += header.length;
+            recordBytes += LineRecord::size(line);
+            lineBytes += line.bytes.size();
             if (piece.size() < writePieceBytes && at < records.size())
                 continue;
             {
@@ -208,7 +197,8 @@ private:
             m_progress.linesWritten += lines;
             m_progress.bytesUnwritten -= lineBytes;
             m_progress.lastTimeMs = lastTimeMs;
-            m_progress.lastText.assign(piece, lastStart, piece.size() - lastStart - 1);
+            const std::size_t lastText = piece.find('\t', lastStart) + 1;  // after the time
+            m_progress.lastText.assign(piece, lastText, piece.size() - lastText - 1);
             piece.clear();
             lines = 0;
             recordBytes = lineBytes = 0;

@@ -7,7 +7,7 @@ namespace {
 // A slice of a save: enough to be quick, small enough to keep the window
 // answering between slices.
 constexpr qsizetype linesPerSlice = 20000;
-constexpr qsizetype bytesPerSlice = 4 << 20;
+constexpr std::size_t bytesPerSlice = 4 << 20;
 }  // namespace
 
 LogSaver::LogSaver(const ConsoleLog &log, const QString &path, bool withTimes, QObject *parent)
@@ -41,11 +41,11 @@ void LogSaver::writeSlice()
         return;
     }
     const LogStore &store = m_log->store();
-    QByteArray slice;
+    std::string slice;
     const qsizetype end = std::min(m_total, m_next + linesPerSlice);
     for (; m_next < end && slice.size() < bytesPerSlice; ++m_next)
-        slice += savedLine(store.at(m_next), m_withTimes);
-    if (!m_file.write(std::string_view(slice.constData(), std::size_t(slice.size())))) {
+        appendFileLine(slice, store.at(m_next), m_withTimes ? &m_times : nullptr);
+    if (!m_file.write(slice)) {
         finish(m_file.error());
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // A log saved whole to a file (Save As, with or without times).
 
+#include "line_time.h"
 #include "system_file.h"
 
 #include <QObject>
@@ -32,6 +33,7 @@ private:
     QString m_path;
     SystemFile m_file;
     bool m_withTimes;
+    LineTimeText m_times;
     qsizetype m_total = 0;
     qsizetype m_next = 0;
     bool m_done = false;

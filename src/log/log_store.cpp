@@ -1,10 +1,8 @@
 #include "log_store.h"
 
-#include "log_lines.h"
+#include "line_record.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cstring>
 #include <malloc.h>
 #include <new>
 #include <sys/mman.h>
@@ -28,78 +26,22 @@ char *mapBlock(std::size_t size)
     return static_cast<char *>(block);
 }
 
-std::uint32_t packAddress(const QString &dotted)
-{
-    in_addr address{};
-    if (dotted.isEmpty() || ::inet_pton(AF_INET, dotted.toLatin1().constData(), &address) != 1)
-        return 0;
-    return address.s_addr;
-}
-
-QString unpackAddress(std::uint32_t packed)
-{
-    if (packed == 0)
-        return {};
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr address{};
-    address.s_addr = packed;
-    ::inet_ntop(AF_INET, &address, text, sizeof text);
-    return QString::fromLatin1(text);
-}
 }  // namespace
-
-struct LogStore::Header {
-    qint64 timeMs;
-    std::uint32_t length;
-    std::uint32_t peerAddress;  // network order; 0 for none
-    std::int32_t position;
-    std::uint16_t rows;
-    std::uint8_t kind;
-    std::uint8_t typed;
-};
-
-QString LogStore::Line::text() const
-{
-    switch (kind) {
-    case LogLineKind::Received: return LogLines::received(bytes);
-    case LogLineKind::Sent: return LogLines::sent(bytes);
-    case LogLineKind::Text: break;
-    }
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-}
 
 const char *LogStore::recordAt(std::uint64_t location) const
 {
     return m_blocks[std::size_t(location >> 32)].data + (location & 0xFFFFFFFFu);
 }
 
-LogStore::Header LogStore::headerAt(qsizetype line) const
-{
-    Header header;
-    std::memcpy(&header, recordAt(m_index[std::size_t(line)]), sizeof header);
-    return header;
-}
-
 LogStore::Line LogStore::at(qsizetype line) const
 {
-    const char *record = recordAt(m_index[std::size_t(line)]);
-    Header header;
-    std::memcpy(&header, record, sizeof header);
-    Line result;
-    result.kind = LogLineKind(header.kind);
-    result.bytes = std::string_view(record + sizeof header, header.length);
-    result.timeMs = header.timeMs;
-    result.typed = header.typed != 0;
-    if (header.peerAddress != 0 || header.position >= 0)
-        result.origin = {unpackAddress(header.peerAddress), header.position};
-    return result;
+    return Line{LineRecord::read(recordAt(m_index[std::size_t(line)]))};
 }
 
 int LogStore::rowsAt(qsizetype line) const
 {
     const std::uint64_t location = m_index[std::size_t(line)];
-    std::uint16_t rows;
-    std::memcpy(&rows, recordAt(location) + offsetof(Header, rows), sizeof rows);
+    const std::uint16_t rows = LineRecord::rows(recordAt(location));
     return rows == tallRows ? m_tallRows.at(location) : rows;
 }
 
@@ -108,17 +50,17 @@ void LogStore::setRowsAt(qsizetype line, int rows)
     const std::uint64_t location = m_index[std::size_t(line)];
     char *record = const_cast<char *>(recordAt(location));
     const std::uint16_t value = rowsField(rows);
-    std::memcpy(record + offsetof(Header, rows), &value, sizeof value);
+    LineRecord::setRows(record, value);
     if (value == tallRows)
         m_tallRows[location] = rows;
     else
         m_tallRows.erase(location);
 }
 
-std::uint64_t LogStore::store(const Header &header, std::string_view bytes)
+std::uint64_t LogStore::store(const LogLine &line, int rows)
 {
-    static_assert(sizeof(Header) + sizeof(std::uint64_t) == 32, "32 bytes a line beside its own: header and index entry");
-    const std::size_t needed = sizeof header + bytes.size();
+    static_assert(LineRecord::headerBytes + sizeof(std::uint64_t) == 32, "32 bytes a line beside its own: header and index entry");
+    const std::size_t needed = LineRecord::size(line);
     if (m_blocks.empty() || m_usedInLastBlock + needed > m_blocks.back().size) {
         const std::size_t size = std::max(blockSize, needed);
         if (m_blocks.size() == m_blocks.capacity())  // so the push cannot fail with a block mapped
@@ -126,32 +68,27 @@ std::uint64_t LogStore::store(const Header &header, std::string_view bytes)
         m_blocks.push_back({mapBlock(size), size});
         m_usedInLastBlock = 0;
     }
-    char *record = m_blocks.back().data + m_usedInLastBlock;
-    std::memcpy(record, &header, sizeof header);
-    if (!bytes.empty())
-        std::memcpy(record + sizeof header, bytes.data(), bytes.size());
+    LineRecord::write(m_blocks.back().data + m_usedInLastBlock, line, rowsField(rows));
     const std::uint64_t location = (std::uint64_t(m_blocks.size() - 1) << 32) | m_usedInLastBlock;
-    // Headers are read with memcpy, so records need no alignment.
     m_usedInLastBlock += needed;
+    if (rowsField(rows) == tallRows)
+        m_tallRows[location] = rows;
     return location;
 }
 
 void LogStore::append(const LogLine &line, int rows)
 {
-    Header header{line.timeMs, 0, 0, -1, rowsField(rows), std::uint8_t(line.kind), 0};
-    std::string text;
-    std::string_view bytes = line.bytes;
-    if (line.kind == LogLineKind::Text) {
-        text = line.text.toStdString();
-        bytes = text;
-    } else {
-        header.peerAddress = packAddress(line.origin.peerAddress);
-        header.position = line.origin.position;
+    if (line.isFrame()) {
+        m_index.push_back(store(line, rows));
+        return;
     }
-    header.length = std::uint32_t(bytes.size());
-    m_index.push_back(store(header, bytes));
-    if (header.rows == tallRows)
-        m_tallRows[m_index.back()] = rows;
+    // A text line keeps its text, time and typed flag; an origin is a frame's.
+    std::string scratch;
+    LogLine kept;
+    kept.bytes = lineUtf8(line, scratch);
+    kept.timeMs = line.timeMs;
+    kept.typed = line.typed;
+    m_index.push_back(store(kept, rows));
 }
 
 void LogStore::replace(qsizetype first, qsizetype count, const QStringList &texts, const std::vector<int> &rows)
@@ -164,11 +101,10 @@ void LogStore::replace(qsizetype first, qsizetype count, const QStringList &text
     const bool keepFirst = count > 0 && !texts.isEmpty() && unchanged(first, 0);
     const bool keepLast = count > 0 && texts.size() > 1 && unchanged(first + count - 1, texts.size() - 1)
                        && (count > 1 || !keepFirst);
-    Header kept{0, 0, 0, -1, 1, std::uint8_t(LogLineKind::Text), 1};
-    if (first < size()) {
-        kept = headerAt(first);
-        kept.kind = std::uint8_t(LogLineKind::Text);
-    }
+    LogLine typedLine;
+    typedLine.typed = true;
+    LogLine kept = first < size() ? LogLine(at(first)) : typedLine;
+    kept.kind = LogLineKind::Text;
     std::vector<std::uint64_t> replacement;
     replacement.reserve(std::size_t(texts.size()));
     for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -180,10 +116,10 @@ void LogStore::replace(qsizetype first, qsizetype count, const QStringList &text
             replacement.push_back(m_index[std::size_t(first + count - 1)]);
             continue;
         }
-        Header header = i == 0 ? kept : Header{0, 0, 0, -1, 1, std::uint8_t(LogLineKind::Text), 1};
+        LogLine line = i == 0 ? kept : typedLine;
         const std::string text = texts[i].toStdString();
-        header.length = std::uint32_t(text.size());
-        replacement.push_back(store(header, text));
+        line.bytes = text;
+        replacement.push_back(store(line, 1));
     }
     const auto begin = m_index.begin() + std::ptrdiff_t(first);
     for (auto replaced = begin; replaced != begin + std::ptrdiff_t(count); ++replaced) {

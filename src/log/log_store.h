@@ -2,8 +2,9 @@
 // The lines of one log, append-only, in large blocks: a frame line keeps its
 // raw bytes and its kind and becomes hex text only when it is shown; other
 // lines keep their text (UTF-8). Each line costs 32 bytes beside its own
-// bytes: a 24-byte header in the block and an 8-byte index entry. The few
-// lines taller than 65,534 rows keep their row count in a side table.
+// bytes: its record's 24-byte header (line_record.h) in the block and an
+// 8-byte index entry. The few lines taller than 65,534 rows keep their row
+// count in a side table.
 
 #include "log_line.h"
 
@@ -22,15 +23,10 @@ public:
     LogStore &operator=(const LogStore &) = delete;
     ~LogStore();
 
-    struct Line {
-        LogLineKind kind = LogLineKind::Text;
-        std::string_view bytes;  // frame bytes, or the text as UTF-8
-        qint64 timeMs = 0;       // when the console appended it
-        LineOrigin origin;       // frame lines
-        bool typed = false;      // made by the operator: no time, no origin
-
-        // The line as the log shows it.
-        QString text() const;
+    // A kept line is a LogLine whose bytes lie in the store's block (its
+    // QString text stays empty); text() is the line as the view shows it.
+    struct Line : LogLine {
+        QString text() const { return rendered(); }
     };
 
     qsizetype size() const { return qsizetype(m_index.size()); }
@@ -50,9 +46,7 @@ public:
     std::size_t memoryUsed() const;
 
 private:
-    struct Header;
-    std::uint64_t store(const Header &header, std::string_view bytes);
-    Header headerAt(qsizetype line) const;
+    std::uint64_t store(const LogLine &line, int rows);
     const char *recordAt(std::uint64_t location) const;
 
     struct Block {

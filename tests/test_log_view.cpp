@@ -470,7 +470,7 @@ void TestLogView::replaceKeepsAnUnchangedLastLine()
     store.replace(first, count, texts, std::vector<int>(std::size_t(texts.size()), 1));
     QCOMPARE(store.size(), qsizetype(lines.size() - count + texts.size()));
     const LogStore::Line last = store.at(first + texts.size() - 1);
-    QCOMPARE(last.text(), texts.last());
+    QCOMPARE(last.rendered(), texts.last());
     QCOMPARE(last.kind, lastKept ? LogLineKind::Received : LogLineKind::Text);
     QCOMPARE(last.typed, !lastKept);
     QCOMPARE(last.origin.peerAddress, lastKept ? QStringLiteral("127.0.0.2") : QString());

@@ -1,6 +1,8 @@
 #include "line_record.h"
 
-#include <arpa/inet.h>
+#include "ipv4_text.h"
+
+#include <optional>
 #include <cstring>
 
 namespace {
@@ -15,23 +17,23 @@ struct Header {
 };
 static_assert(sizeof(Header) == LineRecord::headerBytes);
 
+// The address's four bytes as they stand, first byte first; 0 for none.
 std::uint32_t packAddress(const QString &dotted)
 {
-    in_addr address{};
-    if (dotted.isEmpty() || ::inet_pton(AF_INET, dotted.toLatin1().constData(), &address) != 1)
-        return 0;
-    return address.s_addr;
+    const std::optional<IPv4Address> address = parseDottedDecimal(dotted);
+    std::uint32_t packed = 0;
+    if (address)
+        std::memcpy(&packed, address->data(), sizeof packed);
+    return packed;
 }
 
 QString unpackAddress(std::uint32_t packed)
 {
     if (packed == 0)
         return {};
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr address{};
-    address.s_addr = packed;
-    ::inet_ntop(AF_INET, &address, text, sizeof text);
-    return QString::fromLatin1(text);
+    IPv4Address address;
+    std::memcpy(address.data(), &packed, sizeof packed);
+    return dottedDecimal(address);
 }
 
 Header headerOf(const LogLine &line, std::uint16_t rows)

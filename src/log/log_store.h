@@ -24,14 +24,12 @@ public:
     ~LogStore();
 
     // A kept line is a LogLine whose bytes lie in the store's block (its
-    // QString text stays empty); text() is the line as the view shows it.
-    struct Line : LogLine {
-        QString text() const { return rendered(); }
-    };
+    // QString text stays empty).
+    using Line = LogLine;
 
     qsizetype size() const { return qsizetype(m_index.size()); }
     Line at(qsizetype line) const;
-    QString textAt(qsizetype line) const { return at(line).text(); }
+    QString textAt(qsizetype line) const { return at(line).rendered(); }
     int rowsAt(qsizetype line) const;
     void setRowsAt(qsizetype line, int rows);
 

@@ -32,7 +32,7 @@ void LogLayout::relayout(const QFont &font, qreal width)
     for (qsizetype line = 0; line < lines.size(); ++line) {
         const LogStore::Line stored = lines.at(line);
         lines.setRowsAt(line, rowsOf(stored.kind, stored.bytes.size(),
-                                     stored.kind == LogLineKind::Text ? stored.text() : QString()));
+                                     stored.kind == LogLineKind::Text ? stored.rendered() : QString()));
     }
     m_index.rebuild();
 }

@@ -7,8 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench --parallel --target bench_codec bench_window_host baseline_server bench_wire cardconsole >/dev/null
+cmake --preset build-bench >/dev/null
+cmake --build --preset build-bench --parallel --target bench_codec bench_window_host baseline_server bench_wire cardconsole >/dev/null
 
 build-bench/bench/bench_codec
 echo

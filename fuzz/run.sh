@@ -10,8 +10,8 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_device_bytes fuzz_integer_field fuzz_console_options fuzz_cardsim_input)
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCARDCONSOLE_FUZZ=ON >/dev/null
-cmake --build build-fuzz --target "${targets[@]}"
+cmake --preset build-fuzz >/dev/null
+cmake --build --preset build-fuzz --target "${targets[@]}"
 for target in "${targets[@]}"; do
   work=$(mktemp -d)
   cp fuzz/corpus/"$target"/* "$work"/

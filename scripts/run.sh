@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel --target cardconsole cardsim
+cmake --preset build >/dev/null
+cmake --build --preset build --parallel --target cardconsole cardsim
 exec build/src/console/cardconsole "$@"

@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel --target cardconsole cardsim >/dev/null
+cmake --preset build >/dev/null
+cmake --build --preset build --parallel --target cardconsole cardsim >/dev/null
 
 port=$((20000 + RANDOM % 10000))
 xvfb-run -a -s "-screen 0 800x600x24 -dpi 96" bash -s "$port" <<'SCRIPT'

@@ -10,6 +10,7 @@ packages=(
   fonts-liberation2          # Arial-metric stand-in for the window's MS Sans Serif
   xvfb xauth imagemagick xdotool   # windowed runs and screenshots without a desktop
   clang libclang-rt-14-dev   # fuzz targets (libFuzzer)
+  clang-tidy                 # scripts/lint.sh
   dpkg-dev file              # CPack's .deb generator
   python3                    # the README's Python example, run as a test
 )

@@ -11,25 +11,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-sanitizer_environment() {
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
-  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-}
-
+# Each build tree is a preset of CMakePresets.json, named after its folder;
+# the build-asan test preset holds the sanitizer options its tests run with.
 run_tests() {
-  local build_dir=$1
-  shift
-  cmake -S . -B "$build_dir" -G Ninja "$@"
-  cmake --build "$build_dir" --parallel
-  QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure --parallel 2
+  cmake --preset "$1"
+  cmake --build --preset "$1" --parallel
+  ctest --preset "$1"
 }
 
-unit() { run_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCARDCONSOLE_WERROR=ON; }
-sanitize() {
-  (sanitizer_environment
-   run_tests build-asan -DCMAKE_BUILD_TYPE=Debug -DCARDCONSOLE_WERROR=ON -DCARDCONSOLE_SANITIZE=ON)
-}
+unit() { run_tests build; }
+sanitize() { run_tests build-asan; }
 soak() { bash tests/soak/run.sh 20 --sanitize; }
 fuzz() { bash fuzz/run.sh 10; }
 bench() { bash bench/run.sh --quick; }

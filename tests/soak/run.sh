@@ -6,12 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-120}
-build_dir=build
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCARDCONSOLE_WERROR=ON)
+build_dir=build  # also the name of its preset in CMakePresets.json
 slack=5
 if [ "${2:-}" = "--sanitize" ]; then
   build_dir=build-asan
-  options=(-DCMAKE_BUILD_TYPE=Debug -DCARDCONSOLE_WERROR=ON -DCARDCONSOLE_SANITIZE=ON)
   # Freed memory is held back in quarantine to catch late uses; keep it
   # small so growth means what it says.
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:quarantine_size_mb=1"
@@ -20,7 +18,7 @@ if [ "${2:-}" = "--sanitize" ]; then
   slack=16
 fi
 bash scripts/setup.sh
-cmake -S . -B "$build_dir" -G Ninja "${options[@]}" >/dev/null
-cmake --build "$build_dir" --parallel --target cardconsole soak_driver
+cmake --preset "$build_dir" >/dev/null
+cmake --build --preset "$build_dir" --parallel --target cardconsole soak_driver
 ulimit -n "$(ulimit -Hn)"
 "$build_dir/tests/soak/soak_driver" --seconds "$seconds" --memory-slack-mb "$slack"

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with .clang-tidy over the sources in src/ and tools/, using
+# the normal build's compile commands (build/), and fails on any finding.
+#   scripts/lint.sh [FILE ...]     only these sources
+# clang-format is not run: the tree is not formatted with it, .clang-format
+# only states the style for editors and new code.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake --preset build >/dev/null
+# The sources include what moc and uic generate, so the tree is built first.
+cmake --build --preset build --parallel
+
+files=("$@")
+((${#files[@]})) || mapfile -t files < <(git ls-files 'src/*.cpp' 'tools/*.cpp')
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+# One log a source, shown in order once all are done, so parallel runs do
+# not interleave their findings.
+for i in "${!files[@]}"; do printf '%s\0%s\0' "${files[$i]}" "$logs/$i"; done |
+  xargs -0 -n 2 -P "$(nproc)" sh -c 'clang-tidy -p build --quiet "$1" >"$2" 2>&1 || echo "$1" >"$2.failed"' sh
+failed=0
+for i in "${!files[@]}"; do
+  grep -vE '^[0-9]+ warnings? generated\.$' "$logs/$i" || true
+  [ ! -e "$logs/$i.failed" ] || failed=$((failed + 1))
+done
+echo "clang-tidy: ${#files[@]} sources, $failed with findings"
+[ "$failed" -eq 0 ]

@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset build >/dev/null
 cmake --build --preset build --parallel --target cardconsole cardsim
-exec build/src/console/cardconsole "$@"
+exec build/src/app/cardconsole "$@"

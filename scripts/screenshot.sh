@@ -11,7 +11,7 @@ port=$((20000 + RANDOM % 10000))
 xvfb-run -a -s "-screen 0 800x600x24 -dpi 96" bash -s "$port" <<'SCRIPT'
 set -euo pipefail
 port=$1
-build/src/console/cardconsole &
+build/src/app/cardconsole &
 console=$!
 trap 'kill $console 2>/dev/null || true' EXIT
 for _ in $(seq 50); do

@@ -163,7 +163,7 @@ void TestCommandInput::badArgumentsRunNothing()
     session.setField(OperatorField::FreeText, fieldsBefore[3]);
     QStringList refused;
     int listed = 0;
-    HeadlessCommands commands(session, [&](const QString &why) { refused << why; }, [&](const QStringList &, const QString &) { ++listed; });
+    HeadlessCommands commands(session, [&](const QString &why) { refused << why; }, [&](const QStringList &, int) { ++listed; });
     QSignalSpy quits(&commands, &HeadlessCommands::quitRequested);
 
     commands.run(line);
@@ -209,7 +209,7 @@ void TestCommandInput::wordsAsLongAsTheirFieldsAreTaken()
     ConsoleSession session;
     session.setField(field, "before");
     QStringList refused;
-    HeadlessCommands commands(session, [&](const QString &why) { refused << why; }, [](const QStringList &, const QString &) {});
+    HeadlessCommands commands(session, [&](const QString &why) { refused << why; }, [](const QStringList &, int) {});
     commands.run(line);
     setFailureReporter(previousReporter);
     QCOMPARE(refused, QStringList());
@@ -244,7 +244,7 @@ void TestCommandInput::linesAtAndBeyondTheCap()
     PipedStandardInput input;
     ConsoleFixture console;
     QStringList refused;
-    HeadlessCommands commands(console.form.session(), [&](const QString &why) { refused << summary(why); }, [](const QStringList &, const QString &) {});
+    HeadlessCommands commands(console.form.session(), [&](const QString &why) { refused << summary(why); }, [](const QStringList &, int) {});
     for (const QByteArray &piece : pieces)
         input.write(piece);
     input.closeWriteEnd();

@@ -30,7 +30,7 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
 {
     qInstallMessageHandler(keepToolkitNotesQuiet);
     QCoreApplication application(argc, argv);
-    HeadlessOutput output(options.json ? HeadlessOutput::Format::Json : HeadlessOutput::Format::Text);
+    HeadlessOutput output(options.json ? OutputFormat::Kind::Json : OutputFormat::Kind::Text);
     setFailureReporter([&output](const QString &message) { output.writeError(message); });
     ConsoleSession session;
     output.mirror(session.protocolView());
@@ -60,7 +60,7 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     if (options.commands) {
         commands = std::make_unique<HeadlessCommands>(
             session, [&output](const QString &why) { output.writeError(why); },
-            [&output](const QStringList &entries, const QString &counter) { output.writeList(entries, counter); });
+            [&output](const QStringList &entries, int count) { output.writeList(entries, count); });
         QObject::connect(commands.get(), &HeadlessCommands::quitRequested, &end, &ConsoleEnd::end);
     }
     const int status = QCoreApplication::exec();

@@ -106,7 +106,7 @@ QString plural(qsizetype count) { return count == 1 ? QString() : QStringLiteral
 }  // namespace
 
 HeadlessCommands::HeadlessCommands(ConsoleSession &session, std::function<void(const QString &)> reportError,
-                                   std::function<void(const QStringList &, const QString &)> printList, QObject *parent)
+                                   std::function<void(const QStringList &, int)> printList, QObject *parent)
     : QObject(parent), m_session(session), m_reportError(std::move(reportError)), m_printList(std::move(printList))
 {
     new StdinLineReader([this](const QString &line) { run(line); }, m_reportError, this);
@@ -195,7 +195,7 @@ void HeadlessCommands::run(const QString &line)
     switch (command->then) {
     case Then::Nothing: break;
     case Then::PrintList:
-        m_printList(m_session.clientListEntries(), QString::number(m_session.shownConnectionCount()));
+        m_printList(m_session.clientListEntries(), m_session.shownConnectionCount());
         break;
     case Then::Quit: emit quitRequested(); break;
     }

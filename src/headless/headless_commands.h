@@ -17,7 +17,7 @@ public:
     // `reportError` gets a refused command's one-line reason; `printList`
     // gets the client list and counter for "list".
     HeadlessCommands(ConsoleSession &session, std::function<void(const QString &)> reportError,
-                     std::function<void(const QStringList &entries, const QString &counter)> printList,
+                     std::function<void(const QStringList &entries, int count)> printList,
                      QObject *parent = nullptr);
     ~HeadlessCommands() override;
 
@@ -35,5 +35,5 @@ private:
 
     ConsoleSession &m_session;
     std::function<void(const QString &)> m_reportError;
-    std::function<void(const QStringList &, const QString &)> m_printList;
+    std::function<void(const QStringList &, int)> m_printList;
 };

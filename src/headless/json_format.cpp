@@ -1,0 +1,104 @@
+#include "json_format.h"
+
+#include "frame_description.h"
+
+#include <cstdio>
+
+namespace {
+const char *kindName(LogLineKind kind) { return kind == LogLineKind::Sent ? "sent" : "received"; }
+
+void appendLowerHex(std::string &out, std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        out += digits[value >> 4];
+        out += digits[value & 15];
+    }
+}
+
+// A received frame's fields, as the log's tool tip reads them, for a rig to
+// check without parsing prose: ,"frame":{"fields":[{"name":"STX","offset":0,
+// "length":1,"value":"02","verdict":"right","note":""},...]}. Every field has
+// all six keys; bytes that are not a frame end with the field that stops the
+// reading, verdict "wrong".
+void appendFrameFields(std::string &out, std::string_view bytes)
+{
+    out += ",\"frame\":{\"fields\":[";
+    const FrameDescription description = describeFrame(bytes);
+    for (std::size_t i = 0; i < description.fields.size(); ++i) {
+        const FrameField &field = description.fields[i];
+        out += i ? ",{\"name\":\"" : "{\"name\":\"";
+        out += frameFieldName(field.name);
+        out += "\",\"offset\":" + std::to_string(field.offset) + ",\"length\":" + std::to_string(field.length);
+        out += ",\"value\":" + jsonString(QString::fromLatin1(field.value)) + ",\"verdict\":\"";
+        out += frameVerdictName(field.verdict);
+        out += "\",\"note\":" + jsonString(QString::fromLatin1(field.note)) + '}';
+    }
+    out += "]}";
+}
+}  // namespace
+
+std::string jsonString(const QString &text)
+{
+    std::string json = "\"";
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x80) {
+            // A run of non-ASCII characters in UTF-8, surrogate pairs whole.
+            qsizetype end = i;
+            while (end < text.size() && text[end].unicode() >= 0x80)
+                ++end;
+            json += QStringView(text).mid(i, end - i).toUtf8().toStdString();
+            i = end;
+            continue;
+        }
+        if (u == u'"' || u == u'\\') {
+            json += '\\';
+            json += char(u);
+        } else if (u < 0x20 || u == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(u));
+            json += escape;
+        } else {
+            json += char(u);
+        }
+        ++i;
+    }
+    return json + '"';
+}
+
+void JsonFormat::appendLogLine(std::string &out, const LogLine &line, std::string_view log)
+{
+    out += "{\"time\":\"";
+    out += m_time.of(line.timeMs);
+    out += "\",\"log\":\"";
+    out += log;
+    out += "\",\"text\":" + jsonString(line.rendered());
+    if (line.isFrame()) {
+        out += ",\"kind\":\"";
+        out += kindName(line.kind);
+        out += "\",\"bytes\":\"";
+        appendLowerHex(out, line.bytes);
+        out += "\",\"peer\":" + jsonString(line.origin.peerAddress) + ",\"position\":" + std::to_string(line.origin.position);
+        if (line.kind == LogLineKind::Received)
+            appendFrameFields(out, line.bytes);
+    }
+    out += "}\n";
+}
+
+void JsonFormat::appendList(std::string &out, const QStringList &entries, int count, qint64 timeMs)
+{
+    out += "{\"time\":\"";
+    out += m_time.of(timeMs);
+    out += "\",\"log\":\"list\",\"count\":" + std::to_string(count) + ",\"entries\":[";
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        out += (i ? "," : "") + jsonString(entries[i]);
+    out += "]}\n";
+}
+
+std::string JsonFormat::errorLine(const QString &shownMessage, qint64 timeMs)
+{
+    return "{\"time\":\"" + lineTime(timeMs, TimeStyle::LocalWithOffset).toStdString() + "\",\"error\":"
+         + jsonString(shownMessage) + "}\n";
+}

@@ -1,0 +1,19 @@
+#pragma once
+// JSON Lines: one object a line, with the time's offset from UTC; a frame
+// line carries its bytes, its connection and, received, its frame's fields.
+
+#include "line_time.h"
+#include "output_format.h"
+
+class JsonFormat : public OutputFormat {
+public:
+    void appendLogLine(std::string &out, const LogLine &line, std::string_view log) override;
+    void appendList(std::string &out, const QStringList &entries, int count, qint64 timeMs) override;
+    std::string errorLine(const QString &shownMessage, qint64 timeMs) override;
+
+private:
+    LineTimeText m_time{TimeStyle::LocalWithOffset};
+};
+
+// A JSON string literal, quotes included; every character representable.
+std::string jsonString(const QString &text);

@@ -1,0 +1,11 @@
+#include "output_format.h"
+
+#include "json_format.h"
+#include "text_format.h"
+
+std::unique_ptr<OutputFormat> OutputFormat::make(Kind kind)
+{
+    if (kind == Kind::Json)
+        return std::make_unique<JsonFormat>();
+    return std::make_unique<TextFormat>();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// How the headless console writes a line: one implementation per format
+// (text lines, JSON Lines), so the output itself only buffers and writes.
+
+#include "log_line.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class OutputFormat {
+public:
+    virtual ~OutputFormat() = default;
+
+    // A log line, with its line end. `log` names the log it came from.
+    virtual void appendLogLine(std::string &out, const LogLine &line, std::string_view log) = 0;
+    // The client list and the counter, as the window shows them, taken at timeMs.
+    virtual void appendList(std::string &out, const QStringList &entries, int count, qint64 timeMs) = 0;
+    // A failure as its box would show it, or a refused command, with its
+    // line end, for standard error.
+    virtual std::string errorLine(const QString &shownMessage, qint64 timeMs) = 0;
+
+    enum class Kind { Text, Json };
+    static std::unique_ptr<OutputFormat> make(Kind kind);
+};

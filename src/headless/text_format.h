@@ -1,0 +1,16 @@
+#pragma once
+// Text lines: "<local time> [<log>] <line as files write it>", failures as
+// "<local time> error: <message>".
+
+#include "line_time.h"
+#include "output_format.h"
+
+class TextFormat : public OutputFormat {
+public:
+    void appendLogLine(std::string &out, const LogLine &line, std::string_view log) override;
+    void appendList(std::string &out, const QStringList &entries, int count, qint64 timeMs) override;
+    std::string errorLine(const QString &shownMessage, qint64 timeMs) override;
+
+private:
+    LineTimeText m_time{TimeStyle::Local};
+};

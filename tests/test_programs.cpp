@@ -86,6 +86,7 @@ private slots:
     void jsonTimeCarriesTheZoneOffset();
     void simulatorArgumentErrors_data();
     void simulatorArgumentErrors();
+    void headlessNeedsNoDisplayPlatform();
 };
 
 void TestPrograms::approveAndRejectEndToEnd()
@@ -553,6 +554,29 @@ void TestPrograms::devicesBeyondTheLimitWaitForRoom()
     QVERIFY2(QTest::qWaitFor([&] { return admitted() >= before + 10; }, 3000),
              qPrintable(QStringLiteral("%1 let in after ten left").arg(admitted() - before)));
     QVERIFY(highestInUse() < limit - kept);
+}
+
+// The headless console is the session on a core application: no display, no
+// platform plugin, even with a platform named that does not exist. The
+// process's own memory map is the witness.
+void TestPrograms::headlessNeedsNoDisplayPlatform()
+{
+    HeadlessProcess console({"--approved-card", "1234567890"}, [](QProcess &process) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+            environment.remove(name);
+        environment.insert("QT_QPA_PLATFORM", "no-such-platform");
+        process.setProcessEnvironment(environment);
+    });
+    QVERIFY(console.listening());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(console.process().processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("/platforms/"), mapped.mid(mapped.indexOf("/platforms/") - 60, 120).constData());
+    const Run approved = cardsim({"--port", console.portText(), "report", "1234567890"});
+    QCOMPARE(approved.exitCode, 0);
+    QCOMPARE(console.terminate(), 0);
+    QCOMPARE(console.errors(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestPrograms)

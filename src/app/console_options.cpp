@@ -29,7 +29,7 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run without a window; log lines go to standard output."));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on, 1 to 65535 (%1). Needs --headless.").arg(defaultPort), QStringLiteral("N"), defaultPort);
-    const QCommandLineOption approvedCard(QStringLiteral("approved-card"), QStringLiteral("Card number that is approved, at most 10 characters. Needs --headless."), QStringLiteral("TEXT"));
+    const QCommandLineOption approvedCard(QStringLiteral("approved-card"), QStringLiteral("Card number that is approved, at most %1 characters. Needs --headless.").arg(approvedCardFieldLength), QStringLiteral("TEXT"));
     const QCommandLineOption noAutoApprove(QStringLiteral("no-auto-approve"), QStringLiteral("Log card reports without answering them. Needs --headless."));
     const QCommandLineOption commands(QStringLiteral("commands"), QStringLiteral("Read commands from standard input, one a line (see the README): poll, ok, error, version, retry, send, clear, list, approved, auto, quit. Needs --headless."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write JSON Lines: one object a line, failures as objects with \"error\". Needs --headless."));

@@ -20,7 +20,7 @@ constexpr int typingLimit(OperatorField field)
     switch (field) {
     case OperatorField::Index: return 1;
     case OperatorField::DeviceId: return 2;
-    case OperatorField::ApprovedCard: return 10;
+    case OperatorField::ApprovedCard:
     case OperatorField::CardNumber: return 10;
     case OperatorField::Port:
     case OperatorField::FreeText: break;

@@ -22,9 +22,11 @@ struct Run {
     QString err;
 };
 
-Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {}, int timeoutMs = 20000)
+Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {}, int timeoutMs = 20000,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForStarted())
         return {};
@@ -87,6 +89,8 @@ private slots:
     void simulatorArgumentErrors_data();
     void simulatorArgumentErrors();
     void headlessNeedsNoDisplayPlatform();
+    void windowWithoutADisplayEndsWithOneLine_data();
+    void windowWithoutADisplayEndsWithOneLine();
 };
 
 void TestPrograms::approveAndRejectEndToEnd()
@@ -401,6 +405,7 @@ void TestPrograms::consoleUsage_data()
     QTest::addColumn<QString>("says");
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "cardconsole 1.0.0";
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "--approved-card";
+    QTest::newRow("--help-all, which --help lists") << QStringList{"--help-all"} << 0 << "--approved-card";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "Unknown option 'bogus'";
     QTest::newRow("options without --headless") << QStringList{"--port", "9000"} << 2 << "add --headless";
     QTest::newRow("port not a number") << QStringList{"--headless", "--port", "abc"} << 2 << "--port: 'abc' is not a valid integer value";
@@ -577,6 +582,42 @@ void TestPrograms::headlessNeedsNoDisplayPlatform()
     QCOMPARE(approved.exitCode, 0);
     QCOMPARE(console.terminate(), 0);
     QCOMPARE(console.errors(), QString());
+}
+
+// Without a display the window cannot start; the program says so in one
+// line of its own and ends with status 1, never with the toolkit's abort.
+void TestPrograms::windowWithoutADisplayEndsWithOneLine_data()
+{
+    QTest::addColumn<QString>("display");   // empty: unset
+    QTest::addColumn<QString>("platform");  // empty: unset
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no DISPLAY") << "" << "" << "cardconsole: no display to show the window on (DISPLAY is not set)";
+    // A display number with no server's socket behind it.
+    int unserved = 4000;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unserved)))
+        ++unserved;
+    QTest::newRow("a DISPLAY nobody serves") << QStringLiteral(":%1").arg(unserved) << ""
+                                             << "cardconsole: the window cannot be shown: no display platform could be started";
+    QTest::newRow("a platform that does not exist") << "" << "no-such-platform"
+                                                    << "cardconsole: the window cannot be shown: no display platform could be started";
+}
+
+void TestPrograms::windowWithoutADisplayEndsWithOneLine()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, platform);
+    QFETCH(QString, says);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    if (!display.isEmpty())
+        environment.insert("DISPLAY", display);
+    if (!platform.isEmpty())
+        environment.insert("QT_QPA_PLATFORM", platform);
+    const Run window = run(CARDCONSOLE_PATH, {}, {}, 20000, environment);
+    QCOMPARE(window.exitCode, 1);
+    QVERIFY2(window.err.contains(says), qPrintable(window.err));
+    QCOMPARE(window.out, QString());
 }
 
 QTEST_GUILESS_MAIN(TestPrograms)

@@ -37,7 +37,9 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
-    if (parser.isSet(helpOption))
+    // --help lists --help-all, which Qt adds; the toolkit's own options it
+    // would add mean nothing here, so both print the same text.
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all")))
         return CommandLineOutcome{0, parser.helpText(), {}};
     if (parser.isSet(versionOption))
         return CommandLineOutcome{0, QStringLiteral("cardconsole %1\n").arg(version), {}};

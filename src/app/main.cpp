@@ -40,6 +40,22 @@ bool hasDisplay()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// The toolkit ends the program with an abort and a core dump when no display
+// platform starts (a DISPLAY nobody serves, a platform that does not exist).
+// Its notes are passed on as they come; the fatal one becomes one line and
+// a plain failure status.
+void endWithoutPlatform(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+        return;
+    }
+    std::fputs("cardconsole: the window cannot be shown: no display platform could be started (see above); "
+               "start it from a desktop session, under xvfb-run, or with --headless\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
 int runWindow(int argc, char *argv[], long descriptorLimit)
 {
     if (!enoughDescriptors(descriptorLimit))
@@ -49,7 +65,9 @@ int runWindow(int argc, char *argv[], long descriptorLimit)
                    "start it from a desktop session, under xvfb-run, or with --headless\n", stderr);
         return EXIT_FAILURE;
     }
+    const QtMessageHandler previousHandler = qInstallMessageHandler(endWithoutPlatform);
     QApplication application(argc, argv);
+    qInstallMessageHandler(previousHandler);
     setFailureReporter(showFailureBox);
     WindowConsole console;
     if (!console.end.installed()) {

@@ -20,12 +20,16 @@ TCustomWinSocket::InUse::~InUse()
         m_socket->deleteLater();
 }
 
-TCustomWinSocket::TCustomWinSocket(ServerKey, TServerSocket *server, ConnectionRegistry &registry, ReadinessWatch &watch,
-                                   int fd, QString peerAddress)
-    : QObject(server), m_server(server), m_registry(registry), m_watch(watch), m_fd(fd),
-      m_watchSerial(watch.add(fd, this)), m_listing{this, std::move(peerAddress)}
+TCustomWinSocket::TCustomWinSocket(ServerKey, TServerSocket *server, int fd, QString peerAddress)
+    : QObject(server), m_watchSerial(server->readinessWatch(ConnectionKey()).add(fd, this)),
+      m_listing{this, std::move(peerAddress)}, m_fd(fd)
 {
-    m_registry.append(m_listing);
+    server->registry(ConnectionKey()).append(m_listing);
+}
+
+TServerSocket *TCustomWinSocket::server() const
+{
+    return static_cast<TServerSocket *>(parent());
 }
 
 TCustomWinSocket::~TCustomWinSocket()
@@ -36,8 +40,8 @@ TCustomWinSocket::~TCustomWinSocket()
 void TCustomWinSocket::raiseConnectEvent(ServerKey)
 {
     InUse inUse(this);
-    if (m_server->onClientConnect)
-        m_server->onClientConnect(this);
+    if (server()->onClientConnect)
+        server()->onClientConnect(this);
 }
 
 void TCustomWinSocket::drop(ServerKey)
@@ -134,7 +138,7 @@ void TCustomWinSocket::serveReadiness(ReadinessWatch::Readiness ready, const Rea
 void TCustomWinSocket::updateWatch()
 {
     if (isConnected())
-        m_watch.change(m_watchSerial, m_fd, m_watchingReads, !m_unsent.isEmpty());
+        server()->readinessWatch(ConnectionKey()).change(m_watchSerial, m_fd, m_watchingReads, !m_unsent.isEmpty());
 }
 
 void TCustomWinSocket::onWritable()
@@ -176,8 +180,8 @@ bool TCustomWinSocket::readOrClose()
     char probe;
     const ssize_t peeked = ::recv(m_fd, &probe, 1, MSG_PEEK);
     if (peeked > 0) {
-        if (m_server->onClientRead)
-            m_server->onClientRead(this);
+        if (server()->onClientRead)
+            server()->onClientRead(this);
         return true;
     }
     if (peeked < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
@@ -200,8 +204,8 @@ void TCustomWinSocket::close()
         return;
     InUse inUse(this);
     closeDescriptor();
-    if (m_server->onClientDisconnect)
-        m_server->onClientDisconnect(this);
+    if (server()->onClientDisconnect)
+        server()->onClientDisconnect(this);
     // Listed until a later turn, so that positions do not shift under a
     // handler still running. Dropped with the connection should it be
     // deleted first (its server stopped listening meanwhile).
@@ -212,7 +216,7 @@ void TCustomWinSocket::closeDescriptor()
 {
     if (m_fd < 0)
         return;
-    m_watch.remove(m_watchSerial, m_fd);
+    server()->readinessWatch(ConnectionKey()).remove(m_watchSerial, m_fd);
     ::close(m_fd);
     m_fd = -1;
     m_unsent.clear();
@@ -222,7 +226,7 @@ void TCustomWinSocket::leaveList()
 {
     if (m_listing.position < 0)
         return;
-    m_registry.remove(m_listing);
+    server()->registry(ConnectionKey()).remove(m_listing);
     if (m_handlersInside == 0)
         deleteLater();
 }
@@ -244,10 +248,10 @@ bool leavesConnectionUsable(int errorCode)
 void TCustomWinSocket::raiseErrorEvent(TErrorEvent kind, int errorCode, int &reportedCode)
 {
     reportedCode = errorCode;
-    if (!m_server->onClientError)
+    if (!server()->onClientError)
         return;
     try {
-        m_server->onClientError(this, kind, reportedCode);
+        server()->onClientError(this, kind, reportedCode);
     } catch (...) {
         if (!leavesConnectionUsable(errorCode))
             close();

@@ -11,6 +11,13 @@
 
 class TServerSocket;
 
+// What only a connection can show its server to reach the parts it works
+// with (see TServerSocket::registry).
+class ConnectionKey {
+    friend class TCustomWinSocket;
+    ConnectionKey() = default;
+};
+
 // What a connection's error event reports went wrong.
 enum class TErrorEvent { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept };
 
@@ -26,9 +33,8 @@ public:
         friend class TServerSocket;
         ServerKey() = default;
     };
-    // Lists itself at the end of the registry and starts watching fd.
-    TCustomWinSocket(ServerKey, TServerSocket *server, ConnectionRegistry &registry, ReadinessWatch &watch, int fd,
-                     QString peerAddress);
+    // Lists itself at the end of the server's registry and starts watching fd.
+    TCustomWinSocket(ServerKey, TServerSocket *server, int fd, QString peerAddress);
     ~TCustomWinSocket() override;
     void raiseConnectEvent(ServerKey);
     // Closes and leaves the list at once, without a disconnect event.
@@ -99,13 +105,18 @@ private:
     void raiseSystemCallError(TErrorEvent kind, int errorCode, const char *api);
     void raiseAsynchronousError(TErrorEvent kind, int errorCode);
 
-    TServerSocket *m_server;  // its events are raised through the server's handlers
-    ConnectionRegistry &m_registry;
-    ReadinessWatch &m_watch;
-    int m_fd;
+    // Its server is its parent object; its events are raised through the
+    // server's handlers.
+    TServerSocket *server() const;
+
+    // Ordered so that the small members share a word: with ten thousand
+    // devices every byte here counts ten thousand times.
     std::uint64_t m_watchSerial;
     ConnectionRegistry::Listing m_listing;
-    bool m_watchingReads = true;
     QByteArray m_unsent;
-    int m_handlersInside = 0;
+    int m_fd;
+    // Guards on the stack: a few for each nested run of pending events,
+    // whose depth is capped (pendingEventsNestingLimit()).
+    std::uint16_t m_handlersInside = 0;
+    bool m_watchingReads = true;
 };

@@ -229,7 +229,7 @@ void TServerSocket::listAccepted()
 
 void TServerSocket::list(int fd, const sockaddr_in &address)
 {
-    auto *connection = new TCustomWinSocket(TCustomWinSocket::ServerKey(), this, m_connections, m_readiness, fd,
+    auto *connection = new TCustomWinSocket(TCustomWinSocket::ServerKey(), this, fd,
                                             peerAddressText(address));
     connection->raiseConnectEvent(TCustomWinSocket::ServerKey());
 }

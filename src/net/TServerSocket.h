@@ -63,6 +63,11 @@ public:
     // The handler may change errorCode; 0 means "handled, report nothing".
     std::function<void(TCustomWinSocket *, TErrorEvent, int &errorCode)> onClientError;
 
+    // The list a connection of this server is in and the watch that serves
+    // it, for the connection alone (only it can make the key).
+    ConnectionRegistry &registry(ConnectionKey) { return m_connections; }
+    ReadinessWatch &readinessWatch(ConnectionKey) { return m_readiness; }
+
     // True while accepting is paused after the system ran out of resources,
     // or the devices took all but the descriptors kept for the program.
     bool isAcceptPaused() const { return m_acceptRetry.isActive(); }

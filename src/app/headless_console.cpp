@@ -15,9 +15,9 @@
 
 namespace {
 
-// Standard output and standard error carry the console's own lines only; the
-// toolkit's notes about the missing desktop (XDG_RUNTIME_DIR and the like)
-// mean nothing without a window.
+// Standard output and standard error carry the console's own lines only:
+// the toolkit's warnings and notes are left out, its critical and fatal
+// messages kept.
 void keepToolkitNotesQuiet(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)

@@ -133,6 +133,25 @@ void TestCommandInput::badArgumentsRunNothing_data()
     row("retry 0 01", "'retry' takes 0 arguments, not 2");
     row("send", "'send' takes 1 argument, not 0");
     row("send 12 hello", "INDEX takes at most 1 character as its field does: 12");
+    row("sendhex", "'sendhex' takes 1 argument, not 0");
+    row("sendhex 0", "HEX takes at least one byte");
+    row("sendhex 0   ", "HEX takes at least one byte");
+    row("sendhex 12 02", "INDEX takes at most 1 character as its field does: 12");
+    row("sendhex 0 02 1", "HEX takes bytes as pairs of hex digits, spaced or not: 02 1");
+    row("sendhex 0 021", "HEX takes bytes as pairs of hex digits, spaced or not: 021");
+    row("sendhex 0 0G", "HEX takes bytes as pairs of hex digits, spaced or not: 0G");
+    row("sendhex 0 02,05", "HEX takes bytes as pairs of hex digits, spaced or not: 02,05");
+    row("sendhex 0 ０２", "HEX takes bytes as pairs of hex digits, spaced or not: ０２");
+    row("frame", "'frame' takes 3 arguments, not 0");
+    row("frame 0 01", "'frame' takes 3 arguments, not 2");
+    row("frame 10 01 R", "INDEX takes at most 1 character as its field does: 10");
+    row("frame 0 1 R", "ID takes two characters: 1");
+    row("frame 0 012 R", "ID takes two characters: 012");
+    row("frame 0 가나 R", "ID takes characters of one byte each (up to U+00FF): 가나");
+    row("frame 0 01 ABC", "COMMAND takes one or two characters: ABC");
+    row("frame 0 01 R 카드", "DATA takes characters of one byte each (up to U+00FF): 카드");
+    QTest::newRow("frame with 250 characters of data")
+        << "frame 0 01 R " + QString(250, u'x') << "DATA takes at most 249 characters: " + QString(250, u'x');
     row("clear all", "'clear' takes 0 arguments, not 1");
     row("list 0", "'list' takes 0 arguments, not 1");
     row("approved 1234 5678", "'approved' takes 1 argument, not 2");
@@ -170,6 +189,7 @@ void TestCommandInput::badArgumentsRunNothing()
     setFailureReporter(previousReporter);
 
     QCOMPARE(refused, QStringList{refusal + " (commands: poll INDEX ID, ok INDEX ID, error INDEX ID, version, retry, send INDEX TEXT, "
+                                            "sendhex INDEX HEX, frame INDEX ID COMMAND [DATA], "
                                             "clear, list, approved CARD, auto on|off, quit)"});
     QCOMPARE(session.field(OperatorField::Index), fieldsBefore[0]);
     QCOMPARE(session.field(OperatorField::DeviceId), fieldsBefore[1]);

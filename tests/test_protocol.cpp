@@ -45,6 +45,10 @@ private slots:
     void streamSplitsIntoPieces();
     void strictHexParsing_data();
     void strictHexParsing();
+    void framesFromParts_data();
+    void framesFromParts();
+    void hexRunsParsing_data();
+    void hexRunsParsing();
     void expectedBytesTextIsStrict_data();
     void expectedBytesTextIsStrict();
 };
@@ -285,6 +289,62 @@ void TestProtocol::strictHexParsing()
     QFETCH(QString, text);
     QFETCH(bool, valid);
     const auto parsed = parseHexBytes(text.toStdString());
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QTEST(bytes(*parsed), "expected");
+}
+
+// Check values worked by hand: the XOR of every byte after STX.
+void TestProtocol::framesFromParts_data()
+{
+    QTest::addColumn<QByteArray>("deviceId");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("expected");
+    // 05 ^ 30 ^ 31 ^ 52 = 56: the poll frame as built
+    QTest::newRow("02 05 30 31 52 35 36") << QByteArray("01") << QByteArray("R") << QByteArray() << wire("02 05 30 31 52 35 36");
+    // 06 ^ 30 ^ 41 ^ 46 ^ 31 = 00
+    QTest::newRow("02 06 30 41 46 31 30 30") << QByteArray("0A") << QByteArray("F1") << QByteArray()
+                                             << wire("02 06 30 41 46 31 30 30");
+    // 07 ^ 30 ^ 37 ^ 5A ^ 61 ^ 62 = 59: data is covered
+    QTest::newRow("02 07 30 37 5A 61 62 35 39") << QByteArray("07") << QByteArray("Z") << QByteArray("ab")
+                                                << wire("02 07 30 37 5A 61 62 35 39");
+    // The README's card report, check 60
+    QTest::newRow("02 10 30 31 41 31 ... 36 30") << QByteArray("01") << QByteArray("A1") << QByteArray("1234567890")
+                                                  << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30");
+    // 07 ^ 01 ^ FF ^ 52 ^ 00 ^ 80 = 2B: any byte, zero included
+    QTest::newRow("02 07 01 FF 52 00 80 32 42") << QByteArray("\x01\xff") << QByteArray("R") << QByteArray("\x00\x80", 2)
+                                                << wire("02 07 01 FF 52 00 80 32 42");
+}
+
+void TestProtocol::framesFromParts()
+{
+    QFETCH(QByteArray, deviceId);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, data);
+    QTEST(bytes(buildFrameFromParts(deviceId.toStdString(), command.toStdString(), data.toStdString())), "expected");
+}
+
+void TestProtocol::hexRunsParsing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("spaced") << "02 10 3a" << true << QByteArray("\x02\x10\x3a", 3);
+    QTest::newRow("run together") << "02103A" << true << QByteArray("\x02\x10\x3a", 3);
+    QTest::newRow("mixed, extra spaces") << "  0210 ff " << true << QByteArray("\x02\x10\xff", 3);
+    QTest::newRow("empty") << "" << true << QByteArray();
+    QTest::newRow("odd digit at the end") << "0210 3" << false << QByteArray();
+    QTest::newRow("odd run") << "021 0" << false << QByteArray();
+    QTest::newRow("not hex") << "02 G0" << false << QByteArray();
+    QTest::newRow("comma") << "02,10" << false << QByteArray();
+}
+
+void TestProtocol::hexRunsParsing()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    const auto parsed = parseHexRuns(text.toStdString());
     QCOMPARE(parsed.has_value(), valid);
     if (valid)
         QTEST(bytes(*parsed), "expected");

@@ -2,6 +2,8 @@
 
 #include "console_session.h"
 #include "event_dispatch.h"
+#include "frame.h"
+#include "hex.h"
 #include "stdin_line_reader.h"
 
 #include <algorithm>
@@ -23,15 +25,80 @@ struct Parameter {
     Kind kind = Word;
     OperatorField field = OperatorField::FreeText;
     void (ConsoleSession::*setSwitch)(bool) = nullptr;
+    // Kept for the frame a command sends rather than filled into `field`
+    // (which then only lends its typing limit).
+    bool intoField = true;
+    // Why a value cannot be taken, or nothing when it can.
+    QString (*refusal)(const QString &value) = nullptr;
+    bool shownOptional = false;  // the usage shows it in brackets
 
     // A word takes no more than an operator can type into its field.
     constexpr qsizetype limit() const { return kind == Switch ? 0 : OperatorFields::typingLimit(field); }
 };
 
+// Frame parts are bytes: a character beyond one byte has no single byte to be.
+bool fitsBytes(const QString &value)
+{
+    return std::ranges::all_of(value, [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
+QString oneByteCharacters(const QString &value)
+{
+    return fitsBytes(value) ? QString() : QStringLiteral("takes characters of one byte each (up to U+00FF)");
+}
+
+QString hexBytesRefusal(const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return QStringLiteral("takes at least one byte");
+    if (!fitsBytes(value) || !parseHexRuns(value.toLatin1().toStdString()))
+        return QStringLiteral("takes bytes as pairs of hex digits, spaced or not");
+    return {};
+}
+
+QString frameIdRefusal(const QString &value)
+{
+    return value.size() == 2 ? oneByteCharacters(value) : QStringLiteral("takes two characters");
+}
+
+QString frameCommandRefusal(const QString &value)
+{
+    return value.size() <= 2 ? oneByteCharacters(value) : QStringLiteral("takes one or two characters");
+}
+
+// With a two-character command the longest data still leaves the length
+// byte within one byte.
+constexpr qsizetype maxFrameDataSize = qsizetype(maxFramePartsSize) - 4;
+
+QString frameDataRefusal(const QString &value)
+{
+    if (value.size() > maxFrameDataSize)
+        return QStringLiteral("takes at most %1 characters").arg(maxFrameDataSize);
+    return oneByteCharacters(value);
+}
+
+std::string bytesOf(const QString &value) { return value.toLatin1().toStdString(); }
+
+Frame frameFromHex(const QStringList &values) { return *parseHexRuns(bytesOf(values[1])); }
+Frame frameFromParts(const QStringList &values)
+{
+    return buildFrameFromParts(bytesOf(values[1]), bytesOf(values[2]), bytesOf(values[3]));
+}
+
 constexpr Parameter indexArgument{QLatin1StringView("INDEX"), Parameter::Word, OperatorField::Index};
 constexpr Parameter deviceIdArgument{QLatin1StringView("ID"), Parameter::Word, OperatorField::DeviceId};
 constexpr Parameter freeTextArgument{QLatin1StringView("TEXT"), Parameter::RestOfLine, OperatorField::FreeText};
 constexpr Parameter approvedCardArgument{QLatin1StringView("CARD"), Parameter::OptionalWord, OperatorField::ApprovedCard};
+// A frame sent by hand: its position as INDEX takes it, and its bytes.
+constexpr Parameter positionArgument{QLatin1StringView("INDEX"), Parameter::Word, OperatorField::Index, nullptr, false};
+constexpr Parameter hexArgument{QLatin1StringView("HEX"), Parameter::RestOfLine, OperatorField::FreeText, nullptr, false,
+                                hexBytesRefusal};
+constexpr Parameter frameIdArgument{QLatin1StringView("ID"), Parameter::Word, OperatorField::FreeText, nullptr, false,
+                                    frameIdRefusal};
+constexpr Parameter frameCommandArgument{QLatin1StringView("COMMAND"), Parameter::Word, OperatorField::FreeText, nullptr,
+                                         false, frameCommandRefusal};
+constexpr Parameter frameDataArgument{QLatin1StringView("DATA"), Parameter::RestOfLine, OperatorField::FreeText, nullptr,
+                                      false, frameDataRefusal, true};
 constexpr Parameter automaticApprovalArgument{QLatin1StringView("on|off"), Parameter::Switch, {},
                                               &ConsoleSession::setAutomaticApproval};
 
@@ -41,9 +108,12 @@ enum class Then { Nothing, PrintList, Quit };
 
 struct Command {
     QLatin1StringView word;
-    std::array<Parameter, 2> parameters;  // those before the first without a name
+    std::array<Parameter, 4> parameters;  // those before the first without a name
     void (ConsoleSession::*press)() = nullptr;  // the operator's command it runs, if any
     Then then = Then::Nothing;
+    // For a frame sent by hand, instead of `press`: its bytes from the
+    // arguments; the first argument is its position.
+    Frame (*frame)(const QStringList &values) = nullptr;
 
     constexpr std::span<const Parameter> arguments() const
     {
@@ -70,6 +140,9 @@ constexpr Command commands[] = {
     {QLatin1StringView("version"), {}, &ConsoleSession::requestVersion},
     {QLatin1StringView("retry"), {}, &ConsoleSession::requestRetry},
     {QLatin1StringView("send"), {indexArgument, freeTextArgument}, &ConsoleSession::sendFreeText},
+    {QLatin1StringView("sendhex"), {positionArgument, hexArgument}, nullptr, Then::Nothing, frameFromHex},
+    {QLatin1StringView("frame"), {positionArgument, frameIdArgument, frameCommandArgument, frameDataArgument}, nullptr,
+     Then::Nothing, frameFromParts},
     {QLatin1StringView("clear"), {}, &ConsoleSession::clearLogs},
     {QLatin1StringView("list"), {}, &ConsoleSession::refreshClientList, Then::PrintList},
     {QLatin1StringView("approved"), {approvedCardArgument}},
@@ -122,7 +195,7 @@ QString HeadlessCommands::usage()
             QString entry = command.word;
             for (const Parameter &parameter : command.arguments()) {
                 entry += u' ';
-                entry += parameter.name;
+                entry += parameter.shownOptional ? QStringLiteral("[%1]").arg(parameter.name) : QString(parameter.name);
             }
             shown << entry;
         }
@@ -177,6 +250,13 @@ void HeadlessCommands::run(const QString &line)
                        .arg(value));
             return;
         }
+        if (parameter.refusal) {
+            if (const QString why = parameter.refusal(value); !why.isEmpty()) {
+                const QString shown = value.trimmed().isEmpty() ? QString() : QStringLiteral(": ") + value;
+                refuse(QStringLiteral("%1 %2").arg(parameter.name, why) + shown);
+                return;
+            }
+        }
         values << value;
     }
 
@@ -184,8 +264,14 @@ void HeadlessCommands::run(const QString &line)
         const Parameter &parameter = parameters[i];
         if (parameter.kind == Parameter::Switch)
             (m_session.*parameter.setSwitch)(values[i] == u"on");
-        else
+        else if (parameter.intoField)
             m_session.setField(parameter.field, values[i]);
+    }
+    if (command->frame) {
+        ConsoleSession &session = m_session;
+        const QString position = values[0];
+        const Frame frame = command->frame(values);
+        dispatchEvent([&session, &position, &frame] { session.sendFrame(position, frame); });
     }
     if (command->press) {
         ConsoleSession &session = m_session;

@@ -2,10 +2,8 @@
 
 #include "hex.h"
 
-namespace {
-
 // STX, LEN, ID, command and data, then the check value over everything after STX.
-Frame buildFrame(std::string_view deviceId, std::string_view command, std::string_view data = {})
+Frame buildFrameFromParts(std::string_view deviceId, std::string_view command, std::string_view data)
 {
     Frame frame;
     frame.reserve(2 + deviceId.size() + command.size() + data.size() + 2);
@@ -18,10 +16,12 @@ Frame buildFrame(std::string_view deviceId, std::string_view command, std::strin
     return frame;
 }
 
+namespace {
+
 Frame buildConsoleFrame(char id0, char id1, std::string_view command)
 {
     const char deviceId[] = {id0, id1};
-    return buildFrame(std::string_view(deviceId, 2), command);
+    return buildFrameFromParts(std::string_view(deviceId, 2), command);
 }
 
 }  // namespace
@@ -83,5 +83,5 @@ const char *consoleCommandName(ConsoleCommand command)
 
 Frame buildCardReportFrame(std::string_view deviceId, std::string_view cardNumber)
 {
-    return buildFrame(deviceId, "A1", cardNumber);
+    return buildFrameFromParts(deviceId, "A1", cardNumber);
 }

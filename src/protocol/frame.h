@@ -4,6 +4,7 @@
 // LEN counts the bytes after itself; the check value is the XOR of LEN through
 // the last command byte, written as two uppercase hex digits.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,15 @@ inline constexpr char STX = 0x02;
 // The check value of the bytes it covers (LEN through the last command byte),
 // as two uppercase hex characters.
 std::string checkValue(std::string_view coveredBytes);
+
+// A frame from its parts, as a developer writes one by hand: STX, the length
+// byte, the ID, command and data as given, and the check value over every
+// byte after STX (for a frame without data, exactly the designed rule). The
+// parts are bytes, used unchecked; together they must leave the length byte
+// within 255.
+Frame buildFrameFromParts(std::string_view deviceId, std::string_view command, std::string_view data = {});
+// The most the ID, command and data of one frame can hold together.
+inline constexpr std::size_t maxFramePartsSize = 255 - 2;
 
 // Built frames: the two ID bytes are used as given (no case change, no
 // check that they are hex digits).

@@ -80,3 +80,21 @@ std::optional<std::string> parseHexBytes(std::string_view text)
         i += 2;
     }
 }
+
+std::optional<std::string> parseHexRuns(std::string_view text)
+{
+    std::string bytes;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        if (i == text.size())
+            return bytes;
+        const int high = hexDigitValue(text[i]);
+        const int low = i + 1 < text.size() ? hexDigitValue(text[i + 1]) : -1;
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes += static_cast<char>(high << 4 | low);
+        i += 2;
+    }
+}

@@ -30,6 +30,10 @@ std::string byteToHex(std::uint8_t value);
 // case), tokens separated by spaces; anything else gives nothing rather than
 // silently skipping what it cannot read.
 std::optional<std::string> parseHexBytes(std::string_view text);
+// The same, but a token may hold several bytes written together ("0205 30"
+// or "020530"), as a developer pastes them from a capture. Still strict:
+// each token an even number of hex digits, nothing skipped.
+std::optional<std::string> parseHexRuns(std::string_view text);
 
 // Device number for the card log: decimal, at least three digits (001, 026, 255).
 std::string deviceNumberText(std::uint8_t deviceNumber);

@@ -183,6 +183,14 @@ void ConsoleSession::sendFreeText()
     ServerSocket1->connectionAt(position)->send(inKoreanCodePage(field(OperatorField::FreeText)));
 }
 
+// A frame of the developer's own goes the framed commands' way, so the log,
+// the pause and the error path name its position as they would a poll's.
+void ConsoleSession::sendFrame(const QString &position, const Frame &frame)
+{
+    TargetIndex = readIntegerField(position);
+    sendAndLog(frame);
+}
+
 // TargetIndex is taken first: it stays set even when the frame cannot be
 // built or sent.
 void ConsoleSession::sendToAddressedDevice(Frame (*buildFrame)(char, char))

@@ -63,6 +63,10 @@ public:
     void requestVersion();    // get Ver
     void requestRetry();      // retry
     void sendFreeText();      // SEND
+    // Any bytes as a frame, sent by hand to the connection at `position`
+    // (read as the INDEX field is read) and logged and paced as the framed
+    // commands are; the bytes are not checked.
+    void sendFrame(const QString &position, const Frame &frame);
     void refreshClientList(); // the timer's tick
 
     // The socket events.

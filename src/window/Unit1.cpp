@@ -5,6 +5,7 @@
 #include "event_dispatch.h"
 #include "host_address.h"
 #include "log_file_menu.h"
+#include "send_frame_dialog.h"
 #include "typing_length_limit.h"
 
 #include <QFont>
@@ -35,6 +36,7 @@ TForm1::TForm1(QWidget *parent)
     ui->Memo2->setLog(m_session->cardLog());
     new LogFileMenu(*ui->Memo1, this);
     new LogFileMenu(*ui->Memo2, this);
+    SendFrameDialog::addMenuItem(*ui->Memo1, *m_session, this);
     adaptFieldsToThisPlatform();
     bindFields();
     wireEvents();

@@ -11,7 +11,7 @@
 LogFileMenu::LogFileMenu(LogView &view, QWidget *dialogParent)
     : QObject(dialogParent), m_view(view), m_dialogParent(dialogParent), m_recorder(view.log())
 {
-    view.setContextMenuExtender([this](QMenu *menu) { addItems(menu); });
+    view.addContextMenuExtender([this](QMenu *menu) { addItems(menu); });
     connect(&m_recorder, &LogRecorder::failed, this, [this](const QString &error) {
         tell(tr("Recording stopped"), tr("Recording to %1 stopped: %2").arg(m_recorder.path(), error));
     });

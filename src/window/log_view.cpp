@@ -426,9 +426,9 @@ void LogView::contextMenuEvent(QContextMenuEvent *event)
     QAction *all = menu.addAction(tr("Select All"), this, &LogView::selectAll);
     all->setShortcut(QKeySequence::SelectAll);
     all->setEnabled(store().size() > 0);
-    if (m_menuExtender) {
+    for (const auto &extender : m_menuExtenders) {
         menu.addSeparator();
-        m_menuExtender(&menu);
+        extender(&menu);
     }
     menu.exec(event->globalPos());
 }

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 class QMenu;
 struct LogKeyCommand;
@@ -51,8 +52,9 @@ public:
     // Replaces the selection (or inserts at the caret) as typing does.
     void insertText(const QString &text);
 
-    // Adds the owner's items (saving, recording) to the context menu.
-    void setContextMenuExtender(std::function<void(QMenu *)> extender) { m_menuExtender = std::move(extender); }
+    // Adds a group of the owner's items (saving, recording, sending) to the
+    // context menu, after the groups added before it.
+    void addContextMenuExtender(std::function<void(QMenu *)> extender) { m_menuExtenders.push_back(std::move(extender)); }
 
     // The line under a point of the viewport, or -1.
     qsizetype lineAt(QPoint viewportPoint) const;
@@ -102,5 +104,5 @@ private:
     QElapsedTimer m_sinceRefresh;
     QTimer m_refreshTimer;
     bool m_keepToEnd = false;
-    std::function<void(QMenu *)> m_menuExtender;
+    std::vector<std::function<void(QMenu *)>> m_menuExtenders;
 };

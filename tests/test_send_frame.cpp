@@ -1,0 +1,289 @@
+// A frame sent by hand: the session command under the window's dialog and
+// the headless console's `sendhex` and `frame`, over loopback to real
+// devices. Every expected frame is written out with its check value worked
+// by hand (the XOR of every byte after STX).
+#include <QtTest>
+
+#include "send_frame_dialog.h"
+#include "support/console_fixture.h"
+#include "support/headless_process.h"
+#include "support/wire.h"
+
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTabWidget>
+
+using namespace loopback;
+
+namespace {
+
+// Two devices, at positions 0 and 1, before the window or a headless console.
+struct TwoDevices {
+    ConsoleFixture console;
+    int port = console.listen();
+    DeviceLink first = console.device(port, "127.0.0.2");
+    DeviceLink second = console.device(port, "127.0.0.3");
+    TwoDevices() { console.refresh(); }
+    DeviceLink &at(int position) { return position == 0 ? first : second; }
+};
+
+QString sentLine(const char *spacedHex) { return QStringLiteral("Send-->: %1 ").arg(QLatin1String(spacedHex)); }
+
+// Right-clicks the view and returns its menu's item texts; picks `item`
+// in the menu's own loop when it is there.
+QStringList useMenu(LogView &view, const QString &item)
+{
+    QStringList texts;
+    bool seen = false;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || seen)
+            return;
+        seen = true;
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            texts << action->text();
+            if (!item.isEmpty() && action->text() == item)
+                chosen = action;
+        }
+        if (!chosen) {
+            menu->close();
+            return;
+        }
+        // Chosen in the menu's own loop, as a key press does.
+        menu->setActiveAction(chosen);
+        QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    });
+    driver.start();
+    const QPoint inside(20, 6);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, inside, view.viewport()->mapToGlobal(inside));
+    QCoreApplication::sendEvent(view.viewport(), &rightClick);
+    return texts;
+}
+
+}  // namespace
+
+class TestSendFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void sessionSendsAndLogs_data();
+    void sessionSendsAndLogs();
+    void sessionFailures_data();
+    void sessionFailures();
+    void noPauseForAFrameThatCannotArrive();
+    void headlessCommands_data();
+    void headlessCommands();
+    void dialogSendsFrameFromParts();
+    void dialogRefusesWhatIsNotAFrame();
+};
+
+void TestSendFrame::sessionSendsAndLogs_data()
+{
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("02 05 30 31 52 35 36 to 1") << "1" << wire("02 05 30 31 52 35 36");
+    QTest::newRow("one odd byte 0A to 0") << "0" << wire("0A");
+    QTest::newRow("bad check 02 05 30 31 52 30 30 to 0") << "0" << wire("02 05 30 31 52 30 30");
+    QTest::newRow("position as hex $1") << "$1" << wire("FF 00 02");
+}
+
+// TargetIndex, the bytes at the device and nowhere else, the one log line,
+// and the 200 ms pause the framed commands keep.
+void TestSendFrame::sessionSendsAndLogs()
+{
+    QFETCH(QString, position);
+    QFETCH(QByteArray, frame);
+    TwoDevices setup;
+    ConsoleFixture &console = setup.console;
+    console.form.session().TargetIndex = 7;
+    const int destination = position == "0" ? 0 : 1;
+    const int linesBefore = int(console.protocolLines.size());
+    QElapsedTimer timer;
+    timer.start();
+
+    dispatchEvent([&] { console.form.session().sendFrame(position, frame.toStdString()); });
+
+    QVERIFY2(timer.elapsed() >= 200, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(console.failures.isEmpty(), qPrintable(console.failures.join('|')));
+    QCOMPARE(QByteArray::fromStdString(receive(setup.at(destination), std::size_t(frame.size()))), frame);
+    QCOMPARE(QByteArray::fromStdString(setup.at(1 - destination).takeAvailable()), QByteArray());
+    QCOMPARE(console.protocolLines.mid(linesBefore),
+             QStringList({"Send-->: " + QString::fromLatin1(frame.toHex(' ').toUpper()) + ' '}));
+    QCOMPARE(console.form.session().TargetIndex, destination);
+}
+
+void TestSendFrame::sessionFailures_data()
+{
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("targetIndex");  // starts at 7
+    QTest::newRow("not a number") << "a" << "'a' is not a valid integer value" << 7;
+    QTest::newRow("empty") << "" << "'' is not a valid integer value" << 7;
+    QTest::newRow("no connection at 5") << "5" << "List index out of bounds (5)" << 5;
+    QTest::newRow("negative") << "-1" << "List index out of bounds (-1)" << -1;
+}
+
+void TestSendFrame::sessionFailures()
+{
+    QFETCH(QString, position);
+    TwoDevices setup;
+    ConsoleFixture &console = setup.console;
+    console.form.session().TargetIndex = 7;
+    const QStringList linesBefore = console.protocolLines;
+
+    dispatchEvent([&] { console.form.session().sendFrame(position, wire("02 05 30 31 52 35 36").toStdString()); });
+
+    QTEST(console.failures.join('|'), "failure");
+    QTEST(console.form.session().TargetIndex, "targetIndex");
+    QCOMPARE(console.protocolLines, linesBefore);
+    QTest::qWait(20);
+    QCOMPARE(setup.first.takeAvailable(), std::string());
+    QCOMPARE(setup.second.takeAvailable(), std::string());
+}
+
+// Sent to a connection the device just closed (still listed): logged all
+// the same, and no pause, as for the framed commands.
+void TestSendFrame::noPauseForAFrameThatCannotArrive()
+{
+    TwoDevices setup;
+    ConsoleFixture &console = setup.console;
+    qint64 took = -1;
+    QObject::connect(&console.form.protocolView(), &ConsoleLog::lineAppended, [&](const QString &line) {
+        if (line == "Client Disconnected" && took < 0) {
+            took = 0;
+            QMetaObject::invokeMethod(&console.form, [&] {
+                QCOMPARE(console.form.ServerSocket1->count(), 2);
+                QElapsedTimer timer;
+                timer.start();
+                dispatchEvent([&] { console.form.session().sendFrame("0", wire("02 05 30 31 52 35 36").toStdString()); });
+                took = std::max<qint64>(timer.elapsed(), 1);
+            }, Qt::QueuedConnection);
+        }
+    });
+    setup.first.close();
+    QTRY_VERIFY(took > 0);
+    QVERIFY2(took < 150, qPrintable(QString::number(took)));
+    QCOMPARE(console.protocolLines.last(), sentLine("02 05 30 31 52 35 36"));
+    QVERIFY(console.failures.isEmpty());
+    QCOMPARE(setup.second.takeAvailable(), std::string());
+}
+
+void TestSendFrame::headlessCommands_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("bytes");  // at the second device (position 1); none: refused or failed
+    QTest::addColumn<QString>("error");     // on standard error
+    QTest::newRow("sendhex spaced") << "sendhex 1 02 05 30 31 52 35 36" << wire("02 05 30 31 52 35 36") << "";
+    QTest::newRow("sendhex run together") << "sendhex 1 020530315235" << wire("02 05 30 31 52 35") << "";
+    QTest::newRow("sendhex lowercase, both ways") << "sendhex 1 0a ff0b" << wire("0A FF 0B") << "";
+    // 05 ^ 30 ^ 31 ^ 52 = 56
+    QTest::newRow("frame 01 R: 02 05 30 31 52 35 36") << "frame 1 01 R" << wire("02 05 30 31 52 35 36") << "";
+    // 06 ^ 30 ^ 41 ^ 46 ^ 31 = 00, written as two digits
+    QTest::newRow("frame 0A F1: 02 06 30 41 46 31 30 30") << "frame 1 0A F1" << wire("02 06 30 41 46 31 30 30") << "";
+    // 07 ^ 30 ^ 37 ^ 5A ^ 61 ^ 62 = 59
+    QTest::newRow("frame 07 Z ab: 02 07 30 37 5A 61 62 35 39") << "frame 1 07 Z ab" << wire("02 07 30 37 5A 61 62 35 39") << "";
+    // The card report the README shows: 10 ^ 30 ^ 31 ^ 41 ^ 31 ^ '1'..'9' ^ '0' = 60
+    QTest::newRow("frame 01 A1 1234567890: a card report")
+        << "frame 1 01 A1 1234567890" << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30") << "";
+    // 08 ^ 61 ^ 62 ^ 51 ^ 20 ^ 78 ^ 20 = 22: data keeps its spaces
+    QTest::newRow("frame ab Q ' x ': lowercase ID, spaced data")
+        << "frame 1 ab Q  x " << wire("02 08 61 62 51 20 78 20 32 32") << "";
+    QTest::newRow("sendhex odd digit refused") << "sendhex 1 02 1" << QByteArray()
+                                               << "HEX takes bytes as pairs of hex digits, spaced or not: 02 1 (commands: ";
+    QTest::newRow("frame ID of one character refused") << "frame 1 1 R" << QByteArray() << "ID takes two characters: 1 (commands: ";
+    QTest::newRow("no connection at 5") << "sendhex 5 02" << QByteArray() << "error: List index out of bounds (5)";
+}
+
+void TestSendFrame::headlessCommands()
+{
+    QFETCH(QString, line);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    HeadlessProcess console({"--commands"});
+    QVERIFY(console.listening());
+    DeviceLink first = connectDevice(console.port(), "127.0.0.2");
+    QVERIFY(!console.awaitLine("Client Connected").isEmpty());
+    DeviceLink second = connectDevice(console.port(), "127.0.0.3");
+    QVERIFY(!console.awaitLine("Client Connected").isEmpty());
+    console.command("list");
+    QVERIFY(!console.awaitLine("1-127.0.0.3").isEmpty());
+
+    console.command(line);
+    console.command("list");  // runs after the command and its pause
+    QVERIFY(!console.awaitLine("1-127.0.0.3").isEmpty());
+
+    if (bytes.isEmpty()) {
+        QTRY_VERIFY2(console.errors().contains(error), qPrintable(console.errors()));
+        QCOMPARE(console.output().count("Send-->: "), 0);
+    } else {
+        QCOMPARE(console.errors(), QString());
+        QVERIFY(console.output().contains(" [protocol] Send-->: " + QString::fromLatin1(bytes.toHex(' ').toUpper()) + " \n"));
+    }
+    QCOMPARE(QByteArray::fromStdString(receive(second, std::size_t(bytes.size()), std::chrono::milliseconds(bytes.isEmpty() ? 50 : 5000))),
+             bytes);
+    QCOMPARE(first.takeAvailable(), std::string());
+}
+
+// From Protocol View's menu to the wire: the parts typed, the length byte
+// and check value shown as computed, Send pressed.
+void TestSendFrame::dialogSendsFrameFromParts()
+{
+    TwoDevices setup;
+    ConsoleFixture &console = setup.console;
+    QVERIFY(!useMenu(*console.control<LogView>("Memo2"), QString()).contains("Send Frame..."));
+    QVERIFY(useMenu(*console.control<LogView>("Memo1"), "Send Frame...").contains("Send Frame..."));
+    SendFrameDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = console.form.findChild<SendFrameDialog *>()) && dialog->isVisible());
+
+    dialog->findChild<QSpinBox *>("position")->setValue(1);
+    dialog->findChild<QTabWidget *>("tabs")->setCurrentIndex(1);
+    auto *id = dialog->findChild<QLineEdit *>("deviceId");
+    id->clear();
+    QTest::keyClicks(id, "07");
+    auto *command = dialog->findChild<QLineEdit *>("command");
+    command->clear();
+    QTest::keyClicks(command, "Z");
+    QTest::keyClicks(dialog->findChild<QLineEdit *>("data"), "ab");
+    QCOMPARE(dialog->findChild<QLabel *>("length")->text(), "07");
+    QCOMPARE(dialog->findChild<QLabel *>("check")->text(), "59");
+    QCOMPARE(dialog->findChild<QLabel *>("bytes")->text(), "02 07 30 37 5A 61 62 35 39");
+    console.form.session().TargetIndex = 7;
+    const int linesBefore = int(console.protocolLines.size());
+
+    dialog->findChild<QPushButton *>("send")->click();
+
+    QVERIFY2(console.failures.isEmpty(), qPrintable(console.failures.join('|')));
+    QCOMPARE(QByteArray::fromStdString(receive(setup.second, 9)), wire("02 07 30 37 5A 61 62 35 39"));
+    QCOMPARE(setup.first.takeAvailable(), std::string());
+    QCOMPARE(console.protocolLines.mid(linesBefore), QStringList{sentLine("02 07 30 37 5A 61 62 35 39")});
+    QCOMPARE(console.form.session().TargetIndex, 1);
+}
+
+void TestSendFrame::dialogRefusesWhatIsNotAFrame()
+{
+    ConsoleFixture console;
+    SendFrameDialog dialog(console.form.session());
+    auto *send = dialog.findChild<QPushButton *>("send");
+    auto *hex = dialog.findChild<QLineEdit *>("hex");
+    QVERIFY(!send->isEnabled());  // no bytes yet
+    QTest::keyClicks(hex, "02 0G");
+    QVERIFY(!send->isEnabled());
+    hex->setText("02 05 3");
+    QVERIFY(!send->isEnabled());
+    hex->setText("0205 30");
+    QVERIFY(send->isEnabled());
+    QCOMPARE(dialog.findChild<QLabel *>("bytes")->text(), "02 05 30");
+    dialog.findChild<QTabWidget *>("tabs")->setCurrentIndex(1);
+    QCOMPARE(dialog.findChild<QLabel *>("bytes")->text(), "02 05 30 31 52 35 36");  // 01 R, as it starts
+    dialog.findChild<QLineEdit *>("deviceId")->setText("1");
+    QVERIFY(!send->isEnabled());
+    QCOMPARE(dialog.findChild<QLabel *>("length")->text(), QString());
+    dialog.findChild<QLineEdit *>("deviceId")->setText("0가");
+    QVERIFY(!send->isEnabled());
+}
+
+QTEST_MAIN(TestSendFrame)
+#include "test_send_frame.moc"

@@ -1,9 +1,10 @@
-// The log view's two pure parts on their own: the row index over a LogStore,
-// and the edit model over plain strings. Every expectation is worked out by
-// hand from the lines written here.
+// The log view's pure parts on their own: the row index over a LogStore,
+// the edit model over plain strings, and the follow state. Every expectation
+// is worked out by hand from the lines written here.
 #include <QtTest>
 
 #include "log_edit_model.h"
+#include "log_follow.h"
 #include "log_row_index.h"
 #include "log_store.h"
 
@@ -101,6 +102,8 @@ private slots:
     void edits_data();
     void edits();
     void selections();
+    void followState_data();
+    void followState();
 };
 
 void TestLogModel::rowIndexAddsUpTheStoresRows_data()
@@ -319,6 +322,47 @@ void TestLogModel::selections()
     model.moveTo({1, 3}, false);
     model.followAppend({2, 0});
     QCOMPARE(model.cursor(), (LogPosition{1, 3}));
+}
+
+// Steps: "append", "hold", "follow", "toggle", or "act <scrolled><atEnd>
+// <selecting>" with each a 0 or 1; then whether it follows and the lines
+// counted since it began to hold.
+void TestLogModel::followState_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("following");
+    QTest::addColumn<int>("newLines");
+    QTest::newRow("untouched, it follows and counts nothing") << QStringList{"append", "append"} << true << 0;
+    QTest::newRow("held, it counts what comes") << QStringList{"append", "hold", "append", "append", "append"} << false << 3;
+    QTest::newRow("a scroll off the end holds") << QStringList{"act 100", "append"} << false << 1;
+    QTest::newRow("a scroll to the end follows and forgets the count")
+        << QStringList{"hold", "append", "act 110", "append"} << true << 0;
+    QTest::newRow("a selection holds even at the end") << QStringList{"act 011", "append", "append"} << false << 2;
+    QTest::newRow("an act that neither scrolls nor selects changes nothing")
+        << QStringList{"hold", "append", "act 010", "append"} << false << 2;
+    QTest::newRow("toggled twice, it follows again with a clean count")
+        << QStringList{"toggle", "append", "toggle", "append"} << true << 0;
+    QTest::newRow("held twice, the count goes on") << QStringList{"hold", "append", "hold", "append"} << false << 2;
+}
+
+void TestLogModel::followState()
+{
+    QFETCH(QStringList, steps);
+    LogFollow follow;
+    for (const QString &step : std::as_const(steps)) {
+        if (step == "append")
+            follow.lineAppended();
+        else if (step == "hold")
+            follow.hold();
+        else if (step == "follow")
+            follow.follow();
+        else if (step == "toggle")
+            follow.toggle();
+        else
+            follow.operatorActed(step[4] == u'1', step[5] == u'1', step[6] == u'1');
+    }
+    QTEST(follow.following(), "following");
+    QTEST(int(follow.newLines()), "newLines");
 }
 
 QTEST_MAIN(TestLogModel)

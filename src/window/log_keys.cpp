@@ -69,6 +69,9 @@ const KeyBinding bindings[] = {
     standard(QKeySequence::Delete, doing(LogKeyCommand::DeleteForward)),
     // Enter breaks the line whatever modifiers are held.
     {QKeySequence::UnknownKey, Qt::Key_Return, Qt::Key_Enter, Qt::KeyboardModifierMask, doing(LogKeyCommand::NewLine)},
+    // Scroll Lock holds the view still, or lets it follow again, as it
+    // locks scrolling in a terminal.
+    {QKeySequence::UnknownKey, Qt::Key_ScrollLock, Qt::Key_unknown, Qt::KeyboardModifierMask, doing(LogKeyCommand::ToggleFollow)},
 };
 
 }  // namespace

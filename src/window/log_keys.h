@@ -9,12 +9,13 @@
 class QKeyEvent;
 
 struct LogKeyCommand {
-    enum Kind { Move, SelectAll, Copy, Cut, Paste, DeleteBackward, DeleteForward, NewLine, Type };
+    enum Kind { Move, SelectAll, Copy, Cut, Paste, DeleteBackward, DeleteForward, NewLine, Type, ToggleFollow };
     Kind kind = Move;
     LogMove move = LogMove::NextChar;
     bool select = false;  // a move that extends the selection
 };
 
 // The command a key press means, or nothing for a key the view leaves to
-// its base class. Type means the event's text goes in.
+// its base class. Type means the event's text goes in; ToggleFollow (Scroll
+// Lock) switches between following new lines and holding the view.
 std::optional<LogKeyCommand> logKeyCommand(const QKeyEvent &event);

@@ -28,6 +28,13 @@ LogView::LogView(QWidget *parent)
     horizontalScrollBar()->setRange(0, 0);
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &LogView::refresh);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &LogView::onScrollBarAction);
+    // A scroll-bar handle let go where it was pressed, with lines come
+    // meanwhile, catches up with them as a released mouse drag does.
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+        if (m_keepToEnd)
+            scheduleRefresh();
+    });
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLog(*m_log);
 }
@@ -58,6 +65,7 @@ void LogView::onLineAppended(const LogLine &line)
     const Position previousEnd = m_layout.lineAppended(line);
     if (!m_dragging)
         m_edit.followAppend(previousEnd);
+    m_follow.lineAppended();
     m_keepToEnd = true;
     scheduleRefresh();
 }
@@ -72,6 +80,7 @@ void LogView::forgetCaret()
 {
     m_edit.reset();
     m_dragging = false;
+    m_follow.follow();
     updateScrollRange();
     viewport()->update();
 }
@@ -146,8 +155,10 @@ void LogView::refresh()
     m_sinceRefresh.start();
     updateScrollRange();
     // A drag in progress keeps its place: the rows under the mouse are the
-    // ones the operator is selecting. The view catches up on release.
-    if (m_keepToEnd && !m_dragging) {
+    // ones the operator is selecting; so does a scroll-bar handle held down.
+    // The view catches up on release unless the drag selected something,
+    // which holds it. A holding view stays where the operator put it.
+    if (m_keepToEnd && !m_dragging && !verticalScrollBar()->isSliderDown() && m_follow.following()) {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         m_keepToEnd = false;
     }
@@ -223,6 +234,76 @@ void LogView::paintEvent(QPaintEvent *)
             }
         }
     }
+    if (!m_follow.following())
+        paintFollowMarker(painter);
+}
+
+// --- following and holding ----------------------------------------------------
+
+void LogView::setFollowing(bool following)
+{
+    m_follow.setFollowing(following);
+    if (following) {
+        updateScrollRange();
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        m_keepToEnd = false;
+    }
+    viewport()->update();
+}
+
+// The wheel, Page Up and Down on the view, and the scroll bar's handle,
+// arrows and track all come here, before the bar takes the new position: off
+// the end holds the view, back at the end follows again.
+void LogView::onScrollBarAction(int)
+{
+    const QScrollBar *bar = verticalScrollBar();
+    const bool atEnd = bar->sliderPosition() >= bar->maximum();
+    if (atEnd != m_follow.following())
+        setFollowing(atEnd);
+}
+
+void LogView::operatorActed(int valueBefore, std::pair<Position, Position> selectionBefore)
+{
+    updateScrollRange();
+    const QScrollBar *bar = verticalScrollBar();
+    const bool wasFollowing = m_follow.following();
+    m_follow.operatorActed(bar->value() != valueBefore, bar->value() >= bar->maximum(),
+                           m_edit.hasSelection() && anchorAndCursor() != selectionBefore);
+    if (m_follow.following() != wasFollowing)
+        viewport()->update();
+}
+
+QString LogView::followMarkerText() const
+{
+    const qint64 lines = m_follow.newLines();
+    return lines == 1 ? tr("1 new line") : tr("%1 new lines").arg(lines);
+}
+
+QRect LogView::followMarkerRect() const
+{
+    if (m_follow.following())
+        return {};
+    const QFontMetrics metrics(font());
+    const int padding = metrics.height() / 4 + 2;
+    const QSize size(metrics.horizontalAdvance(followMarkerText()) + 2 * padding, metrics.height() + padding);
+    const int inset = int(m_margin);
+    return QRect(QPoint(viewport()->width() - inset - size.width(), viewport()->height() - inset - size.height()), size);
+}
+
+// A small tab in the bottom right corner, over the text, in the colours of
+// a selection so it reads as the view's own and not as a log line.
+void LogView::paintFollowMarker(QPainter &painter) const
+{
+    const QRect marker = followMarkerRect();
+    const QPalette &colours = palette();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colours.color(QPalette::Highlight));
+    painter.drawRoundedRect(marker, 3, 3);
+    painter.setPen(colours.color(QPalette::HighlightedText));
+    painter.drawText(marker, Qt::AlignCenter, followMarkerText());
+    painter.restore();
 }
 
 // --- caret and selection ------------------------------------------------------
@@ -298,7 +379,16 @@ void LogView::keyPressEvent(QKeyEvent *event)
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
+    const int valueBefore = verticalScrollBar()->value();
+    const auto selectionBefore = anchorAndCursor();
     perform(*command, event->text());
+    // End and Ctrl+End go back to following; Scroll Lock has already said.
+    const bool toEnd = command->kind == LogKeyCommand::Move && !command->select
+                       && (command->move == LogMove::EndOfLine || command->move == LogMove::EndOfDocument);
+    if (toEnd)
+        setFollowing(true);
+    else if (command->kind != LogKeyCommand::ToggleFollow)
+        operatorActed(valueBefore, selectionBefore);
     event->accept();
 }
 
@@ -333,6 +423,9 @@ void LogView::perform(const LogKeyCommand &command, const QString &text)
     case LogKeyCommand::Type:
         insertText(text);
         break;
+    case LogKeyCommand::ToggleFollow:
+        setFollowing(!m_follow.following());
+        break;
     }
 }
 
@@ -343,6 +436,12 @@ void LogView::mousePressEvent(QMouseEvent *event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    if (followMarkerRect().contains(event->position().toPoint())) {
+        setFollowing(true);
+        return;
+    }
+    m_pressValue = verticalScrollBar()->value();
+    m_pressSelection = anchorAndCursor();
     m_dragging = true;
     moveCursor(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
 }
@@ -357,6 +456,7 @@ void LogView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && m_dragging) {
         m_dragging = false;
+        operatorActed(m_pressValue, m_pressSelection);
         if (m_keepToEnd)
             scheduleRefresh();
     }
@@ -365,7 +465,9 @@ void LogView::mouseReleaseEvent(QMouseEvent *event)
 
 void LogView::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    const auto selectionBefore = anchorAndCursor();
     m_edit.selectWord(positionAt(event->position().toPoint()));
+    operatorActed(verticalScrollBar()->value(), selectionBefore);
     viewport()->update();
 }
 
@@ -426,6 +528,12 @@ void LogView::contextMenuEvent(QContextMenuEvent *event)
     QAction *all = menu.addAction(tr("Select All"), this, &LogView::selectAll);
     all->setShortcut(QKeySequence::SelectAll);
     all->setEnabled(store().size() > 0);
+    menu.addSeparator();
+    QAction *follow = menu.addAction(tr("Follow New Lines"));
+    follow->setCheckable(true);
+    follow->setChecked(m_follow.following());
+    follow->setShortcut(QKeySequence(Qt::Key_ScrollLock));
+    connect(follow, &QAction::toggled, this, &LogView::setFollowing);
     for (const auto &extender : m_menuExtenders) {
         menu.addSeparator();
         extender(&menu);

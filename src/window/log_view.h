@@ -6,11 +6,15 @@
 // operator: scrolling, selection with mouse and keyboard, Copy and Select
 // All, typing, deleting, pasting and Enter; lines the console appends always
 // go to the end, each followed by a line break, and the view keeps to the
-// end when they do. The lines' rows are LogLayout's, the caret and the edits
+// end when they do, until the operator scrolls up or selects: then it holds
+// where the operator put it, a marker counting the lines that came since,
+// until End, a click on the marker or a scroll to the end follows again
+// (LogFollow keeps that state). The lines' rows are LogLayout's, the caret and the edits
 // LogEditModel's; the view paints and turns events into their calls.
 
 #include "console_log.h"
 #include "log_edit_model.h"
+#include "log_follow.h"
 #include "log_layout.h"
 
 #include <QAbstractScrollArea>
@@ -21,6 +25,7 @@
 #include <vector>
 
 class QMenu;
+class QPainter;
 struct LogKeyCommand;
 
 class LogView : public QAbstractScrollArea {
@@ -56,6 +61,16 @@ public:
     // context menu, after the groups added before it.
     void addContextMenuExtender(std::function<void(QMenu *)> extender) { m_menuExtenders.push_back(std::move(extender)); }
 
+    // Whether the view keeps to the end as lines arrive, or holds still.
+    bool isFollowing() const { return m_follow.following(); }
+    // Following again goes to the end at once.
+    void setFollowing(bool following);
+    // Lines appended since the view began to hold.
+    qint64 newLinesWhileHeld() const { return m_follow.newLines(); }
+    // Where the marker of a holding view is, in the viewport; a click there
+    // follows again. Empty while the view follows.
+    QRect followMarkerRect() const;
+
     // The line under a point of the viewport, or -1.
     qsizetype lineAt(QPoint viewportPoint) const;
 
@@ -87,6 +102,13 @@ private:
     int pageRows() const;
 
     void perform(const LogKeyCommand &command, const QString &text);
+    void onScrollBarAction(int action);
+    // After the operator's key or click, whose view started at
+    // `valueBefore` with the selection (anchor, cursor) `selectionBefore`.
+    void operatorActed(int valueBefore, std::pair<Position, Position> selectionBefore);
+    std::pair<Position, Position> anchorAndCursor() const { return {m_edit.anchor(), m_edit.cursor()}; }
+    QString followMarkerText() const;
+    void paintFollowMarker(QPainter &painter) const;
     qint64 rowAt(QPoint viewportPoint) const;
     Position positionAt(QPoint viewportPoint) const;
     void moveCursor(const Position &to, bool select);
@@ -104,5 +126,9 @@ private:
     QElapsedTimer m_sinceRefresh;
     QTimer m_refreshTimer;
     bool m_keepToEnd = false;
+    LogFollow m_follow;
+    // Where a mouse press found the view and the selection.
+    int m_pressValue = 0;
+    std::pair<Position, Position> m_pressSelection;
     std::vector<std::function<void(QMenu *)>> m_menuExtenders;
 };

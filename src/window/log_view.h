@@ -10,6 +10,7 @@
 // LogEditModel's; the view paints and turns events into their calls.
 
 #include "console_log.h"
+#include "log_columns.h"
 #include "log_edit_model.h"
 #include "log_layout.h"
 
@@ -18,8 +19,10 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
+class QPainter;
 struct LogKeyCommand;
 
 class LogView : public QAbstractScrollArea {
@@ -57,6 +60,16 @@ public:
     // The line under a point of the viewport, or -1.
     qsizetype lineAt(QPoint viewportPoint) const;
 
+    // The columns and marks painted beside the lines (log_columns.h); all
+    // off at first. They change what is painted, never the text.
+    const LogColumnOptions &columnOptions() const { return m_columns; }
+    void setColumnOptions(const LogColumnOptions &options);
+    // The context menu's check items for them.
+    void addColumnActions(QMenu *menu);
+
+signals:
+    void columnOptionsChanged(const LogColumnOptions &options);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool viewportEvent(QEvent *event) override;
@@ -84,6 +97,10 @@ private:
     int visibleRows() const;
     int pageRows() const;
 
+    void paintColumns(QPainter &painter, qsizetype line, const LogLine &stored, std::size_t row, qreal y) const;
+    std::optional<qint64> previousTime(qsizetype line) const;
+    qreal textLeft() const { return m_margin + m_timeWidth; }
+
     void perform(const LogKeyCommand &command, const QString &text);
     qint64 rowAt(QPoint viewportPoint) const;
     Position positionAt(QPoint viewportPoint) const;
@@ -103,4 +120,8 @@ private:
     QTimer m_refreshTimer;
     bool m_keepToEnd = false;
     std::function<void(QMenu *)> m_menuExtender;
+    LogColumnOptions m_columns;
+    qreal m_timeWidth = 0;   // the time column's, when shown
+    qreal m_charWidth = 0;   // of the fixed-pitch font
+    int m_asciiChars = 0;    // per row in the ASCII column, when shown
 };

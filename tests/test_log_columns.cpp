@@ -88,6 +88,8 @@ private slots:
     void initTestCase();
     void timeTexts_data();
     void timeTexts();
+    void previousTimes_data();
+    void previousTimes();
     void asciiTexts_data();
     void asciiTexts();
     void marks_data();
@@ -150,6 +152,40 @@ void TestLogColumns::timeTexts()
     QTEST(absoluteTimeText(line), "absolute");
     QTEST(deltaTimeText(line, previousMs < 0 ? std::nullopt : std::optional<qint64>(previousMs)), "delta");
     QCOMPARE(QString::number(timeColumnChars), QString::number(QStringLiteral("2026-12-14T12:27:57.887 ").size()));
+}
+
+// A log of five lines: two with times, two the operator typed, one more
+// with a time. The delta of a line is to the nearest one before with a time.
+void TestLogColumns::previousTimes_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("furthest");
+    QTest::addColumn<qint64>("previousMs");  // -1: none
+    QTest::newRow("first line: none") << 0 << 256 << qint64(-1);
+    QTest::newRow("second: the first's") << 1 << 256 << qint64(1000);
+    QTest::newRow("typed after it") << 2 << 256 << qint64(1250);
+    QTest::newRow("typed lines passed over") << 4 << 256 << qint64(1250);
+    QTest::newRow("no further than asked") << 4 << 2 << qint64(-1);
+    QTest::newRow("past the end: the last with a time") << 9 << 256 << qint64(4000);
+}
+
+void TestLogColumns::previousTimes()
+{
+    QFETCH(int, line);
+    QFETCH(int, furthest);
+    QFETCH(qint64, previousMs);
+    ConsoleLog log(QStringLiteral("test"));
+    for (const auto &[timeMs, typed] : {std::pair{qint64(1000), false}, {qint64(1250), false}, {qint64(0), true},
+                                        {qint64(0), true}, {qint64(4000), false}}) {
+        LogLine kept;
+        kept.text = QStringLiteral("line");
+        kept.timeMs = timeMs;
+        kept.typed = typed;
+        log.append(kept);
+    }
+    QCOMPARE(log.store().size(), 5);
+    const std::optional<qint64> previous = previousLineTime(log.store(), line, furthest);
+    QCOMPARE(previous.value_or(-1), previousMs);
 }
 
 void TestLogColumns::asciiTexts_data()

@@ -3,6 +3,8 @@
 #include "frame_description.h"
 #include "line_time.h"
 
+#include <algorithm>
+
 QString absoluteTimeText(const LogLine &line)
 {
     return line.typed ? QString() : lineTime(line.timeMs);
@@ -17,6 +19,16 @@ QString deltaTimeText(const LogLine &line, std::optional<qint64> previousTimeMs)
     return QString(delta < 0 ? u'-' : u'+') + QStringLiteral("%1.%2")
         .arg(magnitude / 1000)
         .arg(magnitude % 1000, 3, 10, QChar(u'0'));
+}
+
+std::optional<qint64> previousLineTime(const LogStore &store, qsizetype line, qsizetype furthest)
+{
+    for (qsizetype before = std::min(line, store.size()) - 1; before >= 0 && before >= line - furthest; --before) {
+        const LogLine earlier = store.at(before);
+        if (!earlier.typed)
+            return earlier.timeMs;
+    }
+    return std::nullopt;
 }
 
 QString asciiText(const LogLine &line)

@@ -6,6 +6,7 @@
 // As see the line as it always is.
 
 #include "log_line.h"
+#include "log_store.h"
 
 #include <QString>
 
@@ -31,6 +32,11 @@ QString absoluteTimeText(const LogLine &line);
 // "+61.003"; "-0.002" if the clock went back). Empty for a typed line, and
 // when no earlier line has a time.
 QString deltaTimeText(const LogLine &line, std::optional<qint64> previousTimeMs);
+
+// The time of the nearest line before `line` that has one (lines the
+// operator typed have none), looking back over at most `furthest` lines so
+// that a long paste costs a paint no more than a screenful.
+std::optional<qint64> previousLineTime(const LogStore &store, qsizetype line, qsizetype furthest = 256);
 
 // A frame's bytes as ASCII, one character per byte, each byte that is not
 // printable ASCII as '.'. Empty for a text line.

@@ -273,7 +273,7 @@ void LogView::paintColumns(QPainter &painter, qsizetype line, const LogLine &sto
     const QColor columnColour = palette().color(QPalette::Disabled, QPalette::Text);
     painter.setPen(columnColour);
     if (m_columns.times && row == 0) {
-        const QString time = m_columns.timeDeltas ? deltaTimeText(stored, previousTime(line)) : absoluteTimeText(stored);
+        const QString time = m_columns.timeDeltas ? deltaTimeText(stored, previousLineTime(store(), line)) : absoluteTimeText(stored);
         painter.drawText(QPointF(m_margin, y + m_ascent), time);
     }
     if (m_asciiChars > 0 && stored.isFrame()) {
@@ -281,19 +281,6 @@ void LogView::paintColumns(QPainter &painter, qsizetype line, const LogLine &sto
         if (!ascii.isEmpty())
             painter.drawText(QPointF(viewport()->width() - m_margin - m_asciiChars * m_charWidth, y + m_ascent), ascii);
     }
-}
-
-// The nearest line before with a time: lines the operator typed have none.
-// The search stops after a screenful or so of them.
-std::optional<qint64> LogView::previousTime(qsizetype line) const
-{
-    constexpr qsizetype furthest = 256;
-    for (qsizetype before = line - 1; before >= 0 && before >= line - furthest; --before) {
-        const LogLine earlier = store().at(before);
-        if (!earlier.typed)
-            return earlier.timeMs;
-    }
-    return std::nullopt;
 }
 
 void LogView::setColumnOptions(const LogColumnOptions &options)

@@ -98,7 +98,6 @@ private:
     int pageRows() const;
 
     void paintColumns(QPainter &painter, qsizetype line, const LogLine &stored, std::size_t row, qreal y) const;
-    std::optional<qint64> previousTime(qsizetype line) const;
     qreal textLeft() const { return m_margin + m_timeWidth; }
 
     void perform(const LogKeyCommand &command, const QString &text);

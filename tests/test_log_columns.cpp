@@ -92,6 +92,8 @@ private slots:
     void previousTimes();
     void asciiTexts_data();
     void asciiTexts();
+    void asciiRows_data();
+    void asciiRows();
     void marks_data();
     void marks();
     void offPaintsAsBefore();
@@ -211,6 +213,35 @@ void TestLogColumns::asciiTexts()
     // Control bytes are dots, not themselves.
     ascii.replace(QChar(0x10), u'.').replace(QChar(0x06), u'.');
     QCOMPARE(asciiText(line), ascii);
+}
+
+// Rows of "     Re: 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30 ":
+// a byte's ASCII stands beside the row its hex starts in.
+void TestLogColumns::asciiRows_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("ascii");
+    QTest::newRow("whole line") << 0 << 63 << "..01A1123456789060";
+    QTest::newRow("first row: prefix and four bytes") << 0 << 21 << "..01";
+    QTest::newRow("second row") << 21 << 12 << "A112";
+    QTest::newRow("a row broken inside a byte") << 22 << 6 << "11";
+    QTest::newRow("the prefix alone") << 0 << 9 << "";
+    QTest::newRow("the last byte's hex") << 60 << 3 << "0";
+    QTest::newRow("empty row") << 30 << 0 << "";
+}
+
+void TestLogColumns::asciiRows()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    const QByteArray bytes = loopback::wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30");
+    const LogLine line = frameLine(LogLineKind::Received, bytes);
+    QCOMPARE(line.rendered().size(), 63);
+    QTEST(asciiOfRow(line, start, length), "ascii");
+    LogLine text;
+    text.text = line.rendered();
+    QCOMPARE(asciiOfRow(text, start, length), QString());
 }
 
 void TestLogColumns::marks_data()

@@ -44,6 +44,19 @@ QString asciiText(const LogLine &line)
     return text;
 }
 
+// A frame's shown text is its prefix and then three characters a byte
+// ("02 "), so the byte at hex position i starts at prefix + 3i.
+QString asciiOfRow(const LogLine &line, qsizetype start, qsizetype length)
+{
+    if (!line.isFrame() || length <= 0)
+        return {};
+    const auto prefix = qsizetype(framePrefix(line.kind).size());
+    const auto count = qsizetype(line.bytes.size());
+    const qsizetype first = std::max<qsizetype>(0, (start - prefix + 2) / 3);
+    const qsizetype end = std::min(count, std::max<qsizetype>(0, (start + length - prefix + 2) / 3));
+    return first < end ? asciiText(line).mid(first, end - first) : QString();
+}
+
 LineTint lineTint(const LogLine &line)
 {
     switch (line.kind) {

@@ -41,6 +41,10 @@ std::optional<qint64> previousLineTime(const LogStore &store, qsizetype line, qs
 // A frame's bytes as ASCII, one character per byte, each byte that is not
 // printable ASCII as '.'. Empty for a text line.
 QString asciiText(const LogLine &line);
+// The ASCII of the bytes whose hex starts within one row of the frame's
+// shown text (the characters from `start`, `length` of them), so that each
+// row's ASCII stands beside its own hex however the line breaks.
+QString asciiOfRow(const LogLine &line, qsizetype start, qsizetype length);
 
 // How a frame line is painted when marks are on.
 enum class LineTint { Plain, Received, Sent };

@@ -241,7 +241,7 @@ void LogView::paintEvent(QPaintEvent *)
                 to = selectionEnd.line == line ? std::min(span.length, selectionEnd.column - span.start) : span.length;
             }
             if (columnsShown)
-                paintColumns(painter, line, stored, r, y);
+                paintColumns(painter, line, stored, span, r == 0, y);
             const qreal x0 = textLeft();
             const qreal xFrom = x0 + widths.of(row.left(from)), xTo = xFrom + widths.of(row.mid(from, to - from));
             const QColor textColour = m_columns.marks ? tintColour(lineTint(stored), colours) : colours.color(QPalette::Text);
@@ -264,7 +264,8 @@ void LogView::paintEvent(QPaintEvent *)
     }
 }
 
-void LogView::paintColumns(QPainter &painter, qsizetype line, const LogLine &stored, std::size_t row, qreal y) const
+void LogView::paintColumns(QPainter &painter, qsizetype line, const LogLine &stored, const RowSpan &span, bool firstRow,
+                           qreal y) const
 {
     if (m_columns.marks && frameMark(stored) != FrameMark::None) {
         painter.fillRect(QRectF(textLeft(), y, viewport()->width() - textLeft(), m_rowHeight), badFrameBackground);
@@ -272,12 +273,12 @@ void LogView::paintColumns(QPainter &painter, qsizetype line, const LogLine &sto
     }
     const QColor columnColour = palette().color(QPalette::Disabled, QPalette::Text);
     painter.setPen(columnColour);
-    if (m_columns.times && row == 0) {
+    if (m_columns.times && firstRow) {
         const QString time = m_columns.timeDeltas ? deltaTimeText(stored, previousLineTime(store(), line)) : absoluteTimeText(stored);
         painter.drawText(QPointF(m_margin, y + m_ascent), time);
     }
     if (m_asciiChars > 0 && stored.isFrame()) {
-        const QString ascii = asciiText(stored).mid(qsizetype(row) * m_asciiChars, m_asciiChars);
+        const QString ascii = asciiOfRow(stored, span.start, span.length);
         if (!ascii.isEmpty())
             painter.drawText(QPointF(viewport()->width() - m_margin - m_asciiChars * m_charWidth, y + m_ascent), ascii);
     }

@@ -97,7 +97,8 @@ private:
     int visibleRows() const;
     int pageRows() const;
 
-    void paintColumns(QPainter &painter, qsizetype line, const LogLine &stored, std::size_t row, qreal y) const;
+    void paintColumns(QPainter &painter, qsizetype line, const LogLine &stored, const RowSpan &span, bool firstRow,
+                      qreal y) const;
     qreal textLeft() const { return m_margin + m_timeWidth; }
 
     void perform(const LogKeyCommand &command, const QString &text);

@@ -285,6 +285,9 @@ void TestEndings::lowDescriptorLimit()
     QTemporaryDir runtimeDirectory;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", runtimeDirectory.path());
+    // The window reads the user's settings at start: an empty folder of
+    // the test's own stands for them.
+    environment.insert("XDG_CONFIG_HOME", runtimeDirectory.path());
     console.setProcessEnvironment(environment);
     // The hard limit too: the console raises its soft limit to the hard one.
     // Descriptors this process or the test runner left open would count

@@ -5,6 +5,8 @@
 #include "event_dispatch.h"
 #include "failure_box.h"
 #include "headless_console.h"
+#include "log_view.h"
+#include "log_view_settings.h"
 #include "process_limits.h"
 #include "window_console.h"
 
@@ -65,6 +67,8 @@ int runWindow(int argc, char *argv[], long descriptorLimit)
                    "start it from a desktop session, under xvfb-run, or with --headless\n", stderr);
         return EXIT_FAILURE;
     }
+    // The user's settings (the log views' columns) live under this name.
+    QCoreApplication::setOrganizationName(QStringLiteral("cardconsole"));
     const QtMessageHandler previousHandler = qInstallMessageHandler(endWithoutPlatform);
     QApplication application(argc, argv);
     qInstallMessageHandler(previousHandler);
@@ -74,6 +78,8 @@ int runWindow(int argc, char *argv[], long descriptorLimit)
         std::fprintf(stderr, "cardconsole: %s\n", qUtf8Printable(console.end.installError()));
         return EXIT_FAILURE;
     }
+    for (LogView *view : console.form.findChildren<LogView *>())
+        rememberColumnOptions(*view, view->objectName());
     console.form.show();
     return application.exec();
 }

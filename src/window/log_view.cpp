@@ -17,6 +17,27 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Received and sent frames apart at a glance, and a frame that does not
+// read right in red whatever its direction.
+const QColor receivedColour(0x00, 0x30, 0xC0);
+const QColor sentColour(0x00, 0x80, 0x20);
+const QColor badFrameMark(0xD0, 0x00, 0x00);
+const QColor badFrameBackground(0xFF, 0xDD, 0xDD);
+
+QColor tintColour(LineTint tint, const QPalette &colours)
+{
+    switch (tint) {
+    case LineTint::Received: return receivedColour;
+    case LineTint::Sent: return sentColour;
+    case LineTint::Plain: break;
+    }
+    return colours.color(QPalette::Text);
+}
+
+}  // namespace
+
 LogView::LogView(QWidget *parent)
     : QAbstractScrollArea(parent), m_log(new ConsoleLog(QString(), this)), m_layout(*m_log), m_edit(m_layout)
 {
@@ -112,7 +133,20 @@ void LogView::relayout()
     const QFontMetricsF metrics(font());
     m_rowHeight = metrics.ascent() + metrics.descent();
     m_ascent = metrics.ascent();
-    m_layout.relayout(font(), viewport()->width() - 2 * m_margin);
+    m_charWidth = metrics.horizontalAdvance(u'0');
+    qreal width = viewport()->width() - 2 * m_margin;
+    m_timeWidth = m_columns.times ? timeColumnChars * m_charWidth : 0;
+    width -= m_timeWidth;
+    m_asciiChars = 0;
+    if (m_columns.ascii && m_charWidth > 0) {
+        // A quarter of the row for the ASCII, after a space: the hex of a
+        // byte takes three characters, so a frame's ASCII never needs more
+        // rows than its hex.
+        const int chars = int(width / m_charWidth);
+        m_asciiChars = std::max(1, (chars - 1) / 4);
+        width -= (m_asciiChars + 1) * m_charWidth;
+    }
+    m_layout.relayout(font(), width);
     updateScrollRange();
 }
 
@@ -196,6 +230,8 @@ void LogView::paintEvent(QPaintEvent *)
         const LogLayout::Wrapped lineRows = m_layout.wrapped(line);
         const QString &text = lineRows->text;
         const std::vector<RowSpan> &spans = lineRows->spans;
+        const bool columnsShown = (m_columns.times || m_columns.ascii || m_columns.marks) && line < store().size();
+        const LogLine stored = columnsShown ? store().at(line) : LogLine();
         // Only the rows from the first one on screen: a line can be taller
         // than the screen many times over.
         std::size_t r = 0;
@@ -215,15 +251,18 @@ void LogView::paintEvent(QPaintEvent *)
                 from = selectionStart.line == line ? std::max<qsizetype>(0, selectionStart.column - span.start) : 0;
                 to = selectionEnd.line == line ? std::min(span.length, selectionEnd.column - span.start) : span.length;
             }
-            const qreal x0 = m_margin;
+            if (columnsShown)
+                paintColumns(painter, line, stored, span, r == 0, y);
+            const qreal x0 = textLeft();
             const qreal xFrom = x0 + widths.of(row.left(from)), xTo = xFrom + widths.of(row.mid(from, to - from));
-            painter.setPen(colours.color(QPalette::Text));
+            const QColor textColour = m_columns.marks ? tintColour(lineTint(stored), colours) : colours.color(QPalette::Text);
+            painter.setPen(textColour);
             painter.drawText(QPointF(x0, y + m_ascent), row.left(from).toString());
             if (to > from) {
                 painter.fillRect(QRectF(xFrom, y, xTo - xFrom, m_rowHeight), colours.color(QPalette::Highlight));
                 painter.setPen(colours.color(QPalette::HighlightedText));
                 painter.drawText(QPointF(xFrom, y + m_ascent), row.mid(from, to - from).toString());
-                painter.setPen(colours.color(QPalette::Text));
+                painter.setPen(textColour);
             }
             painter.drawText(QPointF(xTo, y + m_ascent), row.mid(to).toString());
             const bool lastRow = r + 1 == spans.size();
@@ -306,6 +345,56 @@ void LogView::paintFollowMarker(QPainter &painter) const
     painter.restore();
 }
 
+void LogView::paintColumns(QPainter &painter, qsizetype line, const LogLine &stored, const RowSpan &span, bool firstRow,
+                           qreal y) const
+{
+    if (m_columns.marks && frameMark(stored) != FrameMark::None) {
+        painter.fillRect(QRectF(textLeft(), y, viewport()->width() - textLeft(), m_rowHeight), badFrameBackground);
+        painter.fillRect(QRectF(0, y, m_margin - 1, m_rowHeight), badFrameMark);
+    }
+    const QColor columnColour = palette().color(QPalette::Disabled, QPalette::Text);
+    painter.setPen(columnColour);
+    if (m_columns.times && firstRow) {
+        const QString time = m_columns.timeDeltas ? deltaTimeText(stored, previousLineTime(store(), line)) : absoluteTimeText(stored);
+        painter.drawText(QPointF(m_margin, y + m_ascent), time);
+    }
+    if (m_asciiChars > 0 && stored.isFrame()) {
+        const QString ascii = asciiOfRow(stored, span.start, span.length);
+        if (!ascii.isEmpty())
+            painter.drawText(QPointF(viewport()->width() - m_margin - m_asciiChars * m_charWidth, y + m_ascent), ascii);
+    }
+}
+
+void LogView::setColumnOptions(const LogColumnOptions &options)
+{
+    if (options == m_columns)
+        return;
+    m_columns = options;
+    relayout();
+    ensureCursorVisible();
+    viewport()->update();
+    emit columnOptionsChanged(m_columns);
+}
+
+void LogView::addColumnActions(QMenu *menu)
+{
+    const auto addCheck = [this, menu](const QString &text, bool LogColumnOptions::*option) {
+        QAction *action = menu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(m_columns.*option);
+        connect(action, &QAction::toggled, this, [this, option](bool on) {
+            LogColumnOptions options = m_columns;
+            options.*option = on;
+            setColumnOptions(options);
+        });
+        return action;
+    };
+    addCheck(tr("Show Times"), &LogColumnOptions::times);
+    addCheck(tr("Show Time Since Previous Line"), &LogColumnOptions::timeDeltas)->setEnabled(m_columns.times);
+    addCheck(tr("Show ASCII"), &LogColumnOptions::ascii);
+    addCheck(tr("Mark Frames"), &LogColumnOptions::marks);
+}
+
 // --- caret and selection ------------------------------------------------------
 
 qint64 LogView::rowAt(QPoint viewportPoint) const
@@ -315,7 +404,7 @@ qint64 LogView::rowAt(QPoint viewportPoint) const
 
 LogView::Position LogView::positionAt(QPoint viewportPoint) const
 {
-    return m_layout.positionInRow(rowAt(viewportPoint), viewportPoint.x() - m_margin);
+    return m_layout.positionInRow(rowAt(viewportPoint), viewportPoint.x() - textLeft());
 }
 
 qsizetype LogView::lineAt(QPoint viewportPoint) const
@@ -483,7 +572,7 @@ QVariant LogView::inputMethodQuery(Qt::InputMethodQuery query) const
     if (query == Qt::ImCursorRectangle) {
         qreal x = 0;
         const qint64 row = m_layout.rowOf(m_edit.cursor(), &x) - verticalScrollBar()->value();
-        return QRectF(m_margin + x, m_margin + qreal(row) * m_rowHeight, 1, m_rowHeight).toRect();
+        return QRectF(textLeft() + x, m_margin + qreal(row) * m_rowHeight, 1, m_rowHeight).toRect();
     }
     if (query == Qt::ImEnabled)
         return true;
@@ -534,6 +623,7 @@ void LogView::contextMenuEvent(QContextMenuEvent *event)
     follow->setChecked(m_follow.following());
     follow->setShortcut(QKeySequence(Qt::Key_ScrollLock));
     connect(follow, &QAction::toggled, this, &LogView::setFollowing);
+    addColumnActions(&menu);
     for (const auto &extender : m_menuExtenders) {
         menu.addSeparator();
         extender(&menu);

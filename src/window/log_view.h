@@ -13,6 +13,7 @@
 // LogEditModel's; the view paints and turns events into their calls.
 
 #include "console_log.h"
+#include "log_columns.h"
 #include "log_edit_model.h"
 #include "log_follow.h"
 #include "log_layout.h"
@@ -23,6 +24,7 @@
 
 #include <functional>
 #include <vector>
+#include <optional>
 
 class QMenu;
 class QPainter;
@@ -74,6 +76,16 @@ public:
     // The line under a point of the viewport, or -1.
     qsizetype lineAt(QPoint viewportPoint) const;
 
+    // The columns and marks painted beside the lines (log_columns.h); all
+    // off at first. They change what is painted, never the text.
+    const LogColumnOptions &columnOptions() const { return m_columns; }
+    void setColumnOptions(const LogColumnOptions &options);
+    // The context menu's check items for them.
+    void addColumnActions(QMenu *menu);
+
+signals:
+    void columnOptionsChanged(const LogColumnOptions &options);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool viewportEvent(QEvent *event) override;
@@ -100,6 +112,10 @@ private:
     void updateScrollRange();
     int visibleRows() const;
     int pageRows() const;
+
+    void paintColumns(QPainter &painter, qsizetype line, const LogLine &stored, const RowSpan &span, bool firstRow,
+                      qreal y) const;
+    qreal textLeft() const { return m_margin + m_timeWidth; }
 
     void perform(const LogKeyCommand &command, const QString &text);
     void onScrollBarAction(int action);
@@ -131,4 +147,8 @@ private:
     int m_pressValue = 0;
     std::pair<Position, Position> m_pressSelection;
     std::vector<std::function<void(QMenu *)>> m_menuExtenders;
+    LogColumnOptions m_columns;
+    qreal m_timeWidth = 0;   // the time column's, when shown
+    qreal m_charWidth = 0;   // of the fixed-pitch font
+    int m_asciiChars = 0;    // per row in the ASCII column, when shown
 };

@@ -131,13 +131,13 @@ void TestLogColumns::timeTexts_data()
     QTest::addColumn<qint64>("previousMs");  // -1: no earlier line with a time
     QTest::addColumn<QString>("absolute");
     QTest::addColumn<QString>("delta");
-    QTest::newRow("first line: no delta") << epochMs << false << qint64(-1) << "2026-12-14T12:27:57.887" << "";
-    QTest::newRow("same millisecond") << epochMs << false << epochMs << "2026-12-14T12:27:57.887" << "+0.000";
-    QTest::newRow("a quarter second") << epochMs << false << epochMs - 250 << "2026-12-14T12:27:57.887" << "+0.250";
-    QTest::newRow("over a minute") << epochMs << false << epochMs - 61003 << "2026-12-14T12:27:57.887" << "+61.003";
-    QTest::newRow("clock went back") << epochMs << false << epochMs + 2 << "2026-12-14T12:27:57.887" << "-0.002";
+    QTest::newRow("first line: no delta") << epochMs << false << qint64(-1) << "12:27:57.887" << "";
+    QTest::newRow("same millisecond") << epochMs << false << epochMs << "12:27:57.887" << "+0.000";
+    QTest::newRow("a quarter second") << epochMs << false << epochMs - 250 << "12:27:57.887" << "+0.250";
+    QTest::newRow("over a minute") << epochMs << false << epochMs - 61003 << "12:27:57.887" << "+61.003";
+    QTest::newRow("clock went back") << epochMs << false << epochMs + 2 << "12:27:57.887" << "-0.002";
     QTest::newRow("midnight UTC is 05:45 local") << qint64(1797206400000) << false << qint64(1797206399999)
-                                                 << "2026-12-14T05:45:00.000" << "+0.001";
+                                                 << "05:45:00.000" << "+0.001";
     QTest::newRow("typed line: no time") << epochMs << true << epochMs - 5 << "" << "";
 }
 
@@ -153,7 +153,7 @@ void TestLogColumns::timeTexts()
     line.typed = typed;
     QTEST(absoluteTimeText(line), "absolute");
     QTEST(deltaTimeText(line, previousMs < 0 ? std::nullopt : std::optional<qint64>(previousMs)), "delta");
-    QCOMPARE(QString::number(timeColumnChars), QString::number(QStringLiteral("2026-12-14T12:27:57.887 ").size()));
+    QCOMPARE(QString::number(timeColumnChars), QString::number(QStringLiteral("12:27:57.887 ").size()));
 }
 
 // A log of five lines: two with times, two the operator typed, one more

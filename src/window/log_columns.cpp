@@ -7,7 +7,9 @@
 
 QString absoluteTimeText(const LogLine &line)
 {
-    return line.typed ? QString() : lineTime(line.timeMs);
+    // The tool tip's text after its date and 'T'.
+    constexpr qsizetype dateChars = 11;
+    return line.typed ? QString() : lineTime(line.timeMs).mid(dateChars);
 }
 
 QString deltaTimeText(const LogLine &line, std::optional<qint64> previousTimeMs)

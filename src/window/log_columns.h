@@ -22,11 +22,13 @@ struct LogColumnOptions {
     bool operator==(const LogColumnOptions &) const = default;
 };
 
-// The width of the time column, in characters: the clock's text
-// ("2026-12-14T09:51:50.123") and one space to keep it off the line.
-constexpr int timeColumnChars = 24;
+// The width of the time column, in characters: the time of day
+// ("09:51:50.123") and one space to keep it off the line. The date would take
+// a third of a narrow view from the hex; the tool tip still gives it.
+constexpr int timeColumnChars = 13;
 
-// A line's time as the tool tip shows it; empty for a line the operator typed.
+// A line's local time of day to the millisecond, as the tool tip's time ends;
+// empty for a line the operator typed.
 QString absoluteTimeText(const LogLine &line);
 // The time since the line before as seconds to the millisecond ("+0.250",
 // "+61.003"; "-0.002" if the clock went back). Empty for a typed line, and

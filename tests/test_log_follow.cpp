@@ -26,6 +26,7 @@ private slots:
     void followsAgain();
     void markerCountsAndIsPaintedOnlyWhileHolding();
     void scrollLockToggles();
+    void heldTopLineSurvivesRewrapping();
     void touchesThatKeepFollowing_data();
     void touchesThatKeepFollowing();
     void menuItemShowsAndSetsTheState_data();
@@ -271,6 +272,39 @@ void TestLogFollow::scrollLockToggles()
     QCOMPARE(bar->value(), bar->maximum());
     const QStringList rows = m_view->rowTexts();
     QCOMPARE(rows.mid(rows.size() - 2), QStringList({"line 259", ""}));
+}
+
+// Lines that wrap take more or fewer rows when the width changes; a view
+// that holds must still show the same line at the top.
+void TestLogFollow::heldTopLineSurvivesRewrapping()
+{
+    m_view->log().clear();
+    for (int i = 0; i < 150; ++i) {
+        LogLine line;
+        line.text = QStringLiteral("wrapping line %1 ").arg(i) + QStringLiteral("word ").repeated(24);
+        m_view->log().append(line);
+    }
+    QTest::qWait(50);
+    key("PgUp");
+    key("PgUp");
+    QVERIFY(!m_view->isFollowing());
+    const qsizetype top = topLine();
+    const QSize size = m_view->size();
+    const int rowsBefore = m_view->verticalScrollBar()->maximum();
+    m_view->resize(size.width() - 120, size.height());
+    QTest::qWait(20);
+    QVERIFY(m_view->verticalScrollBar()->maximum() > rowsBefore);  // the lines wrap into more rows now
+    QCOMPARE(topLine(), top);
+    m_view->resize(size);
+    QTest::qWait(20);
+    QCOMPARE(topLine(), top);
+    LogColumnOptions withTimes;
+    withTimes.times = true;
+    m_view->setColumnOptions(withTimes);
+    QCOMPARE(topLine(), top);
+    m_view->setColumnOptions(LogColumnOptions());
+    QCOMPARE(topLine(), top);
+    QVERIFY(!m_view->isFollowing());
 }
 
 void TestLogFollow::touchesThatKeepFollowing_data()

@@ -146,8 +146,15 @@ void LogView::relayout()
         m_asciiChars = std::max(1, (chars - 1) / 4);
         width -= (m_asciiChars + 1) * m_charWidth;
     }
+    // A holding view keeps its top line in place when the rows change width,
+    // so a resize or a new column does not move what the operator is reading.
+    const qint64 topRow = verticalScrollBar()->value();
+    const bool keepTopLine = !m_follow.following() && topRow > 0;
+    const qsizetype topLine = keepTopLine ? m_layout.lineOfRow(topRow).first : 0;
     m_layout.relayout(font(), width);
     updateScrollRange();
+    if (keepTopLine)
+        verticalScrollBar()->setValue(int(m_layout.rowOf(LogPosition{topLine, 0}, nullptr)));
 }
 
 int LogView::visibleRows() const

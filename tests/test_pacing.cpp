@@ -13,6 +13,7 @@
 #include "Unit1.h"
 #include "console_log.h"
 #include "event_dispatch.h"
+#include "outgoing_queue.h"
 
 #include <QElapsedTimer>
 
@@ -153,6 +154,8 @@ private slots:
     void heldFramesOfADeviceThatLeavesAreDropped_data();
     void heldFramesOfADeviceThatLeavesAreDropped();
     void heldFramesAreBounded();
+    void queueHoldsAFrameUntilItsMoment();
+    void devicesLeavingWhileOthersWait();
     void headlessConsolePacesPerDevice();
     void pacingOption_data();
     void pacingOption();
@@ -298,6 +301,77 @@ void TestPacing::heldFramesAreBounded()
     QVERIFY(next);
     QCOMPARE(next->bytes, wire(poll01));
     QCOMPARE(console.session().framesHeld(), 63);
+}
+
+// The queue under the pacing, on its own: a frame may also wait for a
+// moment, and what is submitted after it waits behind it.
+void TestPacing::queueHoldsAFrameUntilItsMoment()
+{
+    PacedConsole console;
+    const int port = console.listen();
+    DeviceLink device = console.device(port, "127.0.0.2");
+    TCustomWinSocket *connection = console.form.ServerSocket1->connectionAt(0);
+    QStringList released;
+    OutgoingQueue queue(
+        2, [&](TCustomWinSocket &to, const QByteArray &bytes, bool held) {
+            released << QString::fromLatin1(bytes) + (held ? " held" : " at once");
+            to.send(bytes);
+        },
+        {});
+
+    const auto start = OutgoingQueue::Clock::now();
+    QElapsedTimer sinceSubmit;
+    sinceSubmit.start();
+    QCOMPARE(queue.submit(*connection, "first", {{}, start + 150ms}), OutgoingQueue::Outcome::Held);
+    QCOMPARE(queue.submit(*connection, "second", {}), OutgoingQueue::Outcome::Held);
+    QCOMPARE(queue.submit(*connection, "third", {}), OutgoingQueue::Outcome::Full);
+    QCOMPARE(queue.heldFor(*connection), 2);
+    QCOMPARE(QByteArray::fromStdString(receive(device, 11)), QByteArray("firstsecond"));
+    QVERIFY2(sinceSubmit.elapsed() >= 150, qPrintable(QString::number(sinceSubmit.elapsed())));
+    QCOMPARE(released, (QStringList{"first held", "second held"}));
+    QCOMPARE(queue.submit(*connection, "fourth", {}), OutgoingQueue::Outcome::Sent);
+    QCOMPARE(released.last(), QStringLiteral("fourth at once"));
+}
+
+// Forty devices are answered, report again, and every other one resets
+// while its second answer waits: those that stay get both, a pause apart;
+// those that left are dropped and reported, one failure each.
+void TestPacing::devicesLeavingWhileOthersWait()
+{
+    PacedConsole console;
+    console.form.setOperatorField(OperatorField::ApprovedCard, QStringLiteral("1234567890"));
+    const int port = console.listen();
+    std::vector<DeviceLink> devices;
+    for (int n = 0; n < 40; ++n)
+        devices.push_back(console.device(port, "127.0.1." + std::to_string(n + 1)));
+    dispatchEvent([&] { console.form.Timer1Timer(); });
+
+    std::vector<Arrival> firstAnswers;
+    for (DeviceLink &device : devices)
+        device.send(wireBytes(cardReport01));
+    for (DeviceLink &device : devices) {
+        const std::optional<Arrival> answer = receiveFrame(device, 8);
+        QVERIFY(answer);
+        firstAnswers.push_back(*answer);
+    }
+    for (std::size_t n = 0; n < devices.size(); ++n)
+        devices[n].send(wireBytes(cardReport01));
+    QTRY_COMPARE(console.protocolLines.count(QStringLiteral("     Re: ") + QString::fromLatin1(cardReport01) + u' '), 80);
+    for (std::size_t n = 1; n < devices.size(); n += 2)
+        devices[n].reset();
+
+    for (std::size_t n = 0; n < devices.size(); n += 2) {
+        const std::optional<Arrival> answer = receiveFrame(devices[n], 8);
+        QVERIFY(answer);
+        QCOMPARE(answer->bytes, wire(approve01));
+        QVERIFY2(answer->atMs - firstAnswers[n].atMs >= 200 - clockToleranceMs, qPrintable(QString::number(answer->atMs - firstAnswers[n].atMs)));
+    }
+    QTRY_COMPARE(console.session().framesHeld(), 0);
+    QTRY_COMPARE(console.failures.size(), 20);
+    for (const QString &failure : console.failures)
+        QVERIFY2(failure.startsWith("1 frame waiting for 127.0.1.") && failure.endsWith(" was not sent: the device went away during its pause"),
+                 qPrintable(failure));
+    QCOMPARE(console.sendLines(), 40 + 20);
 }
 
 // The headless console with --pacing device: the same order on the wire and

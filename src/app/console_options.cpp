@@ -38,7 +38,7 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     const QCommandLineOption pacing(QStringLiteral("pacing"),
                                     QStringLiteral("How framed sends are paced: global (the default) pauses the whole console 200 ms after "
                                                    "every framed send; device sends a device's frames at least 200 ms apart and serves "
-                                                   "the others meanwhile, never blocking. The window too."),
+                                                   "the others meanwhile, never blocking. The window takes it too."),
                                     QStringLiteral("global|device"), sendPacingName(SendPacing::Global));
     parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing});
 

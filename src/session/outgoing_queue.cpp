@@ -41,8 +41,9 @@ OutgoingQueue::Outcome OutgoingQueue::submit(TCustomWinSocket &connection, const
     Lane &lane = laneFor(connection);
     const Clock::time_point now = Clock::now();
     if (!connection.isConnected() || (lane.held.empty() && dueTime(lane, timing) <= now)) {
-        // Taken before the release as well as after it: a handler run inside
-        // the release (a failed send's) must see this frame as the last one.
+        // Taken before the release, so that a handler run inside it (a failed
+        // send's) sees this frame as the last one, and again after it, so
+        // that the gap runs from when the bytes left, failure or not.
         lane.lastRelease = now;
         lane.released = true;
         QPointer<TCustomWinSocket> guard(&connection);

@@ -5,7 +5,7 @@
 // the console's own pause (b5). Prints a table, then one JSON object as its
 // last line; ends with status 1 when a device got two frames closer than the
 // pause (b5), the one figure here that is a correctness check.
-//   bench_wire --bin DIR [--quick] [--only NAME]
+//   bench_wire --bin DIR [--quick] [--only NAME] [--paced-devices N (b5, 1000)]
 #include "child_process.h"
 #include "frame.h"
 #include "free_port.h"
@@ -485,6 +485,19 @@ double smallestGapMs(const PacedDevices &devices)
     return smallest;
 }
 
+// The mean gap between two answers to one device while it reported again as
+// soon as answered (its answers from the third on: the first came in the
+// burst, the second at once).
+double meanContinuousGapMs(const PacedDevices &devices)
+{
+    double total = 0;
+    int gaps = 0;
+    for (const auto &times : devices.answersAtMs)
+        for (std::size_t i = 2; i < times.size(); ++i, ++gaps)
+            total += times[i] - times[i - 1];
+    return gaps > 0 ? total / gaps : 0;
+}
+
 struct PacingRun {
     int devices = 0;
     int answered = 0;
@@ -495,6 +508,7 @@ struct PacingRun {
     double continuousPerSecond = -1;
     double continuousStallMs = -1;
     double smallestGapMs = 1e9;
+    double meanGapMs = 0;
 };
 
 // N devices report once, all at the same moment; then (continuous > 0) each
@@ -574,6 +588,7 @@ PacingRun pacedRun(const Settings &settings, const std::string &pacing, int devi
             run.continuousStallMs = std::max(run.continuousStallMs, std::stod(line[3]));
     }
     run.smallestGapMs = smallestGapMs(devices);
+    run.meanGapMs = meanContinuousGapMs(devices);
     for (int fd : devices.fds)
         ::close(fd);
     return run;
@@ -601,6 +616,7 @@ void devicePacing(const Settings &settings)
     record("b5_device_continuous_answers_s", device.continuousPerSecond);
     record("b5_device_continuous_stall_ms", device.continuousStallMs);
     record("b5_device_smallest_gap_ms", device.smallestGapMs);
+    record("b5_device_mean_gap_ms", device.meanGapMs);
     record("b5_global_devices", global.devices);
     record("b5_global_all_answered_ms", global.allAnsweredMs);
     record("b5_global_answers_s", global.allAnsweredMs > 0 ? global.devices / (global.allAnsweredMs / 1000) : 0);
@@ -610,10 +626,11 @@ void devicePacing(const Settings &settings)
     record("b5_global_continuous_stall_ms", global.continuousStallMs);
     const auto describe = [&](const char *title, const PacingRun &run) {
         row("b5 %s, %d devices reporting at once   %d answered, all within %.0f ms -> %.1f answers/s; console busy %.0f ms, "
-            "window stall %.1f ms; each reporting again once answered, for %.0f s: %.1f answers/s, window stall %.1f ms",
+            "window stall %.1f ms; each reporting again once answered, for %.0f s: %.1f answers/s, %.1f ms apart per device on "
+            "average, window stall %.1f ms",
             title, run.devices, run.answered, run.allAnsweredMs, run.allAnsweredMs > 0 ? run.devices / (run.allAnsweredMs / 1000) : 0,
             run.burstBusyMs, run.burstStallMs, double(settings.continuousReports.count()) / 1000, run.continuousPerSecond,
-            run.continuousStallMs);
+            run.meanGapMs, run.continuousStallMs);
     };
     describe("--pacing device", device);
     row("   (goal: all answered within 1 s, >= 5000 answers/s continuously at 1000 devices, window stall <= 50 ms)");
@@ -634,6 +651,8 @@ int main(int argc, char *argv[])
             settings.bin = argv[++i];
         } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
             settings.only = argv[++i];
+        } else if (!std::strcmp(argv[i], "--paced-devices") && i + 1 < argc) {
+            settings.pacedDevices = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--quick")) {
             settings.reports = 20;
             settings.windowBytes = 2LL << 20;
@@ -646,7 +665,7 @@ int main(int argc, char *argv[])
         }
     }
     if (settings.bin.empty()) {
-        std::fprintf(stderr, "usage: bench_wire --bin BUILD_DIR [--quick] [--only b1|b2|b2r|b2h|b3|b4|b5]\n");
+        std::fprintf(stderr, "usage: bench_wire --bin BUILD_DIR [--quick] [--only b1|b2|b2r|b2h|b3|b4|b5] [--paced-devices N]\n");
         return 2;
     }
     const auto run = [&](const char *name, void (*measure)(const Settings &)) {

@@ -1,9 +1,11 @@
 // The console on the wire, each figure measured against its baseline in this
 // one run: turnaround (b1), a byte stream into the window (b2), the same
 // with Protocol View recorded to a file (b2r) and into the headless console
-// (b2h), ten thousand devices (b3), start-up (b4). Prints a table, then one
-// JSON object as its last line.
-//   bench_wire --bin DIR [--quick] [--only NAME]
+// (b2h), ten thousand devices (b3), start-up (b4), pacing per device against
+// the console's own pause (b5). Prints a table, then one JSON object as its
+// last line; ends with status 1 when a device got two frames closer than the
+// pause (b5), the one figure here that is a correctness check.
+//   bench_wire --bin DIR [--quick] [--only NAME] [--paced-devices N (b5, 1000)]
 #include "child_process.h"
 #include "frame.h"
 #include "free_port.h"
@@ -23,6 +25,8 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
+#include <ctime>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -39,8 +43,13 @@ struct Settings {
     long long headlessBytes = 1LL << 30;
     int devices = 10000;
     int readSamples = 3000;
-    std::string only;  // one of b1 b2 b2r b2h b3 b4, for profiling
+    int pacedDevices = 1000;
+    int globallyPacedDevices = 20;
+    std::chrono::milliseconds continuousReports{3000};
+    std::string only;  // one of b1 b2 b2r b2h b3 b4 b5, for profiling
 };
+
+bool spacingBroken = false;
 
 std::map<std::string, double> figures;
 
@@ -396,6 +405,242 @@ void startUp(const Settings &settings)
         percentile(startMs, 0.5), rss);
 }
 
+// --- b5: pacing per device --------------------------------------------------
+
+double realtimeMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The devices of b5, each from its own address, with the kernel's receive
+// time of every answer (what a device saw, whenever this loop came round to
+// reading it).
+struct PacedDevices {
+    std::vector<int> fds;
+    std::vector<std::vector<double>> answersAtMs;  // per device
+    std::vector<std::size_t> pending;              // answer bytes still to come per device
+};
+
+constexpr std::size_t answerSize = 8;  // the approve frame
+
+// Takes what arrived on the ready devices; calls answered(device) for each
+// whole answer. False once `deadline` passed with nothing arriving.
+template <typename Answered>
+bool collectAnswers(PacedDevices &devices, std::vector<pollfd> &watched, double deadlineMs, Answered answered)
+{
+    const int ready = ::poll(watched.data(), watched.size(), int(std::max(0.0, std::min(100.0, deadlineMs - realtimeMs()))));
+    if (ready <= 0)
+        return realtimeMs() < deadlineMs;
+    for (std::size_t n = 0; n < watched.size(); ++n) {
+        if (!(watched[n].revents & POLLIN))
+            continue;
+        char buffer[256];
+        char control[CMSG_SPACE(sizeof(timespec))];
+        iovec part{buffer, sizeof buffer};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(devices.fds[n], &message, MSG_DONTWAIT);
+        if (got <= 0)
+            continue;
+        double atMs = realtimeMs();
+        for (cmsghdr *item = CMSG_FIRSTHDR(&message); item; item = CMSG_NXTHDR(&message, item)) {
+            if (item->cmsg_level == SOL_SOCKET && item->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec stamp;
+                std::memcpy(&stamp, CMSG_DATA(item), sizeof stamp);
+                atMs = double(stamp.tv_sec) * 1e3 + double(stamp.tv_nsec) / 1e6;
+            }
+        }
+        // Answers of one device come one at a time (a device reports again
+        // only once answered), so one read holds one answer or part of it.
+        std::size_t left = std::size_t(got);
+        while (left > 0) {
+            const std::size_t taken = std::min(left, devices.pending[n]);
+            devices.pending[n] -= taken;
+            left -= taken;
+            if (devices.pending[n] == 0) {
+                devices.answersAtMs[n].push_back(atMs);
+                devices.pending[n] = answerSize;
+                answered(n);
+            }
+            if (taken == 0)
+                break;
+        }
+    }
+    return true;
+}
+
+// The smallest gap between two answers to one device, in ms (a large number
+// when no device got two).
+double smallestGapMs(const PacedDevices &devices)
+{
+    double smallest = 1e9;
+    for (const auto &times : devices.answersAtMs)
+        for (std::size_t i = 1; i < times.size(); ++i)
+            smallest = std::min(smallest, times[i] - times[i - 1]);
+    return smallest;
+}
+
+// The mean gap between two answers to one device while it reported again as
+// soon as answered (its answers from the third on: the first came in the
+// burst, the second at once).
+double meanContinuousGapMs(const PacedDevices &devices)
+{
+    double total = 0;
+    int gaps = 0;
+    for (const auto &times : devices.answersAtMs)
+        for (std::size_t i = 2; i < times.size(); ++i, ++gaps)
+            total += times[i] - times[i - 1];
+    return gaps > 0 ? total / gaps : 0;
+}
+
+struct PacingRun {
+    int devices = 0;
+    int answered = 0;
+    double allAnsweredMs = -1;    // first report sent to last answer, one report each
+    double burstBusyMs = -1;      // first report received until the console was idle again
+    double burstStallMs = -1;     // the window's worst stall meanwhile
+    int continuousAnswers = 0;
+    double continuousPerSecond = -1;
+    double continuousStallMs = -1;
+    double smallestGapMs = 1e9;
+    double meanGapMs = 0;
+};
+
+// N devices report once, all at the same moment; then (continuous > 0) each
+// reports again as soon as it is answered, for that long.
+PacingRun pacedRun(const Settings &settings, const std::string &pacing, int deviceCount, std::chrono::milliseconds continuous)
+{
+    PacingRun run;
+    run.devices = deviceCount;
+    const int port = freePort();
+    ChildProcess console;
+    console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(port), "--approved-card", "1234567890",
+                   "--pacing", pacing, "--expect-answers", std::to_string(deviceCount), "--expect-connections",
+                   std::to_string(deviceCount)});
+    awaitLine(console, "ready", 10s);
+    std::this_thread::sleep_for(300ms);
+
+    PacedDevices devices;
+    std::vector<pollfd> watched;
+    const int on = 1;
+    for (int n = 0; n < deviceCount; ++n) {
+        const int fd = connectFrom("127.5." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1), port);
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+        devices.fds.push_back(fd);
+        watched.push_back({fd, POLLIN, 0});
+    }
+    devices.answersAtMs.resize(std::size_t(deviceCount));
+    devices.pending.assign(std::size_t(deviceCount), answerSize);
+    if (awaitLine(console, "listed", 30s).empty()) {
+        row("b5 %s pacing, %d devices: not all accepted", pacing.c_str(), deviceCount);
+        return run;
+    }
+    std::this_thread::sleep_for(300ms);
+
+    // One report each, as close together as one thread can send them.
+    const std::string report = buildCardReportFrame("01", "1234567890");
+    const double firstSentMs = realtimeMs();
+    for (int fd : devices.fds)
+        sendAll(fd, report.data(), report.size());
+    const double deadlineMs = firstSentMs + 10000 + 300.0 * deviceCount;
+    while (run.answered < deviceCount && collectAnswers(devices, watched, deadlineMs, [&](std::size_t) { ++run.answered; })) {
+    }
+    double lastMs = firstSentMs;
+    for (const auto &times : devices.answersAtMs)
+        if (!times.empty())
+            lastMs = std::max(lastMs, times.back());
+    if (run.answered == deviceCount)
+        run.allAnsweredMs = lastMs - firstSentMs;
+    // Pacing globally, the console is still in its pauses after the last
+    // answer went out: up to one per answer.
+    if (const auto line = awaitLine(console, "answered", 5s + 250ms * deviceCount); line.size() >= 4) {
+        run.burstBusyMs = std::stod(line[2]);
+        run.burstStallMs = std::stod(line[3]);
+    }
+
+    if (continuous.count() > 0 && run.answered == deviceCount) {
+        // Each device reports again the moment it is answered.
+        const double startMs = realtimeMs(), endMs = startMs + double(continuous.count());
+        double lastAnswerMs = startMs;
+        for (int fd : devices.fds)
+            sendAll(fd, report.data(), report.size());
+        int outstanding = deviceCount;
+        while (outstanding > 0 && collectAnswers(devices, watched, endMs + 5000, [&](std::size_t n) {
+                   ++run.continuousAnswers;
+                   lastAnswerMs = std::max(lastAnswerMs, devices.answersAtMs[n].back());
+                   if (realtimeMs() < endMs)
+                       sendAll(devices.fds[n], report.data(), report.size());
+                   else
+                       --outstanding;
+               })) {
+        }
+        run.continuousPerSecond = run.continuousAnswers / ((lastAnswerMs - startMs) / 1000);
+        // The window reports its stall every deviceCount answers, once idle;
+        // pacing globally, the pauses still ahead end within one per answer.
+        run.continuousStallMs = 0;
+        const auto wait = 1s + 250ms * (deviceCount + run.continuousAnswers);
+        for (auto line = awaitLine(console, "answered", wait); line.size() >= 4; line = awaitLine(console, "answered", 1s))
+            run.continuousStallMs = std::max(run.continuousStallMs, std::stod(line[3]));
+    }
+    run.smallestGapMs = smallestGapMs(devices);
+    run.meanGapMs = meanContinuousGapMs(devices);
+    for (int fd : devices.fds)
+        ::close(fd);
+    return run;
+}
+
+void devicePacing(const Settings &settings)
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    const PacingRun device = pacedRun(settings, "device", settings.pacedDevices, settings.continuousReports);
+    const PacingRun global = pacedRun(settings, "global", settings.globallyPacedDevices, settings.continuousReports);
+    // The pause is 200 ms between two frames as the console sent them; the
+    // kernel stamps where they arrived, which may round either way by less
+    // than this. Only pacing per device promises it: the console's own pause
+    // lets a device's next report be answered inside it, at once.
+    constexpr double stampTolerance = 0.5;
+    const bool spacingHeld = device.smallestGapMs >= 200 - stampTolerance;
+    spacingBroken = spacingBroken || !spacingHeld;
+    record("b5_device_devices", device.devices);
+    record("b5_device_all_answered_ms", device.allAnsweredMs);
+    record("b5_device_answers_s", device.allAnsweredMs > 0 ? device.devices / (device.allAnsweredMs / 1000) : 0);
+    record("b5_device_burst_stall_ms", device.burstStallMs);
+    record("b5_device_continuous_answers_s", device.continuousPerSecond);
+    record("b5_device_continuous_stall_ms", device.continuousStallMs);
+    record("b5_device_smallest_gap_ms", device.smallestGapMs);
+    record("b5_device_mean_gap_ms", device.meanGapMs);
+    record("b5_global_devices", global.devices);
+    record("b5_global_all_answered_ms", global.allAnsweredMs);
+    record("b5_global_answers_s", global.allAnsweredMs > 0 ? global.devices / (global.allAnsweredMs / 1000) : 0);
+    record("b5_global_busy_ms", global.burstBusyMs);
+    record("b5_global_stall_ms", global.burstStallMs);
+    record("b5_global_continuous_answers_s", global.continuousPerSecond);
+    record("b5_global_continuous_stall_ms", global.continuousStallMs);
+    const auto describe = [&](const char *title, const PacingRun &run) {
+        row("b5 %s, %d devices reporting at once   %d answered, all within %.0f ms -> %.1f answers/s; console busy %.0f ms, "
+            "window stall %.1f ms; each reporting again once answered, for %.0f s: %.1f answers/s, %.1f ms apart per device on "
+            "average, window stall %.1f ms",
+            title, run.devices, run.answered, run.allAnsweredMs, run.allAnsweredMs > 0 ? run.devices / (run.allAnsweredMs / 1000) : 0,
+            run.burstBusyMs, run.burstStallMs, double(settings.continuousReports.count()) / 1000, run.continuousPerSecond,
+            run.meanGapMs, run.continuousStallMs);
+    };
+    describe("--pacing device", device);
+    row("   (goal: all answered within 1 s, >= 5000 answers/s continuously at 1000 devices, window stall <= 50 ms)");
+    describe("--pacing global (the default)", global);
+    record("b5_global_smallest_gap_ms", global.smallestGapMs);
+    row("b5 spacing   --pacing device: smallest gap between two frames to one device %.2f ms (must be >= 200 ms): %s; "
+        "the default's: %.1f ms (not promised)",
+        device.smallestGapMs, spacingHeld ? "held" : "BROKEN", global.smallestGapMs);
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -406,16 +651,21 @@ int main(int argc, char *argv[])
             settings.bin = argv[++i];
         } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
             settings.only = argv[++i];
+        } else if (!std::strcmp(argv[i], "--paced-devices") && i + 1 < argc) {
+            settings.pacedDevices = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--quick")) {
             settings.reports = 20;
             settings.windowBytes = 2LL << 20;
             settings.headlessBytes = 64LL << 20;
             settings.devices = 1000;
             settings.readSamples = 500;
+            settings.pacedDevices = 200;
+            settings.globallyPacedDevices = 5;
+            settings.continuousReports = std::chrono::milliseconds(1000);
         }
     }
     if (settings.bin.empty()) {
-        std::fprintf(stderr, "usage: bench_wire --bin BUILD_DIR [--quick] [--only b1|b2|b2r|b2h|b3|b4]\n");
+        std::fprintf(stderr, "usage: bench_wire --bin BUILD_DIR [--quick] [--only b1|b2|b2r|b2h|b3|b4|b5] [--paced-devices N]\n");
         return 2;
     }
     const auto run = [&](const char *name, void (*measure)(const Settings &)) {
@@ -428,6 +678,7 @@ int main(int argc, char *argv[])
     run("b2h", streamIntoHeadless);
     run("b3", tenThousandDevices);
     run("b4", startUp);
+    run("b5", devicePacing);
 
     std::string json = "{";
     for (const auto &[key, value] : figures) {
@@ -436,5 +687,5 @@ int main(int argc, char *argv[])
         json += item;
     }
     std::printf("%s}\n", json.c_str());
-    return 0;
+    return spacingBroken ? 1 : 0;
 }

@@ -9,11 +9,20 @@
 //   listed <n> <steady ns> <fill ms> <rest ms>
 //                                     a refresh tick run at once lists them;
 //                                     what it cost, and a tick at rest
+//   answered <n> <ms> <stall ms>      each time --expect-answers more frames
+//                                     were sent and the console is back in its
+//                                     own loop with nothing left to do (every
+//                                     handler and pause over): the time from
+//                                     the first frame received since the last
+//                                     such line, and the event loop's worst
+//                                     stall meanwhile
+//   (--pacing device paces framed sends per device)
 #include "Unit1.h"
 #include "console_log.h"
 #include "event_dispatch.h"
 #include "log_recorder.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -73,6 +82,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QString port = QStringLiteral("8111"), approvedCard;
     long long expectBytes = 0;
+    long long expectAnswers = 0;
+    SendPacing pacing = SendPacing::Global;
     int expectConnections = 0;
     bool startOnly = false;
     QString recordPath;
@@ -90,10 +101,14 @@ int main(int argc, char *argv[])
             startOnly = true;
         else if (!std::strcmp(argv[i], "--record"))
             recordPath = next();
+        else if (!std::strcmp(argv[i], "--expect-answers"))
+            expectAnswers = next().toLongLong();
+        else if (!std::strcmp(argv[i], "--pacing"))
+            pacing = sendPacingFromName(next()).value_or(SendPacing::Global);
     }
     setFailureReporter([](const QString &message) { std::fprintf(stderr, "failure: %s\n", qPrintable(message)); });
 
-    TForm1 form;
+    TForm1 form(pacing);
     form.show();
     QTimer::singleShot(0, [startOnly] {
         std::printf("ready %lld\n", steadyNanoseconds());
@@ -129,6 +144,34 @@ int main(int argc, char *argv[])
             std::fflush(stdout);
             receivedBytes = 0;
         }
+    });
+
+    // Answers: from the first frame received since the last count, until
+    // --expect-answers frames more were sent.
+    StallWatch answerStalls;
+    QElapsedTimer sinceFirstReport;
+    long long sentFrames = 0;
+    bool counting = false;
+    QObject::connect(&form.protocolView(), &ConsoleLog::appended, [&](const LogLine &line) {
+        if (expectAnswers <= 0)
+            return;
+        if (line.kind == LogLineKind::Received && !counting) {
+            counting = true;
+            sinceFirstReport.start();
+            answerStalls.start();
+        }
+        if (line.kind == LogLineKind::Sent && counting)
+            ++sentFrames;
+    });
+    // Only the outermost loop waits for events: nested runs inside handlers
+    // and pauses never get here.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] {
+        if (!counting || sentFrames < expectAnswers)
+            return;
+        std::printf("answered %lld %.3f %.3f\n", sentFrames, double(sinceFirstReport.nsecsElapsed()) / 1e6, answerStalls.worstMs());
+        std::fflush(stdout);
+        sentFrames = 0;
+        counting = false;
     });
 
     // Once every device is in, the refresh tick is run by hand and timed:

@@ -6,6 +6,8 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+
 namespace {
 
 // The approved card number field takes what an operator could type there.
@@ -24,7 +26,7 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Test console for networked card-reader devices.\n"
                                                     "Without options it opens its window; every option but\n"
-                                                    "--help and --version needs --headless."));
+                                                    "--help, --version and --pacing needs --headless."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run without a window; log lines go to standard output."));
@@ -33,7 +35,12 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     const QCommandLineOption noAutoApprove(QStringLiteral("no-auto-approve"), QStringLiteral("Log card reports without answering them. Needs --headless."));
     const QCommandLineOption commands(QStringLiteral("commands"), QStringLiteral("Read commands from standard input, one a line (see the README): poll, ok, error, version, retry, send, clear, list, approved, auto, quit. Needs --headless."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write JSON Lines: one object a line, failures as objects with \"error\". Needs --headless."));
-    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json});
+    const QCommandLineOption pacing(QStringLiteral("pacing"),
+                                    QStringLiteral("How framed sends are paced: global (the default) pauses the whole console 200 ms after "
+                                                   "every framed send; device sends a device's frames at least 200 ms apart and serves "
+                                                   "the others meanwhile, never blocking. The window takes it too."),
+                                    QStringLiteral("global|device"), sendPacingName(SendPacing::Global));
+    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -45,11 +52,18 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
         return CommandLineOutcome{0, QStringLiteral("cardconsole %1\n").arg(version), {}};
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
-    if (!parser.isSet(headless))
-        return usageError(QStringLiteral("the window takes no options; add --headless to run without it"));
+    const std::optional<SendPacing> chosenPacing = sendPacingFromName(parser.value(pacing));
+    if (!chosenPacing)
+        return usageError(QStringLiteral("--pacing takes global or device, not '%1'").arg(parser.value(pacing)));
+    if (!parser.isSet(headless)) {
+        const QStringList given = parser.optionNames();
+        if (std::any_of(given.begin(), given.end(), [&](const QString &name) { return !pacing.names().contains(name); }))
+            return usageError(QStringLiteral("the window takes no options but --pacing; add --headless to run without it"));
+        return WindowOptions{*chosenPacing};
+    }
 
     HeadlessOptions options{parser.value(port), parser.value(approvedCard), !parser.isSet(noAutoApprove),
-                            parser.isSet(commands), parser.isSet(json)};
+                            parser.isSet(commands), parser.isSet(json), *chosenPacing};
     try {
         readPortField(options.port);
     } catch (const Failure &failure) {

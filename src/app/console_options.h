@@ -1,8 +1,9 @@
 #pragma once
 // cardconsole's command line. Without options the program is the window;
-// every option belongs to the headless console.
+// every option but --pacing belongs to the headless console.
 
 #include "operator_fields.h"
+#include "send_pacing.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,12 @@ struct HeadlessOptions {
     bool automaticApproval = OperatorFields::initialAutomaticApproval;
     bool commands = false;  // read commands from standard input
     bool json = false;      // JSON Lines instead of text lines
+    SendPacing pacing = SendPacing::Global;
+};
+
+// The window, with the one option it takes.
+struct WindowOptions {
+    SendPacing pacing = SendPacing::Global;
 };
 
 // What the program does instead of running: print help or the version, or
@@ -25,7 +32,7 @@ struct CommandLineOutcome {
     QString standardError;
 };
 
-using ConsoleCommandLine = std::variant<HeadlessOptions, CommandLineOutcome>;
+using ConsoleCommandLine = std::variant<HeadlessOptions, CommandLineOutcome, WindowOptions>;
 
 inline constexpr int exitUsage = 2;
 

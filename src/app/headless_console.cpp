@@ -32,7 +32,7 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     QCoreApplication application(argc, argv);
     HeadlessOutput output(options.json ? OutputFormat::Kind::Json : OutputFormat::Kind::Text);
     setFailureReporter([&output](const QString &message) { output.writeError(message); });
-    ConsoleSession session;
+    ConsoleSession session(options.pacing);
     output.mirror(session.protocolView());
     output.mirror(session.cardLog());
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&output] { output.flush(); });

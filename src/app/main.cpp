@@ -58,7 +58,7 @@ void endWithoutPlatform(QtMsgType type, const QMessageLogContext &context, const
     std::_Exit(EXIT_FAILURE);
 }
 
-int runWindow(int argc, char *argv[], long descriptorLimit)
+int runWindow(int argc, char *argv[], long descriptorLimit, SendPacing pacing)
 {
     if (!enoughDescriptors(descriptorLimit))
         return EXIT_FAILURE;
@@ -73,7 +73,7 @@ int runWindow(int argc, char *argv[], long descriptorLimit)
     QApplication application(argc, argv);
     qInstallMessageHandler(previousHandler);
     setFailureReporter(showFailureBox);
-    WindowConsole console;
+    WindowConsole console(pacing);
     if (!console.end.installed()) {
         std::fprintf(stderr, "cardconsole: %s\n", qUtf8Printable(console.end.installError()));
         return EXIT_FAILURE;
@@ -84,7 +84,9 @@ int runWindow(int argc, char *argv[], long descriptorLimit)
     return application.exec();
 }
 
-int runHeadless(int argc, char *argv[], long descriptorLimit)
+// Any argument at all: the options are read first; --pacing alone still
+// opens the window.
+int runWithOptions(int argc, char *argv[], long descriptorLimit)
 {
     // The options are read with a plain core application, so that --help,
     // --version and mistakes need no GUI set-up at all.
@@ -98,6 +100,8 @@ int runHeadless(int argc, char *argv[], long descriptorLimit)
         std::fputs(qUtf8Printable(outcome->standardError), stderr);
         return outcome->exitStatus;
     }
+    if (const auto *window = std::get_if<WindowOptions>(&commandLine))
+        return runWindow(argc, argv, descriptorLimit, window->pacing);
     if (!enoughDescriptors(descriptorLimit))
         return EXIT_FAILURE;
     return runHeadlessConsole(argc, argv, std::get<HeadlessOptions>(commandLine));
@@ -112,5 +116,5 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
     // Every device holds a descriptor: take all the system allows.
     const long descriptorLimit = raiseOpenFileLimit();
-    return argc > 1 ? runHeadless(argc, argv, descriptorLimit) : runWindow(argc, argv, descriptorLimit);
+    return argc > 1 ? runWithOptions(argc, argv, descriptorLimit) : runWindow(argc, argv, descriptorLimit, SendPacing::Global);
 }

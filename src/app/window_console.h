@@ -8,7 +8,7 @@
 // included); the pauses stop waiting meanwhile.
 class WindowConsole {
 public:
-    WindowConsole();
+    explicit WindowConsole(SendPacing pacing = SendPacing::Global);
 
     TForm1 form;
     ConsoleEnd end;

@@ -1,5 +1,6 @@
 #include "pending_events.h"
 
+#include "send_pacing.h"
 #include "termination_request.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,7 @@
 
 namespace {
 constexpr int nestingLimit = 64;
-constexpr std::chrono::milliseconds sendPause(200);
+constexpr std::chrono::milliseconds sendPause = sendPacingInterval;
 // The pause looks for a termination request this often, so a program asked
 // to end does not sit out up to 64 nested pauses.
 constexpr std::chrono::milliseconds terminationCheck(10);

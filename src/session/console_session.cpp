@@ -3,6 +3,7 @@
 #include "card_reply.h"
 #include "card_report.h"
 #include "console_log.h"
+#include "device_pacing.h"
 #include "event_dispatch.h"
 #include "korean_code_page.h"
 #include "log_lines.h"
@@ -16,7 +17,9 @@ constexpr int receiveBufferSize = 1024;
 constexpr int refreshIntervalMs = 1000;
 }  // namespace
 
-ConsoleSession::ConsoleSession(QObject *parent)
+ConsoleSession::ConsoleSession(QObject *parent) : ConsoleSession(SendPacing::Global, parent) {}
+
+ConsoleSession::ConsoleSession(SendPacing pacing, QObject *parent)
     : QObject(parent), ServerSocket1(new TServerSocket(this)), Timer1(new QTimer(this)),
       m_protocolView(new ConsoleLog(QStringLiteral("protocol"), this)),
       m_cardLog(new ConsoleLog(QStringLiteral("card"), this))
@@ -26,9 +29,17 @@ ConsoleSession::ConsoleSession(QObject *parent)
     wireSocketEvents();
     connect(Timer1, &QTimer::timeout, this, [this] { dispatchEvent([this] { refreshClientList(); }); });
     Timer1->start(refreshIntervalMs);
+    if (pacing == SendPacing::Device)
+        m_devicePacing = std::make_unique<DevicePacing>(
+            *m_protocolView, [this](int position) { TargetIndex = position; }, this);
 }
 
 ConsoleSession::~ConsoleSession() = default;
+
+int ConsoleSession::framesHeld() const
+{
+    return m_devicePacing ? m_devicePacing->queue().heldTotal() : 0;
+}
 
 void ConsoleSession::wireSocketEvents()
 {
@@ -72,9 +83,11 @@ void ConsoleSession::ServerSocket1ClientConnect(TCustomWinSocket *Socket)
     m_protocolView->appendLine(LogLines::clientConnected(Socket->peerAddress()));
 }
 
-void ConsoleSession::ServerSocket1ClientDisconnect(TCustomWinSocket *)
+void ConsoleSession::ServerSocket1ClientDisconnect(TCustomWinSocket *Socket)
 {
     m_protocolView->appendLine(LogLines::clientDisconnected());
+    if (m_devicePacing)
+        m_devicePacing->connectionClosed(*Socket);
 }
 
 void ConsoleSession::ServerSocket1ClientRead(TCustomWinSocket *Socket)
@@ -203,6 +216,10 @@ void ConsoleSession::sendToAddressedDevice(Frame (*buildFrame)(char, char))
 void ConsoleSession::sendAndLog(const Frame &frame)
 {
     TCustomWinSocket *connection = ServerSocket1->connectionAt(TargetIndex);
+    if (m_devicePacing) {
+        m_devicePacing->sendAndLog(*connection, frame);
+        return;
+    }
     // Taken before sending: a failed send closes the connection.
     const LineOrigin origin{connection->peerAddress(), TargetIndex};
     const bool mayReachDevice = connection->send(frame);

@@ -12,15 +12,18 @@
 #include "TServerSocket.h"
 #include "frame.h"
 #include "operator_fields.h"
+#include "send_pacing.h"
 
 #include <QList>
 #include <QObject>
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <string_view>
 
 class ConsoleLog;
+class DevicePacing;
 class QTimer;
 struct CardReport;
 enum class CardReply;
@@ -29,7 +32,13 @@ class ConsoleSession : public QObject {
     Q_OBJECT
 public:
     explicit ConsoleSession(QObject *parent = nullptr);
+    // Framed sends paced as `pacing` says, for the session's whole life.
+    explicit ConsoleSession(SendPacing pacing, QObject *parent = nullptr);
     ~ConsoleSession() override;
+
+    SendPacing pacing() const { return m_devicePacing ? SendPacing::Device : SendPacing::Global; }
+    // Frames held for their device's pause (always 0 when pacing globally).
+    int framesHeld() const;
 
     // The list position last addressed by a framed command; the connection
     // error handler names the client-list entry found there.
@@ -90,7 +99,8 @@ private:
     // Poll, approve and reject: the INDEX position, the Device ID's bytes.
     void sendToAddressedDevice(Frame (*buildFrame)(char, char));
     // The framed commands' send-and-log step: send to the connection at
-    // TargetIndex, log the whole frame, pause for the device.
+    // TargetIndex, log the whole frame, pause for the device (or, pacing per
+    // device, send and log it once that device's pause is over).
     void sendAndLog(const Frame &frame);
     // The Device ID field's first and second characters as frame bytes.
     std::pair<char, char> deviceIdBytes() const;
@@ -105,4 +115,6 @@ private:
     std::array<QString, std::size(OperatorFields::all)> m_fields;
     bool m_automaticApproval = OperatorFields::initialAutomaticApproval;
     QStringList m_shownClientEntries;
+    // Set when pacing per device; the designed pause otherwise.
+    std::unique_ptr<DevicePacing> m_devicePacing;
 };

@@ -25,12 +25,16 @@ void installFontSubstitutes()
 
 }  // namespace
 
-TForm1::TForm1(QWidget *parent)
-    : QWidget(parent), m_session(new ConsoleSession(this)), ServerSocket1(m_session->ServerSocket1),
+TForm1::TForm1(QWidget *parent) : TForm1(SendPacing::Global, parent) {}
+
+TForm1::TForm1(SendPacing pacing, QWidget *parent)
+    : QWidget(parent), m_session(new ConsoleSession(pacing, this)), ServerSocket1(m_session->ServerSocket1),
       Timer1(m_session->Timer1), ui(new Ui::TForm1)
 {
     installFontSubstitutes();
     ui->setupUi(this);
+    if (pacing == SendPacing::Device)
+        setWindowTitle(windowTitle() + QStringLiteral("[pacing per device]"));
     checkFieldsAgainstSession();
     ui->Memo1->setLog(m_session->protocolView());
     ui->Memo2->setLog(m_session->cardLog());

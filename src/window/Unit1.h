@@ -21,6 +21,9 @@ class TForm1 : public QWidget {
 
 public:
     explicit TForm1(QWidget *parent = nullptr);
+    // Framed sends paced as `pacing` says; pacing per device shows in the
+    // title, so its timing is not taken for the console's own.
+    explicit TForm1(SendPacing pacing, QWidget *parent = nullptr);
     ~TForm1() override;
 
     ConsoleSession &session() const { return *m_session; }

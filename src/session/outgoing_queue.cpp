@@ -1,0 +1,188 @@
+#include "outgoing_queue.h"
+
+#include "TCustomWinSocket.h"
+#include "event_dispatch.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+OutgoingQueue::OutgoingQueue(int limitPerConnection, Release release, Dropped dropped, QObject *parent)
+    : QObject(parent), m_limit(limitPerConnection), m_release(std::move(release)), m_dropped(std::move(dropped))
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &OutgoingQueue::releaseDue);
+}
+
+OutgoingQueue::~OutgoingQueue() = default;
+
+OutgoingQueue::Lane &OutgoingQueue::laneFor(TCustomWinSocket &connection)
+{
+    const auto found = m_lanes.find(&connection);
+    if (found != m_lanes.end())
+        return found->second;
+    // The lane goes with its connection; held frames are dropped then, said
+    // so, if no close came first.
+    const TCustomWinSocket *key = &connection;
+    connect(&connection, &QObject::destroyed, this, [this, key] { forget(key); });
+    Lane &lane = m_lanes[key];
+    lane.peerAddress = connection.peerAddress();
+    return lane;
+}
+
+OutgoingQueue::Clock::time_point OutgoingQueue::dueTime(const Lane &lane, const Timing &timing)
+{
+    return lane.released ? std::max(timing.notBefore, lane.lastRelease + timing.gapAfterPrevious) : timing.notBefore;
+}
+
+OutgoingQueue::Outcome OutgoingQueue::submit(TCustomWinSocket &connection, const QByteArray &bytes, Timing timing)
+{
+    Lane &lane = laneFor(connection);
+    const Clock::time_point now = Clock::now();
+    if (!connection.isConnected() || (lane.held.empty() && dueTime(lane, timing) <= now)) {
+        // Taken before the release, so that a handler run inside it (a failed
+        // send's) sees this frame as the last one, and again after it, so
+        // that the gap runs from when the bytes left, failure or not.
+        lane.lastRelease = now;
+        lane.released = true;
+        QPointer<TCustomWinSocket> guard(&connection);
+        struct Stamp {
+            OutgoingQueue *queue;
+            QPointer<TCustomWinSocket> &guard;
+            ~Stamp()
+            {
+                if (!guard)
+                    return;
+                if (const auto lane = queue->m_lanes.find(guard.data()); lane != queue->m_lanes.end())
+                    lane->second.lastRelease = Clock::now();
+            }
+        } stamp{this, guard};
+        m_release(connection, bytes, false);
+        return Outcome::Sent;
+    }
+    if (int(lane.held.size()) >= m_limit)
+        return Outcome::Full;
+    lane.held.push_back({bytes, timing});
+    if (!lane.scheduled)
+        schedule(&connection, lane);
+    return Outcome::Held;
+}
+
+void OutgoingQueue::schedule(TCustomWinSocket *connection, Lane &lane)
+{
+    lane.scheduled = true;
+    m_schedule.emplace(dueTime(lane, lane.held.front().timing), connection);
+    if (!m_releasing)
+        arm();
+}
+
+void OutgoingQueue::arm()
+{
+    if (m_schedule.empty()) {
+        m_timer.stop();
+        return;
+    }
+    const auto wait = m_schedule.begin()->first - Clock::now();
+    // Rounded up: the timer must not wake before the frame is due.
+    const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    m_timer.start(int(std::max<long long>(0, waitMs)));
+}
+
+// Sends every head that is due, each through the event dispatch so that a
+// failure is reported as any handler's is. A send may let events run (the
+// error handler does): a lane may close, go away or gain frames meanwhile,
+// so nothing about it is kept across one.
+void OutgoingQueue::releaseDue()
+{
+    if (m_releasing)
+        return;  // woken inside a release; the release further out re-arms
+    m_releasing = true;
+    while (!m_schedule.empty() && m_schedule.begin()->first <= Clock::now()) {
+        TCustomWinSocket *connection = m_schedule.begin()->second;
+        m_schedule.erase(m_schedule.begin());
+        const auto found = m_lanes.find(connection);
+        if (found == m_lanes.end())
+            continue;
+        Lane &lane = found->second;
+        lane.scheduled = false;
+        if (lane.held.empty())
+            continue;
+        if (!connection->isConnected()) {
+            drop(lane);
+            continue;
+        }
+        // An entry left from frames dropped earlier may come up before the
+        // frame held now is due.
+        if (dueTime(lane, lane.held.front().timing) > Clock::now()) {
+            schedule(connection, lane);
+            continue;
+        }
+        const Entry entry = std::move(lane.held.front());
+        lane.held.pop_front();
+        lane.lastRelease = Clock::now();
+        lane.released = true;
+        QPointer<TCustomWinSocket> guard(connection);
+        dispatchEvent([&] { m_release(*connection, entry.bytes, true); });
+        if (!guard)
+            continue;
+        const auto after = m_lanes.find(connection);
+        if (after == m_lanes.end())
+            continue;
+        after->second.lastRelease = Clock::now();
+        if (!after->second.held.empty() && !after->second.scheduled)
+            schedule(connection, after->second);
+    }
+    m_releasing = false;
+    arm();
+}
+
+void OutgoingQueue::connectionClosed(TCustomWinSocket &connection)
+{
+    const auto found = m_lanes.find(&connection);
+    if (found != m_lanes.end())
+        drop(found->second);
+}
+
+// The lane's schedule entry, if any, is skipped when it comes up.
+void OutgoingQueue::drop(Lane &lane)
+{
+    const int count = int(lane.held.size());
+    lane.held.clear();
+    if (count > 0 && m_dropped)
+        m_dropped(lane.peerAddress, count);
+}
+
+void OutgoingQueue::forget(const TCustomWinSocket *connection)
+{
+    const auto found = m_lanes.find(connection);
+    if (found == m_lanes.end())
+        return;
+    drop(found->second);
+    const bool scheduled = found->second.scheduled;
+    m_lanes.erase(found);
+    if (!scheduled)
+        return;
+    // Its schedule entry would name a deleted connection whose address a
+    // new one may take: removed now.
+    for (auto entry = m_schedule.begin(); entry != m_schedule.end();) {
+        if (entry->second == connection)
+            entry = m_schedule.erase(entry);
+        else
+            ++entry;
+    }
+}
+
+int OutgoingQueue::heldFor(const TCustomWinSocket &connection) const
+{
+    const auto found = m_lanes.find(&connection);
+    return found == m_lanes.end() ? 0 : int(found->second.held.size());
+}
+
+int OutgoingQueue::heldTotal() const
+{
+    int total = 0;
+    for (const auto &[connection, lane] : m_lanes)
+        total += int(lane.held.size());
+    return total;
+}

@@ -5,7 +5,7 @@ The tests describe the traffic they need by hand and let this script, which
 shares no code with the console or cardsim, turn it into packets with real
 IPv4 and TCP headers, sequence numbers, handshakes and endings.
 
-    make_capture.py OUT.pcap [raw|ether|cooked] < description
+    make_capture.py OUT.pcap [raw|ether|cooked|cooked2] < description
 
 Description, one line each (# starts a comment):
     conn NAME DEVICE_IP:PORT CONSOLE_IP:PORT   a connection, not yet opened
@@ -16,11 +16,12 @@ Description, one line each (# starts a comment):
     TIME confin NAME                           the console closes
     TIME rst NAME                              the device resets the connection
 TIME is in seconds from the capture's start. raw is LINKTYPE_RAW (101), as
-the console records; ether and cooked are what tshark writes on loopback.
+the console records; ether is what tshark writes on loopback ("lo"),
+cooked and cooked2 what it writes on "any" (Linux cooked v1 and v2).
 """
 import sys
 
-from scapy.all import IP, TCP, Ether, CookedLinux, PcapWriter
+from scapy.all import IP, TCP, Ether, CookedLinux, CookedLinuxV2, PcapWriter
 
 START = 1_700_000_000.0
 
@@ -48,7 +49,7 @@ def endpoint(text):
 
 def main():
     out, link = sys.argv[1], (sys.argv[2] if len(sys.argv) > 2 else "raw")
-    linktypes = {"raw": 101, "ether": 1, "cooked": 113}
+    linktypes = {"raw": 101, "ether": 1, "cooked": 113, "cooked2": 276}
     writer = PcapWriter(out, linktype=linktypes[link])
     writer.write_header(None)
     connections = {}
@@ -78,6 +79,8 @@ def main():
                 p = Ether(src="00:00:00:00:00:00", dst="00:00:00:00:00:00") / p
             elif link == "cooked":
                 p = CookedLinux(pkttype=0, lladdrtype=772, lladdrlen=6, proto=0x0800) / p
+            elif link == "cooked2":
+                p = CookedLinuxV2(proto=0x0800, ifindex=1, lladdrtype=772, pkttype=0, lladdrlen=6) / p
             stamp = START + time
             writer.write_packet(bytes(p), sec=int(stamp), usec=round((stamp - int(stamp)) * 1e6))
     writer.close()

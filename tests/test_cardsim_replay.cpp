@@ -56,6 +56,7 @@ private slots:
     void initTestCase();
     void matchingConsoleExitsZero_data();
     void matchingConsoleExitsZero();
+    void changedSettingListsTheDifferences_data();
     void changedSettingListsTheDifferences();
     void unpromptedConsoleFrameIsADifference();
     void usageErrors_data();
@@ -100,22 +101,41 @@ void TestCardsimReplay::matchingConsoleExitsZero()
     QVERIFY(out.indexOf(QStringLiteral("127.0.0.2")) < out.indexOf(QStringLiteral("127.0.0.3")));
 }
 
+void TestCardsimReplay::changedSettingListsTheDifferences_data()
+{
+    QTest::addColumn<QStringList>("consoleArguments");
+    QTest::addColumn<QString>("expected");
+
+    // Another approved card: device 01 is now rejected, device 02 approved.
+    QTest::newRow("another approved card")
+        << QStringList{QStringLiteral("--approved-card"), QStringLiteral("9999999999")}
+        << QStringLiteral("replay: 2 connections, 16 bytes from the console in the capture: 2 differences\n"
+                          "connection 1 (10.0.0.2:40001, replayed from 127.0.0.2), byte 5: "
+                          "expected 02 06 30 31 46 31 37 30, received 02 06 30 31 46 32 37 33\n"
+                          "connection 2 (10.0.0.3:40002, replayed from 127.0.0.3), byte 5: "
+                          "expected 02 06 30 32 46 32 37 30, received 02 06 30 32 46 31 37 33\n");
+    QTest::newRow("automatic approval off: no answer at all")
+        << QStringList{QStringLiteral("--approved-card"), QStringLiteral("1234567890"), QStringLiteral("--no-auto-approve")}
+        << QStringLiteral("replay: 2 connections, 16 bytes from the console in the capture: 2 differences\n"
+                          "connection 1 (10.0.0.2:40001, replayed from 127.0.0.2), byte 0: "
+                          "expected 02 06 30 31 46 31 37 30, received nothing\n"
+                          "connection 2 (10.0.0.3:40002, replayed from 127.0.0.3), byte 0: "
+                          "expected 02 06 30 32 46 32 37 30, received nothing\n");
+}
+
 void TestCardsimReplay::changedSettingListsTheDifferences()
 {
+    QFETCH(QStringList, consoleArguments);
+    QFETCH(QString, expected);
     const QString file = capture(QStringLiteral("two-devices.pcap"), twoDevices);
     QVERIFY(!file.isEmpty());
-    // Another approved card: device 01 is now rejected, device 02 approved.
-    HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("9999999999")});
+    HeadlessProcess console(consoleArguments);
     QVERIFY(console.listening());
 
     const Run replayed = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
     QCOMPARE(replayed.exitCode, 1);
-    QCOMPARE(replayed.out,
-             QStringLiteral("replay: 2 connections, 16 bytes from the console in the capture: 2 differences\n"
-                            "connection 1 (10.0.0.2:40001, replayed from 127.0.0.2), byte 5: "
-                            "expected 02 06 30 31 46 31 37 30, received 02 06 30 31 46 32 37 33\n"
-                            "connection 2 (10.0.0.3:40002, replayed from 127.0.0.3), byte 5: "
-                            "expected 02 06 30 32 46 32 37 30, received 02 06 30 32 46 31 37 33\n"));
+    QCOMPARE(replayed.out, expected);
+    QCOMPARE(replayed.err, QString());
 }
 
 void TestCardsimReplay::unpromptedConsoleFrameIsADifference()

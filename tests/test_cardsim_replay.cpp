@@ -59,6 +59,7 @@ private slots:
     void changedSettingListsTheDifferences_data();
     void changedSettingListsTheDifferences();
     void unpromptedConsoleFrameIsADifference();
+    void noConsoleExitsTwo();
     void usageErrors_data();
     void usageErrors();
     void timingScalesWithSpeed();
@@ -187,6 +188,17 @@ void TestCardsimReplay::usageErrors_data()
     QTest::newRow("nothing on the console's port")
         << QStringList{QStringLiteral("--capture-port"), QStringLiteral("9000"), QStringLiteral("replay"), QStringLiteral("CAPTURE")}
         << QStringLiteral("cardsim: the capture CAPTURE holds no TCP connection to port 9000\n");
+}
+
+void TestCardsimReplay::noConsoleExitsTwo()
+{
+    const QString file = capture(QStringLiteral("no-console.pcap"), twoDevices);
+    QVERIFY(!file.isEmpty());
+    const QString port = QString::number(loopback::freePort());  // nothing listens there
+    const Run refused = cardsim({QStringLiteral("--port"), port, QStringLiteral("replay"), file});
+    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.err, QStringLiteral("cardsim: cannot connect to 127.0.0.1:%1: Connection refused\n").arg(port));
+    QCOMPARE(refused.out, QString());
 }
 
 void TestCardsimReplay::usageErrors()

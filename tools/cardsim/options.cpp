@@ -62,7 +62,7 @@ std::string usageText()
            "             listen: 0 when the console closes, 2 when it stops taking bytes;\n"
            "             load: 0 every report answered rightly, 1 otherwise;\n"
            "             replay: 0 every answer as captured, 1 otherwise (the differences\n"
-           "             are listed), 2 an unreadable capture; 2 usage errors\n"
+           "             are listed), 2 an unreadable capture or no console; 2 usage errors\n"
            "a piece longer than a frame (257 bytes) is printed cut, with the count left out\n";
 }
 

@@ -83,6 +83,15 @@ public:
         return lines;
     }
 
+    // Why not one connection could be opened (no console listening, say),
+    // or nothing when one could.
+    std::string noneOpened() const
+    {
+        if (m_opened > 0 || m_connections.empty())
+            return {};
+        return m_connections.front().failure;
+    }
+
 private:
     void act(const CaptureEvent &event)
     {
@@ -95,6 +104,7 @@ private:
             case CaptureEvent::Kind::Open:
                 connection.link.emplace(DeviceLink::connectTo(m_options.host, m_options.port, connection.source, timeout));
                 connection.reading = true;
+                ++m_opened;
                 break;
             case CaptureEvent::Kind::DeviceBytes:
                 if (!connection.link)
@@ -191,6 +201,7 @@ private:
     const SimulatorOptions &m_options;
     const Capture &m_capture;
     std::vector<ReplayedConnection> m_connections;
+    std::size_t m_opened = 0;
 };
 
 }  // namespace
@@ -212,6 +223,10 @@ int runReplay(const SimulatorOptions &options)
 
     Replay replay(options, capture);
     replay.play();
+    if (const std::string failure = replay.noneOpened(); !failure.empty()) {
+        std::cerr << "cardsim: " << failure << '\n';
+        return exitOther;
+    }
     const std::vector<std::string> differences = replay.differences();
     std::size_t consoleBytes = 0;
     for (const CapturedConnection &connection : capture.connections)

@@ -1,7 +1,7 @@
 // cardsim replay against the real headless console, over captures scapy
 // writes from descriptions typed here. The console's answers in them are
-// the frames the design gives, written out by hand; the check values were
-// worked out on paper.
+// the approve and reject frames written out by hand; their check values
+// were worked out on paper.
 #include <QtTest>
 
 #include "support/capture_tools.h"

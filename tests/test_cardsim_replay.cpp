@@ -56,6 +56,7 @@ private slots:
     void initTestCase();
     void matchingConsoleExitsZero_data();
     void matchingConsoleExitsZero();
+    void retransmissionIsPlayedOnce();
     void changedSettingListsTheDifferences_data();
     void changedSettingListsTheDifferences();
     void unpromptedConsoleFrameIsADifference();
@@ -100,6 +101,26 @@ void TestCardsimReplay::matchingConsoleExitsZero()
     QVERIFY2(out.contains(QString::fromUtf8("[card] 001번(127.0.0.2) 카드번호:1234567890")), qPrintable(out));
     QVERIFY2(out.contains(QString::fromUtf8("[card] 002번(127.0.0.3) 카드번호:9999999999")), qPrintable(out));
     QVERIFY(out.indexOf(QStringLiteral("127.0.0.2")) < out.indexOf(QStringLiteral("127.0.0.3")));
+}
+
+void TestCardsimReplay::retransmissionIsPlayedOnce()
+{
+    // The device's report seen twice on the wire, the second time as a
+    // retransmission: the device sent it once, and the console answered once.
+    const QString file = capture(QStringLiteral("retransmitted.pcap"), QStringLiteral(
+        "conn a 10.0.0.2:40001 10.0.0.1:8111\n"
+        "0.00 open a\n"
+        "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+        "0.30 redev a\n"
+        "0.31 con a 02 06 30 31 46 31 37 30\n"
+        "0.50 fin a\n"));
+    QVERIFY(!file.isEmpty());
+    HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
+    QVERIFY(console.listening());
+
+    const Run replayed = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
+    QVERIFY2(replayed.exitCode == 0, qPrintable(replayed.out + replayed.err));
+    QCOMPARE(replayed.out, QStringLiteral("replay: 1 connection, 8 bytes from the console in the capture: all match\n"));
 }
 
 void TestCardsimReplay::changedSettingListsTheDifferences_data()

@@ -12,6 +12,9 @@ Description, one line each (# starts a comment):
     TIME open NAME                             SYN, SYN-ACK, ACK
     TIME dev NAME HEX...                       one segment, device to console
     TIME con NAME HEX...                       one segment, console to device
+    TIME redev NAME                            the device's last segment again,
+                                               with its sequence number (a
+                                               retransmission)
     TIME fin NAME                              the device closes (FIN, ACK)
     TIME confin NAME                           the console closes
     TIME rst NAME                              the device resets the connection
@@ -31,14 +34,20 @@ class Connection:
         self.device = device
         self.console = console
         self.seq = {"dev": 1000, "con": 5000}
+        self.last_sent = {}
 
-    def packet(self, side, flags, payload=b""):
+    def packet(self, side, flags, payload=b"", sequence=None):
         src, dst = (self.device, self.console) if side == "dev" else (self.console, self.device)
         other = "con" if side == "dev" else "dev"
+        retransmitted = sequence is not None
+        if not retransmitted:
+            sequence = self.seq[side]
+            self.last_sent[side] = (sequence, payload)
         segment = IP(src=src[0], dst=dst[0]) / TCP(
-            sport=src[1], dport=dst[1], flags=flags, seq=self.seq[side],
+            sport=src[1], dport=dst[1], flags=flags, seq=sequence,
             ack=self.seq[other] if "A" in flags else 0, window=65535) / payload
-        self.seq[side] += len(payload) + (1 if ("S" in flags or "F" in flags) else 0)
+        if not retransmitted:
+            self.seq[side] += len(payload) + (1 if ("S" in flags or "F" in flags) else 0)
         return segment
 
 
@@ -66,6 +75,9 @@ def main():
             packets = [c.packet("dev", "S"), c.packet("con", "SA"), c.packet("dev", "A")]
         elif kind in ("dev", "con"):
             packets = [c.packet(kind, "PA", bytes.fromhex("".join(words[3:])))]
+        elif kind == "redev":
+            sequence, payload = c.last_sent["dev"]
+            packets = [c.packet("dev", "PA", payload, sequence)]
         elif kind == "fin":
             packets = [c.packet("dev", "FA"), c.packet("con", "FA"), c.packet("dev", "A")]
         elif kind == "confin":

@@ -13,6 +13,9 @@ packages=(
   clang-tidy                 # scripts/lint.sh
   dpkg-dev file              # CPack's .deb generator
   python3                    # the README's Python example, run as a test
+  libpcap-dev                # cardsim replay reads pcap captures with libpcap
+  tshark                     # the Wireshark dissector's tests run it in tshark
+  python3-scapy              # the capture tests write their pcap files with scapy
 )
 
 missing=()

@@ -6,7 +6,9 @@
 int runReport(const SimulatorOptions &options);
 int runListen(const SimulatorOptions &options);
 int runLoad(const SimulatorOptions &options);
+int runReplay(const SimulatorOptions &options);
 
 inline constexpr int exitApproved = 0;
 inline constexpr int exitRejected = 1;
+inline constexpr int exitDifferent = 1;  // replay: the console answered otherwise
 inline constexpr int exitOther = 2;

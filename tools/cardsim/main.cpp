@@ -27,6 +27,8 @@ int main(int argc, char *argv[])
             return runReport(options);
         if (options.command == "listen")
             return runListen(options);
+        if (options.command == "replay")
+            return runReplay(options);
         return runLoad(options);
     } catch (const std::exception &error) {
         std::cerr << "cardsim: " << error.what() << '\n';

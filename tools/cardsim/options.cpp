@@ -16,6 +16,17 @@ bool readNumber(const std::string &text, int minimum, int maximum, int &value)
     return true;
 }
 
+// A replay speed: a plain decimal number from 0.01 to 1000.
+bool readSpeed(const std::string &text, double &value)
+{
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + text.size() || !(parsed >= 0.01 && parsed <= 1000))
+        return false;
+    value = parsed;
+    return true;
+}
+
 }  // namespace
 
 std::string usageText()
@@ -25,6 +36,11 @@ std::string usageText()
            "                                         'report CARD' or 'hex 02 10 ...' to send\n"
            "       cardsim [options] load --devices N --reports M [--interval MS]\n"
            "                                         N devices from distinct loopback addresses\n"
+           "       cardsim [options] replay FILE [--speed X]\n"
+           "                                         play the devices of a pcap capture against\n"
+           "                                         the console, each connection from its own\n"
+           "                                         loopback address (127.0.0.2, ...), and\n"
+           "                                         compare its answers with the captured ones\n"
            "options:\n"
            "  --host H              console host (127.0.0.1)\n"
            "  --port N              console port (8111)\n"
@@ -36,11 +52,17 @@ std::string usageText()
            "  --answer-poll HEX     listen: answer each poll with these bytes (\"02 05 ...\")\n"
            "  --answer-version HEX  listen: answer each version request with these bytes\n"
            "  --answer-retry HEX    listen: answer each retry request with these bytes\n"
+           "  --speed X             replay: X times as fast as captured (1; 0.01 to 1000)\n"
+           "  --capture-port N      replay: the console's port in the capture (8111)\n"
+           "  --wait MS             replay: how long to wait for the console's answers\n"
+           "                        after the last device segment (2000)\n"
            "  -h, --help            this text\n"
            "  --version             the version\n"
            "exit status: report: 0 approved, 1 rejected, 2 anything else;\n"
            "             listen: 0 when the console closes, 2 when it stops taking bytes;\n"
-           "             load: 0 every report answered rightly, 1 otherwise; 2 usage errors\n"
+           "             load: 0 every report answered rightly, 1 otherwise;\n"
+           "             replay: 0 every answer as captured, 1 otherwise (the differences\n"
+           "             are listed), 2 an unreadable capture or no console; 2 usage errors\n"
            "a piece longer than a frame (257 bytes) is printed cut, with the count left out\n";
 }
 
@@ -80,6 +102,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments)
             valid = readNumber(value, 1, 1000000, options.reports);
         else if (argument == "--interval")
             valid = readNumber(value, 0, 3600000, options.intervalMs);
+        else if (argument == "--speed")
+            valid = readSpeed(value, options.speed);
+        else if (argument == "--capture-port")
+            valid = readNumber(value, 1, 65535, options.capturePort);
+        else if (argument == "--wait")
+            valid = readNumber(value, 0, 3600000, options.waitMs);
         else if (argument == "--answer-poll" || argument == "--answer-version" || argument == "--answer-retry") {
             const auto bytes = parseHexBytes(value);
             valid = bytes && !bytes->empty();
@@ -93,15 +121,20 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments)
     }
 
     if (positional.empty())
-        return UsageError{"no command given (report, listen or load)"};
+        return UsageError{"no command given (report, listen, load or replay)"};
     options.command = positional.front();
-    const std::size_t expectedArguments = options.command == "report" ? 2 : 1;
-    if (options.command != "report" && options.command != "listen" && options.command != "load")
+    const bool takesOne = options.command == "report" || options.command == "replay";
+    const std::size_t expectedArguments = takesOne ? 2 : 1;
+    if (options.command != "report" && options.command != "listen" && options.command != "load" && options.command != "replay")
         return UsageError{"unknown command " + options.command};
     if (positional.size() != expectedArguments)
-        return UsageError{options.command == "report" ? "report takes one card number" : options.command + " takes no arguments"};
+        return UsageError{options.command == "report"   ? "report takes one card number"
+                          : options.command == "replay" ? "replay takes one capture file"
+                                                        : options.command + " takes no arguments"};
     if (options.command == "report")
         options.card = positional[1];
+    if (options.command == "replay")
+        options.captureFile = positional[1];
     if (options.card.size() != 10)
         return UsageError{"a card number has 10 characters, not " + std::to_string(options.card.size()) + ": " + options.card};
     if (options.deviceId.size() != 2)

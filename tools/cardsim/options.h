@@ -6,7 +6,7 @@
 #include <vector>
 
 struct SimulatorOptions {
-    std::string command;  // report, listen or load
+    std::string command;  // report, listen, load or replay
     std::string host = "127.0.0.1";
     int port = 8111;
     std::string sourceAddress;
@@ -19,6 +19,13 @@ struct SimulatorOptions {
     // listen: canned answers (bytes) to a poll, a version request and a
     // retry request; empty answers nothing.
     std::string answerPoll, answerVersion, answerRetry;
+    // replay: the capture, how much faster than captured to play it, the
+    // console's port in the capture, and how long to wait for the console's
+    // answers after the last device segment.
+    std::string captureFile;
+    double speed = 1.0;
+    int capturePort = 8111;
+    int waitMs = 2000;
 };
 
 struct UsageRequest {

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Takes docs/wireshark.png: Wireshark under Xvfb with the dissector, on a
+# capture written by tests/support/make_capture.py (a report approved, a
+# report split over two segments with a wrong check value, two frames in one
+# segment, line noise), the split report selected and unfolded.
+# Needs the wireshark package besides what scripts/setup.sh installs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+command -v wireshark >/dev/null || { echo "needs Wireshark: apt-get install wireshark" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+/usr/bin/python3 tests/support/make_capture.py "$work/session.pcap" <<'DESCRIPTION'
+conn a 10.0.0.2:40001 10.0.0.1:8111
+0.0 open a
+0.1 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30
+0.3 con a 02 06 30 31 46 31 37 30
+0.5 dev a 02 10 30 31 41 31 39 39 39 39
+0.6 dev a 39 39 39 39 39 39 36 30
+0.7 con a 02 06 30 31 46 32 37 33 02 05 30 31 52 35 36
+0.8 dev a FF FE 02 05 30 31 52 35 37
+1.0 fin a
+DESCRIPTION
+
+# Wireshark's own settings in the scratch folder, not the user's.
+HOME="$work/home" xvfb-run -a -s "-screen 0 1280x860x24 -dpi 96" bash -s "$work/session.pcap" "$PWD" <<'SCRIPT'
+set -euo pipefail
+capture=$1 tree=$2
+wireshark -X "lua_script:$tree/packaging/wireshark/cardreader.lua" -r "$capture" -g 7 >/dev/null 2>&1 &
+shark=$!
+trap 'kill $shark 2>/dev/null || true' EXIT
+for _ in $(seq 300); do
+  window=$(xdotool search --onlyvisible --name "session.pcap" 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.1
+done
+xdotool windowsize "$window" 1280 860 windowmove "$window" 0 0
+sleep 2
+xdotool mousemove 180 549 click 1     # the card reader frame in the details
+xdotool key shift+Right               # unfolded with its subtrees
+sleep 1
+import -window root "$tree/docs/wireshark.png"
+SCRIPT
+echo "wrote docs/wireshark.png"

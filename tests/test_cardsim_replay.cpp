@@ -1,0 +1,272 @@
+// cardsim replay against the real headless console, over captures scapy
+// writes from descriptions typed here. The console's answers in them are
+// the approve and reject frames written out by hand; their check values
+// were worked out on paper.
+#include <QtTest>
+
+#include "support/capture_tools.h"
+#include "support/headless_process.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+using capture_tools::Run;
+
+namespace {
+
+Run cardsim(const QStringList &arguments) { return capture_tools::run(QStringLiteral(CARDSIM_PATH), arguments); }
+
+// Two devices, each on its own address: device 01 reports the approved card
+// and is approved, then sends a report split over two reads, which the
+// console reads as two pieces and answers neither; device 02 reports
+// another card and is rejected.
+const QString twoDevices = QStringLiteral(R"(
+conn a 10.0.0.2:40001 10.0.0.1:8111
+conn b 10.0.0.3:40002 10.0.0.1:8111
+0.00 open a
+0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30
+0.11 con a 02 06 30 31 46 31 37 30
+0.20 open b
+0.30 dev b 02 10 30 32 41 31 39 39 39 39 39 39 39 39 39 39 36 32
+0.31 con b 02 06 30 32 46 32 37 30
+0.50 dev a 02 10 30 31 41 31 35 35 35 35
+0.60 dev a 35 35 35 35 35 35 36 31
+0.80 fin b
+0.90 fin a
+)");
+
+}  // namespace
+
+class TestCardsimReplay : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString capture(const QString &name, const QString &description, const QString &link = QStringLiteral("raw"))
+    {
+        const QString path = m_dir.filePath(name);
+        const QString failure = capture_tools::makeCapture(path, description, link);
+        if (!failure.isEmpty())
+            qWarning("%s", qPrintable(failure));
+        return failure.isEmpty() ? path : QString();
+    }
+
+private slots:
+    void initTestCase();
+    void matchingConsoleExitsZero_data();
+    void matchingConsoleExitsZero();
+    void retransmissionIsPlayedOnce();
+    void changedSettingListsTheDifferences_data();
+    void changedSettingListsTheDifferences();
+    void unpromptedConsoleFrameIsADifference();
+    void noConsoleExitsTwo();
+    void usageErrors_data();
+    void usageErrors();
+    void timingScalesWithSpeed();
+};
+
+void TestCardsimReplay::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const Run scapy = capture_tools::run(capture_tools::python, {QStringLiteral("-c"), QStringLiteral("import scapy.all")});
+    QVERIFY2(scapy.exitCode == 0, "python3-scapy is needed (scripts/setup.sh installs it)");
+}
+
+void TestCardsimReplay::matchingConsoleExitsZero_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("raw IPv4, as the console records") << QStringLiteral("raw");
+    QTest::newRow("Ethernet, as tshark records loopback") << QStringLiteral("ether");
+    QTest::newRow("Linux cooked, as tshark records any") << QStringLiteral("cooked");
+    QTest::newRow("Linux cooked v2, as newer tshark records any") << QStringLiteral("cooked2");
+}
+
+void TestCardsimReplay::matchingConsoleExitsZero()
+{
+    QFETCH(QString, link);
+    const QString file = capture(QStringLiteral("two-devices-%1.pcap").arg(link), twoDevices, link);
+    QVERIFY(!file.isEmpty());
+    HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
+    QVERIFY(console.listening());
+
+    const Run replayed = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
+    QVERIFY2(replayed.exitCode == 0, qPrintable(replayed.out + replayed.err));
+    QCOMPARE(replayed.out, QStringLiteral("replay: 2 connections, 16 bytes from the console in the capture: all match\n"));
+    QCOMPARE(replayed.err, QString());
+
+    // Each connection came from its own address, in the capture's order.
+    QTRY_VERIFY(console.output().contains(QStringLiteral("127.0.0.3")));
+    const QString out = console.output();
+    QVERIFY2(out.contains(QString::fromUtf8("[card] 001번(127.0.0.2) 카드번호:1234567890")), qPrintable(out));
+    QVERIFY2(out.contains(QString::fromUtf8("[card] 002번(127.0.0.3) 카드번호:9999999999")), qPrintable(out));
+    QVERIFY(out.indexOf(QStringLiteral("127.0.0.2")) < out.indexOf(QStringLiteral("127.0.0.3")));
+}
+
+void TestCardsimReplay::retransmissionIsPlayedOnce()
+{
+    // The device's report seen twice on the wire, the second time as a
+    // retransmission: the device sent it once, and the console answered once.
+    const QString file = capture(QStringLiteral("retransmitted.pcap"), QStringLiteral(
+        "conn a 10.0.0.2:40001 10.0.0.1:8111\n"
+        "0.00 open a\n"
+        "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+        "0.30 redev a\n"
+        "0.31 con a 02 06 30 31 46 31 37 30\n"
+        "0.50 fin a\n"));
+    QVERIFY(!file.isEmpty());
+    HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
+    QVERIFY(console.listening());
+
+    const Run replayed = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
+    QVERIFY2(replayed.exitCode == 0, qPrintable(replayed.out + replayed.err));
+    QCOMPARE(replayed.out, QStringLiteral("replay: 1 connection, 8 bytes from the console in the capture: all match\n"));
+}
+
+void TestCardsimReplay::changedSettingListsTheDifferences_data()
+{
+    QTest::addColumn<QStringList>("consoleArguments");
+    QTest::addColumn<QString>("expected");
+
+    // Another approved card: device 01 is now rejected, device 02 approved.
+    QTest::newRow("another approved card")
+        << QStringList{QStringLiteral("--approved-card"), QStringLiteral("9999999999")}
+        << QStringLiteral("replay: 2 connections, 16 bytes from the console in the capture: 2 differences\n"
+                          "connection 1 (10.0.0.2:40001, replayed from 127.0.0.2), byte 5: "
+                          "expected 02 06 30 31 46 31 37 30, received 02 06 30 31 46 32 37 33\n"
+                          "connection 2 (10.0.0.3:40002, replayed from 127.0.0.3), byte 5: "
+                          "expected 02 06 30 32 46 32 37 30, received 02 06 30 32 46 31 37 33\n");
+    QTest::newRow("automatic approval off: no answer at all")
+        << QStringList{QStringLiteral("--approved-card"), QStringLiteral("1234567890"), QStringLiteral("--no-auto-approve")}
+        << QStringLiteral("replay: 2 connections, 16 bytes from the console in the capture: 2 differences\n"
+                          "connection 1 (10.0.0.2:40001, replayed from 127.0.0.2), byte 0: "
+                          "expected 02 06 30 31 46 31 37 30, received nothing\n"
+                          "connection 2 (10.0.0.3:40002, replayed from 127.0.0.3), byte 0: "
+                          "expected 02 06 30 32 46 32 37 30, received nothing\n");
+}
+
+void TestCardsimReplay::changedSettingListsTheDifferences()
+{
+    QFETCH(QStringList, consoleArguments);
+    QFETCH(QString, expected);
+    const QString file = capture(QStringLiteral("two-devices.pcap"), twoDevices);
+    QVERIFY(!file.isEmpty());
+    HeadlessProcess console(consoleArguments);
+    QVERIFY(console.listening());
+
+    const Run replayed = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
+    QCOMPARE(replayed.exitCode, 1);
+    QCOMPARE(replayed.out, expected);
+    QCOMPARE(replayed.err, QString());
+}
+
+void TestCardsimReplay::unpromptedConsoleFrameIsADifference()
+{
+    // An operator's poll in the capture: no device segment asks for it, so
+    // a replay cannot bring it about, and says so.
+    const QString file = capture(QStringLiteral("manual-poll.pcap"), QStringLiteral(
+        "conn a 10.0.0.2:40001 10.0.0.1:8111\n"
+        "0.00 open a\n"
+        "0.10 con a 02 05 30 31 52 35 36\n"
+        "0.20 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+        "0.21 con a 02 06 30 31 46 31 37 30\n"
+        "0.30 fin a\n"));
+    QVERIFY(!file.isEmpty());
+    HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
+    QVERIFY(console.listening());
+
+    const Run replayed = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
+    QCOMPARE(replayed.exitCode, 1);
+    QCOMPARE(replayed.out,
+             QStringLiteral("replay: 1 connection, 15 bytes from the console in the capture: 1 difference\n"
+                            "connection 1 (10.0.0.2:40001, replayed from 127.0.0.2), byte 1: "
+                            "expected 02 05 30 31 52 35 36 ..., received 02 06 30 31 46 31 37 ...\n"));
+}
+
+void TestCardsimReplay::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no file") << QStringList{QStringLiteral("replay")}
+                             << QStringLiteral("cardsim: replay takes one capture file (see cardsim --help)\n");
+    QTest::newRow("two files") << QStringList{QStringLiteral("replay"), QStringLiteral("a.pcap"), QStringLiteral("b.pcap")}
+                               << QStringLiteral("cardsim: replay takes one capture file (see cardsim --help)\n");
+    QTest::newRow("speed 0") << QStringList{QStringLiteral("--speed"), QStringLiteral("0"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
+                             << QStringLiteral("cardsim: option --speed does not take 0 (see cardsim --help)\n");
+    QTest::newRow("speed not a number")
+        << QStringList{QStringLiteral("--speed"), QStringLiteral("fast"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
+        << QStringLiteral("cardsim: option --speed does not take fast (see cardsim --help)\n");
+    QTest::newRow("capture port 0")
+        << QStringList{QStringLiteral("--capture-port"), QStringLiteral("0"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
+        << QStringLiteral("cardsim: option --capture-port does not take 0 (see cardsim --help)\n");
+    QTest::newRow("no such file") << QStringList{QStringLiteral("replay"), QStringLiteral("/nonexistent/a.pcap")}
+                                  << QStringLiteral("cardsim: cannot read the capture /nonexistent/a.pcap: "
+                                                    "/nonexistent/a.pcap: No such file or directory\n");
+    QTest::newRow("not a capture") << QStringList{QStringLiteral("replay"), QStringLiteral(SOURCE_DIR "/README.md")}
+                                   << QStringLiteral("cardsim: cannot read the capture " SOURCE_DIR "/README.md: "
+                                                     "unknown file format\n");
+    QTest::newRow("nothing on the console's port")
+        << QStringList{QStringLiteral("--capture-port"), QStringLiteral("9000"), QStringLiteral("replay"), QStringLiteral("CAPTURE")}
+        << QStringLiteral("cardsim: the capture CAPTURE holds no TCP connection to port 9000\n");
+}
+
+void TestCardsimReplay::noConsoleExitsTwo()
+{
+    const QString file = capture(QStringLiteral("no-console.pcap"), twoDevices);
+    QVERIFY(!file.isEmpty());
+    const QString port = QString::number(loopback::freePort());  // nothing listens there
+    const Run refused = cardsim({QStringLiteral("--port"), port, QStringLiteral("replay"), file});
+    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.err, QStringLiteral("cardsim: cannot connect to 127.0.0.1:%1: Connection refused\n").arg(port));
+    QCOMPARE(refused.out, QString());
+}
+
+void TestCardsimReplay::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const QString file = capture(QStringLiteral("usage.pcap"), twoDevices);
+    QVERIFY(!file.isEmpty());
+    arguments.replaceInStrings(QStringLiteral("CAPTURE"), file);
+    message.replace(QStringLiteral("CAPTURE"), file);
+
+    const Run refused = cardsim(arguments);
+    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.err, message);
+    QCOMPARE(refused.out, QString());
+}
+
+void TestCardsimReplay::timingScalesWithSpeed()
+{
+    // Two reports 2 s apart on one connection.
+    const QString file = capture(QStringLiteral("slow.pcap"), QStringLiteral(
+        "conn a 10.0.0.2:40001 10.0.0.1:8111\n"
+        "0.00 open a\n"
+        "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+        "0.11 con a 02 06 30 31 46 31 37 30\n"
+        "2.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+        "2.11 con a 02 06 30 31 46 31 37 30\n"
+        "2.20 fin a\n"));
+    QVERIFY(!file.isEmpty());
+    HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
+    QVERIFY(console.listening());
+
+    QElapsedTimer clock;
+    clock.start();
+    const Run asCaptured = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
+    const qint64 asCapturedMs = clock.restart();
+    const Run faster = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("--speed"), QStringLiteral("4"),
+                                QStringLiteral("replay"), file});
+    const qint64 fasterMs = clock.elapsed();
+
+    QVERIFY2(asCaptured.exitCode == 0, qPrintable(asCaptured.out));
+    QVERIFY2(faster.exitCode == 0, qPrintable(faster.out));
+    // 2.2 s of capture: at least that as captured, about a quarter at 4x
+    // (plus the wait for the last answer and starting the program).
+    QVERIFY2(asCapturedMs >= 2100, qPrintable(QString::number(asCapturedMs)));
+    QVERIFY2(fasterMs >= 500 && fasterMs < 1800, qPrintable(QString::number(fasterMs)));
+}
+
+QTEST_GUILESS_MAIN(TestCardsimReplay)
+#include "test_cardsim_replay.moc"

@@ -3,11 +3,16 @@
 # capture written by tests/support/make_capture.py (a report approved, a
 # report split over two segments with a wrong check value, two frames in one
 # segment, line noise), the split report selected and unfolded.
-# Needs the wireshark package besides what scripts/setup.sh installs.
+# Wireshark itself (two dozen packages) is installed here, not by setup.sh:
+# only this picture needs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-command -v wireshark >/dev/null || { echo "needs Wireshark: apt-get install wireshark" >&2; exit 1; }
+if ! command -v wireshark >/dev/null; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends wireshark
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,7 +1,8 @@
 # A Debian package built with CPack: cpack -G DEB in the build directory.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME cardconsole)
-set(CPACK_PACKAGE_CONTACT "Card console developers <cardconsole@localhost>")
+# Set in one place, packaging/package_docs.cmake, with the changelog that names it too.
+set(CPACK_PACKAGE_CONTACT "${CARDCONSOLE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
@@ -10,4 +11,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Plays the TCP server for card-reader devices: shows their traffic in hex,\n sends commands by list position and answers card reports. Includes the\n cardsim device simulator.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The programs go in without their symbols; a build tree keeps them for debugging.
+set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev   # fuzz targets (libFuzzer)
   clang-tidy                 # scripts/lint.sh
   dpkg-dev file              # CPack's .deb generator
+  help2man                   # the manual pages, made from each program's --help
   python3                    # the README's Python example, run as a test
 )
 

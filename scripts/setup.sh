@@ -13,6 +13,7 @@ packages=(
   clang-tidy                 # scripts/lint.sh
   dpkg-dev file              # CPack's .deb generator
   help2man                   # the manual pages, made from each program's --help
+  lintian man-db             # the package test: Debian's package checker, the pages read as man reads them
   python3                    # the README's Python example, run as a test
 )
 

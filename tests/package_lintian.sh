@@ -102,6 +102,14 @@ echo "version: $version; maintainer: $maintainer"
 [[ $version == 1.0.0 ]] || fail "version $version, not 1.0.0"
 [[ $maintainer == "Card console developers <cardconsole@example.org>" ]] ||
   fail "maintainer '$maintainer', not the default"
+# Each line of the long description starts with one space: a second one
+# would make apt show it as preformatted text.
+expected_description="Test console for networked card-reader devices
+ Plays the TCP server for card-reader devices: shows their traffic in hex,
+ sends commands by list position and answers card reports. Includes the
+ cardsim device simulator."
+[[ $(dpkg-deb -f "$deb" Description) == "$expected_description" ]] ||
+  fail "the description reads: $(dpkg-deb -f "$deb" Description)"
 zcat "$changelog" >"$work/changelog"
 [[ $(head -n1 "$work/changelog") == "cardconsole ($version) unstable; urgency=medium" ]] ||
   fail "the changelog's first line: $(head -n1 "$work/changelog")"

@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-14-dev   # fuzz targets (libFuzzer)
   clang-tidy                 # scripts/lint.sh
   dpkg-dev file              # CPack's .deb generator
+  help2man                   # the manual pages, made from each program's --help
+  lintian man-db             # the package test: Debian's package checker, the pages read as man reads them
   python3                    # the README's Python example, run as a test
   libpcap-dev                # cardsim replay reads pcap captures with libpcap
   tshark                     # the Wireshark dissector's tests run it in tshark

@@ -61,6 +61,8 @@ enum class LogMove {
     EndOfLine,
     StartOfDocument,
     EndOfDocument,
+    NextWord,  // Ctrl+Right: log_words.h; past a line's end, to the next line
+    PreviousWord,
 };
 
 class LogEditModel {
@@ -80,6 +82,10 @@ public:
     void selectAll();
     // The word (between spaces) around a position, as a double click takes it.
     void selectWord(const LogPosition &at);
+    // Whole lines with their line breaks, as a triple click takes them (the
+    // last line has none): from line `from` to line `to`, the caret at the
+    // end `to` is on.
+    void selectLines(qsizetype from, qsizetype to);
     // Where a move takes the caret; a page is `pageRows` rows.
     LogPosition destination(LogMove move, bool select, int pageRows) const;
 
@@ -100,6 +106,7 @@ public:
 
 private:
     LogPosition byRows(qint64 rows) const;
+    LogPosition byWord(const LogPosition &from, bool forward) const;
 
     const LogDocument &m_document;
     LogPosition m_cursor, m_anchor;

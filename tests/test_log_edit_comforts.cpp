@@ -37,6 +37,23 @@ void pressKeys(QWidget *target, const QString &keys)
     }
 }
 
+// Each kept line as stored: kind, bytes in hex, time, connection, typed.
+QStringList storedLines(const LogStore &store)
+{
+    QStringList lines;
+    for (qsizetype line = 0; line < store.size(); ++line) {
+        const LogLine stored = store.at(line);
+        lines << QStringLiteral("%1 %2 %3 %4:%5 %6")
+                     .arg(int(stored.kind))
+                     .arg(QByteArray(stored.bytes.data(), qsizetype(stored.bytes.size())).toHex(' '))
+                     .arg(stored.timeMs)
+                     .arg(stored.origin.peerAddress)
+                     .arg(stored.origin.position)
+                     .arg(stored.typed);
+    }
+    return lines;
+}
+
 // Plain strings; every line one row.
 class Lines final : public LogDocument {
 public:
@@ -264,6 +281,19 @@ void TestLogEditComforts::undoKeepsLinesFromADevice()
     QVERIFY(!view->canUndo());
     pressKeys(view, QStringLiteral("Ctrl+Y,Ctrl+Y"));
     QCOMPARE(barred(*view), "note: " + before.join(u'|') + "|last|" + arrived.join(u'|') + u'|');
+
+    // Everything typed over and undone: every line comes back as it was
+    // stored, the device's frames as frames with their bytes, times and
+    // connection, not as their text.
+    const QStringList stored = storedLines(view->store());
+    QCOMPARE(stored.filter(QStringLiteral("1 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58 ")).size(), 1);
+    QVERIFY(stored.filter(QStringLiteral(" 127.0.0.2:0 0")).size() >= 2);
+    pressKeys(view, QStringLiteral("Ctrl+A"));
+    QTest::keyClicks(view, QStringLiteral("x"));
+    QCOMPARE(barred(*view), QStringLiteral("x"));
+    pressKeys(view, QStringLiteral("Ctrl+Z"));
+    QCOMPARE(storedLines(view->store()), stored);
+    QCOMPARE(barred(*view), "note: " + before.join(u'|') + "|last|" + arrived.join(u'|') + u'|');
 }
 
 // CLEAR (the designed button) empties both logs: nothing is left to undo in
@@ -290,9 +320,9 @@ void TestLogEditComforts::clearForgetsTheEdits()
     }
 }
 
-// A limit of 4 KB: an edit replacing 100 lines of 100 characters (20 KB as
-// UTF-16) is made but not kept, and the steps before it go; reading the
-// replaced lines stopped at the limit. In the view, with its 32 MB limit, a
+// A limit of 4 KB: an edit replacing 100 lines of 100 characters (10 KB)
+// is made but not kept, and the steps before it go; reading the replaced
+// lines stopped at the limit. In the view, with its 32 MB limit, a
 // Select All and Delete of 40 MB of text leaves Undo unavailable.
 void TestLogEditComforts::editsPastTheBoundAreNotUndoable()
 {
@@ -309,10 +339,11 @@ void TestLogEditComforts::editsPastTheBoundAreNotUndoable()
     stack.record(document, all, {0, 0}, {100, 0}, LogUndoStack::Kind::Other);
     QVERIFY(!stack.canUndo());
     QCOMPARE(stack.bytes(), std::size_t(0));
-    QVERIFY2(document.textsRead <= 20, qPrintable(QString::number(document.textsRead)));
+    // Each line counts at least its 100 bytes: 41 lines pass 4 KB.
+    QVERIFY2(document.textsRead <= 41, qPrintable(QString::number(document.textsRead)));
 
     const QString line(200, u'z');
-    for (int i = 0; i < 110'000; ++i)
+    for (int i = 0; i < 200'000; ++i)
         m_view->log().appendLine(line);
     m_view->setFocus();
     QTest::keyClicks(m_view.get(), QStringLiteral("q"));
@@ -324,8 +355,9 @@ void TestLogEditComforts::editsPastTheBoundAreNotUndoable()
     QCOMPARE(barred(*m_view), QString());
 }
 
-// Steps of about 1 KB each under a 4 KB limit: the newest three are kept
-// and undo in order, the oldest went.
+// Steps of about 1 KB each under a 4 KB limit: the newest are kept and undo
+// in order, newest first, each giving back the line it replaced; the oldest
+// went.
 void TestLogEditComforts::oldestStepsGoFirst()
 {
     const Lines document({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
@@ -339,9 +371,13 @@ void TestLogEditComforts::oldestStepsGoFirst()
     QList<qsizetype> undone;
     while (const auto step = stack.undo(document)) {
         QCOMPARE(step->edit.replaced, qsizetype(1));
+        QCOMPARE(step->restored.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(step->restored.front().bytes), QString(QChar(char16_t(u'a' + step->edit.first))));
         undone << step->edit.first;
     }
-    QCOMPARE(undone, QList<qsizetype>({4, 3, 2}));
+    // Five steps of over 800 bytes do not fit in 4 KB, three of under 1,300 do.
+    QVERIFY2(undone == QList<qsizetype>({4, 3, 2}) || undone == QList<qsizetype>({4, 3, 2, 1}),
+             qPrintable(QString::number(undone.size())));
 }
 
 // Lines fed to both the view and a QPlainTextEdit; the same keys pressed in

@@ -4,6 +4,8 @@
 // widget: it reads the lines and their rows through LogDocument, so it can be
 // driven with plain strings.
 
+#include "log_kept_line.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +39,9 @@ public:
     // The position nearest to x in a row; rows outside the document are
     // taken as its first or last.
     virtual LogPosition positionInRow(qint64 row, qreal x) const = 0;
+    // A kept line as it is stored, to be put back as it was; a document of
+    // plain strings has typed text lines.
+    virtual KeptLine keptLine(qsizetype line) const { return KeptLine::typedText(lineText(line)); }
 };
 
 // What an edit does to the lines: kept lines [first, first + replaced)

@@ -20,7 +20,10 @@ std::size_t linesBytes(const QStringList &lines)
 
 std::size_t LogUndoStack::bytesOf(const Entry &entry)
 {
-    return sizeof(Entry) + linesBytes(entry.undo.lines) + linesBytes(entry.redo.lines);
+    std::size_t bytes = sizeof(Entry) + linesBytes(entry.redo.lines);
+    for (const KeptLine &line : entry.undo.lines)
+        bytes += line.size();
+    return bytes;
 }
 
 void LogUndoStack::clear()
@@ -48,8 +51,8 @@ void LogUndoStack::record(const LogDocument &document, const LogEdit &edit, cons
     // The replaced lines are read only as far as the limit: past it the
     // edit cannot be undone whatever they hold.
     for (qsizetype line = edit.first; line < edit.first + edit.replaced && bytes <= m_limit; ++line) {
-        entry.undo.lines << document.lineText(line);
-        bytes += lineBytes(entry.undo.lines.back());
+        entry.undo.lines.push_back(document.keptLine(line));
+        bytes += entry.undo.lines.back().size();
     }
     if (bytes > m_limit) {
         clear();
@@ -58,7 +61,6 @@ void LogUndoStack::record(const LogDocument &document, const LogEdit &edit, cons
     entry.undo.first = edit.first;
     entry.undo.replaced = edit.lines.size();
     entry.undo.endsWithLineBreak = document.lineCount() > document.keptLineCount();
-    entry.undo.caret = cursor;
     entry.bytes = bytes;
     m_bytes += bytes;
     m_done.push_back(std::move(entry));
@@ -121,7 +123,16 @@ std::optional<LogUndoStack::Step> LogUndoStack::take(const LogDocument &document
         m_undone.pop_back();
     }
     Step step;
-    step.edit = undoing ? entry.undo : entry.redo;
+    if (undoing) {
+        step.edit.first = entry.undo.first;
+        step.edit.replaced = entry.undo.replaced;
+        step.edit.endsWithLineBreak = entry.undo.endsWithLineBreak;
+        step.edit.caret = entry.cursorBefore;
+        step.restores = true;
+        step.restored = entry.undo.lines;
+    } else {
+        step.edit = entry.redo;
+    }
     if (step.edit.first + step.edit.replaced > document.keptLineCount()) {
         clear();  // not the lines the steps were made on; never guess
         return std::nullopt;

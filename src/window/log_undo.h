@@ -1,7 +1,8 @@
 #pragma once
 // The operator's edits of one log view, to take back and make again, as a
 // text field's Undo and Redo do. A step keeps the lines the edit replaced
-// and the lines it put there, by line number: the console only ever appends
+// (as they were stored: a frame comes back a frame, with its time and
+// connection) and the lines it put there, by line number: the console only ever appends
 // after the last line, so the numbers stay true while lines arrive, and the
 // lines that arrived are left alone by undo and redo. CLEAR empties it.
 //
@@ -26,8 +27,12 @@ public:
     enum class Kind { Other, Typing, DeletingBackward, DeletingForward };
 
     // What undo or redo does: the edit to make, then the selection to set.
+    // Undo puts back the lines as they were stored: `restores`, with
+    // `restored` in place of the edit's lines.
     struct Step {
         LogEdit edit;
+        bool restores = false;
+        std::vector<KeptLine> restored;
         LogPosition anchor, cursor;
     };
 
@@ -54,8 +59,15 @@ public:
     std::size_t byteLimit() const { return m_limit; }
 
 private:
+    // Back to the lines before the edit.
+    struct Restore {
+        qsizetype first = 0;
+        qsizetype replaced = 0;
+        std::vector<KeptLine> lines;
+        bool endsWithLineBreak = false;
+    };
     struct Entry {
-        LogEdit undo;  // back to the lines before the edit
+        Restore undo;
         LogEdit redo;  // the edit as the operator made it
         LogPosition anchorBefore, cursorBefore;
         Kind kind = Kind::Other;

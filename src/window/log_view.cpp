@@ -565,7 +565,10 @@ void LogView::applyUndoStep(const std::optional<LogUndoStack::Step> &step)
 {
     if (!step)
         return;
-    m_layout.apply(step->edit);
+    if (step->restores)
+        m_layout.restore(step->edit.first, step->edit.replaced, step->restored, step->edit.endsWithLineBreak);
+    else
+        m_layout.apply(step->edit);
     updateScrollRange();
     m_edit.moveTo(step->anchor, false);
     moveCursor(step->cursor, true);

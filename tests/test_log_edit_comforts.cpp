@@ -142,6 +142,8 @@ private slots:
     void wordMovesAsAPlainTextField();
     void tripleClickSelectsTheLine_data();
     void tripleClickSelectsTheLine();
+    void dragAfterTripleClickTakesWholeLines_data();
+    void dragAfterTripleClickTakesWholeLines();
     void focusFrameOnlyWithTheFocus();
     void primarySelection();
 
@@ -480,6 +482,48 @@ void TestLogEditComforts::tripleClickSelectsTheLine()
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(m_view->selectedText(), QString());
+}
+
+// A triple click held down and dragged to another line selects every line
+// from the one clicked to the one under the mouse, breaks included, either
+// way; as a QPlainTextEdit fed the same lines does.
+void TestLogEditComforts::dragAfterTripleClickTakesWholeLines_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("down") << 1 << 2 << "Client Connected 127.0.0.2\n     Re: 02 05 30 37 52 35 30 \n";
+    QTest::newRow("up") << 1 << 0 << "Listen start\nClient Connected 127.0.0.2\n";
+    QTest::newRow("down to the empty last line")
+        << 0 << 3 << "Listen start\nClient Connected 127.0.0.2\n     Re: 02 05 30 37 52 35 30 \n";
+}
+
+void TestLogEditComforts::dragAfterTripleClickTakesWholeLines()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, expected);
+    const QStringList lines{"Listen start", "Client Connected 127.0.0.2", "     Re: 02 05 30 37 52 35 30 "};
+    QPlainTextEdit reference;
+    reference.setFont(m_view->font());
+    reference.resize(m_view->size());
+    reference.setPlainText(lines.join(u'\n') + u'\n');
+    reference.show();
+    for (const QString &text : lines)
+        m_view->log().appendLine(text);
+    QVERIFY(QTest::qWaitForWindowExposed(&reference));
+    const int rowHeight = QFontMetrics(m_view->font()).height();
+    const int x = int(4 + 5.5 * QFontMetricsF(m_view->font()).horizontalAdvance(u'0'));
+    const QPoint start(x, 4 + from * rowHeight + rowHeight / 2), end(x, 4 + to * rowHeight + rowHeight / 2);
+    for (QWidget *target : {m_view->viewport(), reference.viewport()}) {
+        QTest::mouseDClick(target, Qt::LeftButton, {}, start);
+        QTest::mousePress(target, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, end, target->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, end);
+    }
+    QCOMPARE(m_view->selectedText(), expected);
+    QCOMPARE(m_view->selectedText(), reference.textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'));
 }
 
 // Without the focus the viewport's edge is the base colour, as it always

@@ -51,6 +51,13 @@ void ConsoleLog::replaceLines(qsizetype first, qsizetype count, const QStringLis
     emit linesReplaced();
 }
 
+void ConsoleLog::restoreLines(qsizetype first, qsizetype count, const std::vector<LogLine> &lines,
+                              const std::vector<int> &rows)
+{
+    m_store.restore(first, count, lines, rows);
+    emit linesReplaced();
+}
+
 void ConsoleLog::clear()
 {
     m_store.clear();

@@ -33,6 +33,9 @@ public:
     LogStore &store() { return m_store; }
     // An operator's edit of kept lines (see LogStore::replace).
     void replaceLines(qsizetype first, qsizetype count, const QStringList &texts, const std::vector<int> &rows);
+    // Kept lines put back as they were (an operator's edit undone; see
+    // LogStore::restore).
+    void restoreLines(qsizetype first, qsizetype count, const std::vector<LogLine> &lines, const std::vector<int> &rows);
 
     // Lines are only announced from now on, not kept: for a console whose
     // window nobody sees, which would otherwise grow without bound.

@@ -78,17 +78,31 @@ std::uint64_t LogStore::store(const LogLine &line, int rows)
 
 void LogStore::append(const LogLine &line, int rows)
 {
-    if (line.isFrame()) {
-        m_index.push_back(store(line, rows));
-        return;
-    }
+    m_index.push_back(storeAsAppended(line, rows));
+}
+
+std::uint64_t LogStore::storeAsAppended(const LogLine &line, int rows)
+{
+    if (line.isFrame())
+        return store(line, rows);
     // A text line keeps its text, time and typed flag; an origin is a frame's.
     std::string scratch;
     LogLine kept;
     kept.bytes = lineUtf8(line, scratch);
     kept.timeMs = line.timeMs;
     kept.typed = line.typed;
-    m_index.push_back(store(kept, rows));
+    return store(kept, rows);
+}
+
+void LogStore::restore(qsizetype first, qsizetype count, const std::vector<LogLine> &lines, const std::vector<int> &rows)
+{
+    std::vector<std::uint64_t> replacement;
+    replacement.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        replacement.push_back(storeAsAppended(lines[i], 1));
+    replaceIndex(first, count, replacement);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        setRowsAt(first + qsizetype(i), rows[i]);
 }
 
 void LogStore::replace(qsizetype first, qsizetype count, const QStringList &texts, const std::vector<int> &rows)
@@ -103,7 +117,9 @@ void LogStore::replace(qsizetype first, qsizetype count, const QStringList &text
                        && (count > 1 || !keepFirst);
     LogLine typedLine;
     typedLine.typed = true;
-    LogLine kept = first < size() ? LogLine(at(first)) : typedLine;
+    // Lines put in without replacing any (a redone edit, lines since
+    // appended after them) are the operator's own, not the next line's.
+    LogLine kept = count > 0 && first < size() ? LogLine(at(first)) : typedLine;
     kept.kind = LogLineKind::Text;
     std::vector<std::uint64_t> replacement;
     replacement.reserve(std::size_t(texts.size()));
@@ -121,6 +137,13 @@ void LogStore::replace(qsizetype first, qsizetype count, const QStringList &text
         line.bytes = text;
         replacement.push_back(store(line, 1));
     }
+    replaceIndex(first, count, replacement);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        setRowsAt(first + i, rows[std::size_t(i)]);
+}
+
+void LogStore::replaceIndex(qsizetype first, qsizetype count, const std::vector<std::uint64_t> &replacement)
+{
     const auto begin = m_index.begin() + std::ptrdiff_t(first);
     for (auto replaced = begin; replaced != begin + std::ptrdiff_t(count); ++replaced) {
         m_tallRows.erase(*replaced);
@@ -129,8 +152,6 @@ void LogStore::replace(qsizetype first, qsizetype count, const QStringList &text
     }
     m_index.erase(begin, begin + std::ptrdiff_t(count));
     m_index.insert(m_index.begin() + std::ptrdiff_t(first), replacement.begin(), replacement.end());
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        setRowsAt(first + i, rows[std::size_t(i)]);
 }
 
 LogStore::~LogStore()

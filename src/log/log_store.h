@@ -37,6 +37,10 @@ public:
     // An operator's edit: lines [first, first + count) become `texts`. The
     // first keeps the time and origin it had; the others are typed lines.
     void replace(qsizetype first, qsizetype count, const QStringList &texts, const std::vector<int> &rows);
+    // Lines [first, first + count) become `lines`, kept as append keeps
+    // them: kind, bytes, time and origin, as they were before an edit that
+    // is undone now.
+    void restore(qsizetype first, qsizetype count, const std::vector<LogLine> &lines, const std::vector<int> &rows);
     // Empties the log and gives its memory back.
     void clear();
 
@@ -45,6 +49,9 @@ public:
 
 private:
     std::uint64_t store(const LogLine &line, int rows);
+    // The record of a line as append keeps it.
+    std::uint64_t storeAsAppended(const LogLine &line, int rows);
+    void replaceIndex(qsizetype first, qsizetype count, const std::vector<std::uint64_t> &replacement);
     const char *recordAt(std::uint64_t location) const;
 
     struct Block {

@@ -1,5 +1,7 @@
 #include "log_edit_model.h"
 
+#include "log_words.h"
+
 #include <algorithm>
 
 std::pair<LogPosition, LogPosition> LogEditModel::selection() const
@@ -45,6 +47,18 @@ void LogEditModel::selectWord(const LogPosition &at)
         ++end;
     m_anchor = {at.line, start};
     m_cursor = {at.line, end};
+}
+
+void LogEditModel::selectLines(qsizetype from, qsizetype to)
+{
+    const qsizetype last = m_document.lineCount() - 1;
+    from = std::clamp<qsizetype>(from, 0, last);
+    to = std::clamp<qsizetype>(to, 0, last);
+    const auto after = [&](qsizetype line) {
+        return line < last ? LogPosition{line + 1, 0} : LogPosition{line, m_document.lineLength(line)};
+    };
+    m_anchor = to >= from ? LogPosition{from, 0} : after(from);
+    m_cursor = to >= from ? after(to) : LogPosition{to, 0};
 }
 
 LogPosition LogEditModel::documentEnd() const
@@ -103,8 +117,24 @@ LogPosition LogEditModel::destination(LogMove move, bool select, int pageRows) c
         return {};
     case LogMove::EndOfDocument:
         return documentEnd();
+    case LogMove::NextWord:
+    case LogMove::PreviousWord:
+        return byWord(m_cursor, move == LogMove::NextWord);
     }
     return m_cursor;
+}
+
+// A word move within the line; from a line's end or start it crosses the
+// line break alone, as a text field's does.
+LogPosition LogEditModel::byWord(const LogPosition &from, bool forward) const
+{
+    const qsizetype length = m_document.lineLength(from.line);
+    if (forward && from.column >= length)
+        return nextChar({from.line, length});
+    if (!forward && from.column == 0)
+        return previousChar(from);
+    const QString text = m_document.lineText(from.line);
+    return {from.line, forward ? nextWordColumn(text, from.column) : previousWordColumn(text, from.column)};
 }
 
 // The edit changes only the lines it touches. One that reaches the end and

@@ -4,6 +4,8 @@
 // widget: it reads the lines and their rows through LogDocument, so it can be
 // driven with plain strings.
 
+#include "log_kept_line.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +39,9 @@ public:
     // The position nearest to x in a row; rows outside the document are
     // taken as its first or last.
     virtual LogPosition positionInRow(qint64 row, qreal x) const = 0;
+    // A kept line as it is stored, to be put back as it was; a document of
+    // plain strings has typed text lines.
+    virtual KeptLine keptLine(qsizetype line) const { return KeptLine::typedText(lineText(line)); }
 };
 
 // What an edit does to the lines: kept lines [first, first + replaced)
@@ -61,6 +66,8 @@ enum class LogMove {
     EndOfLine,
     StartOfDocument,
     EndOfDocument,
+    NextWord,  // Ctrl+Right: log_words.h; past a line's end, to the next line
+    PreviousWord,
 };
 
 class LogEditModel {
@@ -80,6 +87,10 @@ public:
     void selectAll();
     // The word (between spaces) around a position, as a double click takes it.
     void selectWord(const LogPosition &at);
+    // Whole lines with their line breaks, as a triple click takes them (the
+    // last line has none): from line `from` to line `to`, the caret at the
+    // end `to` is on.
+    void selectLines(qsizetype from, qsizetype to);
     // Where a move takes the caret; a page is `pageRows` rows.
     LogPosition destination(LogMove move, bool select, int pageRows) const;
 
@@ -100,6 +111,7 @@ public:
 
 private:
     LogPosition byRows(qint64 rows) const;
+    LogPosition byWord(const LogPosition &from, bool forward) const;
 
     const LogDocument &m_document;
     LogPosition m_cursor, m_anchor;

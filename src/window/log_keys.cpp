@@ -13,9 +13,13 @@ struct KeyBinding {
     Qt::Key otherKey = Qt::Key_unknown;
     Qt::KeyboardModifiers allowedModifiers;
     LogKeyCommand command;
+    // A key with exactly these modifiers, when given.
+    QKeyCombination exact = QKeyCombination::fromCombined(0);
 
     bool matches(const QKeyEvent &event) const
     {
+        if (exact.toCombined() != 0)
+            return event.keyCombination() == exact;
         if (standard != QKeySequence::UnknownKey)
             return event.matches(standard);
         return (event.key() == key || event.key() == otherKey) && !(event.modifiers() & ~allowedModifiers);
@@ -37,6 +41,11 @@ KeyBinding standard(QKeySequence::StandardKey key, LogKeyCommand command)
     return {key, Qt::Key_unknown, Qt::Key_unknown, {}, command};
 }
 
+KeyBinding exactly(QKeyCombination combination, LogKeyCommand command)
+{
+    return {QKeySequence::UnknownKey, Qt::Key_unknown, Qt::Key_unknown, {}, command, combination};
+}
+
 // In order, the first that matches wins: a platform may bind one key
 // sequence to more than one standard key.
 const KeyBinding bindings[] = {
@@ -44,6 +53,18 @@ const KeyBinding bindings[] = {
     standard(QKeySequence::Copy, doing(LogKeyCommand::Copy)),
     standard(QKeySequence::Cut, doing(LogKeyCommand::Cut)),
     standard(QKeySequence::Paste, doing(LogKeyCommand::Paste)),
+    // Undo and redo as the platform binds them, and both redo keys the
+    // operator knows from other programs wherever they run.
+    standard(QKeySequence::Undo, doing(LogKeyCommand::Undo)),
+    standard(QKeySequence::Redo, doing(LogKeyCommand::Redo)),
+    exactly(Qt::ControlModifier | Qt::Key_Y, doing(LogKeyCommand::Redo)),
+    exactly(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z, doing(LogKeyCommand::Redo)),
+    standard(QKeySequence::MoveToNextWord, moving(LogMove::NextWord)),
+    standard(QKeySequence::SelectNextWord, moving(LogMove::NextWord, true)),
+    standard(QKeySequence::MoveToPreviousWord, moving(LogMove::PreviousWord)),
+    standard(QKeySequence::SelectPreviousWord, moving(LogMove::PreviousWord, true)),
+    standard(QKeySequence::DeleteStartOfWord, doing(LogKeyCommand::DeleteWordBackward)),
+    standard(QKeySequence::DeleteEndOfWord, doing(LogKeyCommand::DeleteWordForward)),
     standard(QKeySequence::MoveToNextChar, moving(LogMove::NextChar)),
     standard(QKeySequence::SelectNextChar, moving(LogMove::NextChar, true)),
     standard(QKeySequence::MoveToPreviousChar, moving(LogMove::PreviousChar)),

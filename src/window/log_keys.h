@@ -9,7 +9,10 @@
 class QKeyEvent;
 
 struct LogKeyCommand {
-    enum Kind { Move, SelectAll, Copy, Cut, Paste, DeleteBackward, DeleteForward, NewLine, Type, ToggleFollow };
+    enum Kind {
+        Move, SelectAll, Copy, Cut, Paste, DeleteBackward, DeleteForward, NewLine, Type, ToggleFollow,
+        Undo, Redo, DeleteWordBackward, DeleteWordForward,
+    };
     Kind kind = Move;
     LogMove move = LogMove::NextChar;
     bool select = false;  // a move that extends the selection

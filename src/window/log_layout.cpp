@@ -83,6 +83,23 @@ void LogLayout::apply(const LogEdit &edit)
     m_index.rebuildFrom(edit.first);
 }
 
+void LogLayout::restore(qsizetype first, qsizetype replaced, const std::vector<KeptLine> &lines, bool endsWithLineBreak)
+{
+    forgetWrapped();
+    std::vector<LogLine> views;
+    std::vector<int> rows;
+    views.reserve(lines.size());
+    rows.reserve(lines.size());
+    for (const KeptLine &kept : lines) {
+        views.push_back(kept.line());
+        const QString text = kept.kind == LogLineKind::Text ? QString::fromStdString(kept.bytes) : QString();
+        rows.push_back(rowsOf(kept.kind, kept.bytes.size(), text));
+    }
+    m_log->restoreLines(first, replaced, views, rows);
+    m_endsWithLineBreak = endsWithLineBreak && store().size() > 0;
+    m_index.rebuildFrom(first);
+}
+
 QString LogLayout::lineText(qsizetype line) const
 {
     return line < store().size() ? store().textAt(line) : QString();

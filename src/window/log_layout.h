@@ -30,6 +30,9 @@ public:
     void cleared();
     // The operator's edit, made to the log's lines.
     void apply(const LogEdit &edit);
+    // Kept lines [first, first + replaced) become `lines` as they were
+    // stored (an undone edit); the log then ends with a line break or not.
+    void restore(qsizetype first, qsizetype replaced, const std::vector<KeptLine> &lines, bool endsWithLineBreak);
 
     // Whether the log ends with a line break (it does after every line the
     // console appends), leaving an empty line at its end for the caret.
@@ -55,6 +58,7 @@ public:
     qint64 rowCount() const override { return m_index.totalRows() + (hasEmptyLastLine() ? 1 : 0); }
     qint64 rowOf(const LogPosition &position, qreal *x) const override;
     LogPosition positionInRow(qint64 row, qreal x) const override;
+    KeptLine keptLine(qsizetype line) const override { return KeptLine::of(store().at(line)); }
 
 private:
     bool hasEmptyLastLine() const { return m_endsWithLineBreak || store().size() == 0; }

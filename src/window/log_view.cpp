@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -25,6 +26,17 @@ const QColor receivedColour(0x00, 0x30, 0xC0);
 const QColor sentColour(0x00, 0x80, 0x20);
 const QColor badFrameMark(0xD0, 0x00, 0x00);
 const QColor badFrameBackground(0xFF, 0xDD, 0xDD);
+
+// The most a selection offers as the primary selection, in characters: the
+// primary selection is taken at every selection the operator makes, and a
+// Select All over a gigabyte log must not copy it.
+constexpr std::size_t primarySelectionLimit = std::size_t(4) << 20;
+
+// Pasted text as lines: a CR LF or a lone CR breaks a line as LF does.
+QString asLines(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+}
 
 QColor tintColour(LineTint tint, const QPalette &colours)
 {
@@ -99,6 +111,7 @@ void LogView::onCleared()
 
 void LogView::forgetCaret()
 {
+    m_undo.clear();  // the lines its steps were made on are gone
     m_edit.reset();
     m_dragging = false;
     m_follow.follow();
@@ -282,6 +295,33 @@ void LogView::paintEvent(QPaintEvent *)
     }
     if (!m_follow.following())
         paintFollowMarker(painter);
+    if (focused)
+        paintFocusFrame(painter);
+}
+
+// A 1-pixel frame of the selection colour on the viewport's own edge, inside
+// the margin the text keeps: nothing moves, and a view without the focus
+// paints just as before.
+void LogView::paintFocusFrame(QPainter &painter) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+void LogView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void LogView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 // --- following and holding ----------------------------------------------------
@@ -425,6 +465,7 @@ qsizetype LogView::lineAt(QPoint viewportPoint) const
 void LogView::selectAll()
 {
     m_edit.selectAll();
+    offerPrimarySelection();
     viewport()->update();
 }
 
@@ -438,7 +479,41 @@ void LogView::paste()
 {
     const QString text = QApplication::clipboard()->text();
     if (!text.isEmpty())
-        insertText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
+        insertText(asLines(text));
+}
+
+void LogView::offerPrimarySelection() const
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    if (!m_edit.hasSelection() || !clipboard->supportsSelection())
+        return;
+    // Counted from the stored bytes, which no line's text outgrows (a
+    // frame's hex takes three characters a byte after its prefix), so the
+    // lines are not rendered to be counted.
+    const auto [from, to] = m_edit.selection();
+    std::size_t chars = 0;
+    for (qsizetype line = from.line; line <= to.line && line < store().size(); ++line) {
+        const LogLine stored = store().at(line);
+        chars += (stored.isFrame() ? 3 * stored.bytes.size() + framePrefix(stored.kind).size() : stored.bytes.size()) + 1;
+        if (chars > primarySelectionLimit)
+            return;
+    }
+    clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+// As a text field under X11: the caret goes where the middle button was
+// pressed, without a selection, and the primary selection goes in there.
+void LogView::pastePrimarySelection(QPoint viewportPoint)
+{
+    const QString text = QApplication::clipboard()->text(QClipboard::Selection);
+    if (text.isEmpty())
+        return;
+    const int valueBefore = verticalScrollBar()->value();
+    const auto selectionBefore = anchorAndCursor();
+    m_undo.closeStep();
+    moveCursor(positionAt(viewportPoint), false);
+    insertText(asLines(text));
+    operatorActed(valueBefore, selectionBefore);
 }
 
 void LogView::moveCursor(const Position &to, bool select)
@@ -460,10 +535,50 @@ void LogView::ensureCursorVisible()
 
 void LogView::insertText(const QString &text)
 {
-    const LogEdit edit = m_edit.typed(text);
-    m_layout.apply(edit);
+    edit(text, LogUndoStack::Kind::Other, anchorAndCursor());
+}
+
+void LogView::edit(const QString &text, LogUndoStack::Kind kind, std::pair<Position, Position> selectionBefore)
+{
+    const LogEdit change = m_edit.typed(text);
+    m_undo.record(m_layout, change, selectionBefore.first, selectionBefore.second, kind);
+    m_layout.apply(change);
     updateScrollRange();
-    moveCursor(edit.caret, false);
+    moveCursor(change.caret, false);
+}
+
+// Backspace, Delete and their word forms: the selection if there is one,
+// else up to where the move goes.
+void LogView::deleteSelectionOr(LogMove move, LogUndoStack::Kind kind)
+{
+    const auto selectionBefore = anchorAndCursor();
+    if (!m_edit.hasSelection())
+        m_edit.moveTo(m_edit.destination(move, true, pageRows()), true);
+    if (m_edit.hasSelection())
+        edit({}, kind, selectionBefore);
+}
+
+void LogView::undo()
+{
+    applyUndoStep(m_undo.undo(m_layout));
+}
+
+void LogView::redo()
+{
+    applyUndoStep(m_undo.redo(m_layout));
+}
+
+void LogView::applyUndoStep(const std::optional<LogUndoStack::Step> &step)
+{
+    if (!step)
+        return;
+    if (step->restores)
+        m_layout.restore(step->edit.first, step->edit.replaced, step->restored, step->edit.endsWithLineBreak);
+    else
+        m_layout.apply(step->edit);
+    updateScrollRange();
+    m_edit.moveTo(step->anchor, false);
+    moveCursor(step->cursor, true);
 }
 
 // --- input --------------------------------------------------------------------
@@ -478,6 +593,8 @@ void LogView::keyPressEvent(QKeyEvent *event)
     const int valueBefore = verticalScrollBar()->value();
     const auto selectionBefore = anchorAndCursor();
     perform(*command, event->text());
+    if ((command->kind == LogKeyCommand::Move && command->select) || command->kind == LogKeyCommand::SelectAll)
+        offerPrimarySelection();
     // End and Ctrl+End go back to following; Scroll Lock has already said.
     const bool toEnd = command->kind == LogKeyCommand::Move && !command->select
                        && (command->move == LogMove::EndOfLine || command->move == LogMove::EndOfDocument);
@@ -490,6 +607,12 @@ void LogView::keyPressEvent(QKeyEvent *event)
 
 void LogView::perform(const LogKeyCommand &command, const QString &text)
 {
+    // Typing and deleting one character after another undo together;
+    // anything else in between starts a new step.
+    const bool runOfEdits = command.kind == LogKeyCommand::Type || command.kind == LogKeyCommand::DeleteBackward
+                            || command.kind == LogKeyCommand::DeleteForward;
+    if (!runOfEdits)
+        m_undo.closeStep();
     switch (command.kind) {
     case LogKeyCommand::Move:
         moveCursor(m_edit.destination(command.move, command.select, pageRows()), command.select);
@@ -509,15 +632,30 @@ void LogView::perform(const LogKeyCommand &command, const QString &text)
         paste();
         break;
     case LogKeyCommand::DeleteBackward:
-    case LogKeyCommand::DeleteForward:
-        if (m_edit.selectForDeletion(command.kind == LogKeyCommand::DeleteForward))
-            insertText({});
+    case LogKeyCommand::DeleteForward: {
+        const auto selectionBefore = anchorAndCursor();
+        const bool forward = command.kind == LogKeyCommand::DeleteForward;
+        if (m_edit.selectForDeletion(forward))
+            edit({}, forward ? LogUndoStack::Kind::DeletingForward : LogUndoStack::Kind::DeletingBackward, selectionBefore);
+        break;
+    }
+    case LogKeyCommand::DeleteWordBackward:
+        deleteSelectionOr(LogMove::PreviousWord, LogUndoStack::Kind::Other);
+        break;
+    case LogKeyCommand::DeleteWordForward:
+        deleteSelectionOr(LogMove::NextWord, LogUndoStack::Kind::Other);
         break;
     case LogKeyCommand::NewLine:
         insertText(QStringLiteral("\n"));
         break;
     case LogKeyCommand::Type:
-        insertText(text);
+        edit(text, LogUndoStack::Kind::Typing, anchorAndCursor());
+        break;
+    case LogKeyCommand::Undo:
+        undo();
+        break;
+    case LogKeyCommand::Redo:
+        redo();
         break;
     case LogKeyCommand::ToggleFollow:
         setFollowing(!m_follow.following());
@@ -527,11 +665,17 @@ void LogView::perform(const LogKeyCommand &command, const QString &text)
 
 void LogView::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+        setFocus(Qt::MouseFocusReason);
+        pastePrimarySelection(event->position().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    m_undo.closeStep();
     if (followMarkerRect().contains(event->position().toPoint())) {
         setFollowing(true);
         return;
@@ -539,19 +683,39 @@ void LogView::mousePressEvent(QMouseEvent *event)
     m_pressValue = verticalScrollBar()->value();
     m_pressSelection = anchorAndCursor();
     m_dragging = true;
+    const bool tripleClick = m_sinceDoubleClick.isValid()
+                             && m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval()
+                             && (event->position().toPoint() - m_doubleClickPoint).manhattanLength()
+                                    < QApplication::startDragDistance();
+    m_sinceDoubleClick.invalidate();
+    if (tripleClick) {
+        m_lineSelectionStart = positionAt(event->position().toPoint()).line;
+        m_edit.selectLines(m_lineSelectionStart, m_lineSelectionStart);
+        viewport()->update();
+        return;
+    }
     moveCursor(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
 }
 
 void LogView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (event->buttons() & Qt::LeftButton)
-        moveCursor(positionAt(event->position().toPoint()), true);
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    if (m_lineSelectionStart >= 0) {
+        m_edit.selectLines(m_lineSelectionStart, positionAt(event->position().toPoint()).line);
+        ensureCursorVisible();
+        viewport()->update();
+        return;
+    }
+    moveCursor(positionAt(event->position().toPoint()), true);
 }
 
 void LogView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && m_dragging) {
         m_dragging = false;
+        m_lineSelectionStart = -1;
+        offerPrimarySelection();
         operatorActed(m_pressValue, m_pressSelection);
         if (m_keepToEnd)
             scheduleRefresh();
@@ -563,6 +727,9 @@ void LogView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const auto selectionBefore = anchorAndCursor();
     m_edit.selectWord(positionAt(event->position().toPoint()));
+    m_sinceDoubleClick.start();
+    m_doubleClickPoint = event->position().toPoint();
+    offerPrimarySelection();
     operatorActed(verticalScrollBar()->value(), selectionBefore);
     viewport()->update();
 }
@@ -606,6 +773,13 @@ bool LogView::viewportEvent(QEvent *event)
 void LogView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
+    QAction *undoAction = menu.addAction(tr("&Undo"), this, &LogView::undo);
+    undoAction->setShortcut(QKeySequence::Undo);
+    undoAction->setEnabled(canUndo());
+    QAction *redoAction = menu.addAction(tr("&Redo"), this, &LogView::redo);
+    redoAction->setShortcut(QKeySequence::Redo);
+    redoAction->setEnabled(canRedo());
+    menu.addSeparator();
     QAction *cut = menu.addAction(tr("Cu&t"), this, [this] {
         copy();
         insertText({});

@@ -10,13 +10,18 @@
 // where the operator put it, a marker counting the lines that came since,
 // until End, a click on the marker or a scroll to the end follows again
 // (LogFollow keeps that state). The lines' rows are LogLayout's, the caret and the edits
-// LogEditModel's; the view paints and turns events into their calls.
+// LogEditModel's, the operator's edits to take back LogUndoStack's; the view
+// paints and turns events into their calls. As a text field does, it also
+// undoes and redoes, moves and deletes by words, selects a line on a triple
+// click, offers its selection as the X11 primary selection (a middle click
+// pastes that one at the click), and frames itself while it has the focus.
 
 #include "console_log.h"
 #include "log_columns.h"
 #include "log_edit_model.h"
 #include "log_follow.h"
 #include "log_layout.h"
+#include "log_undo.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -59,6 +64,12 @@ public:
     // Replaces the selection (or inserts at the caret) as typing does.
     void insertText(const QString &text);
 
+    // The operator's edits taken back and made again; CLEAR forgets them.
+    bool canUndo() const { return m_undo.canUndo(); }
+    bool canRedo() const { return m_undo.canRedo(); }
+    void undo();
+    void redo();
+
     // Adds a group of the owner's items (saving, recording, sending) to the
     // context menu, after the groups added before it.
     void addContextMenuExtender(std::function<void(QMenu *)> extender) { m_menuExtenders.push_back(std::move(extender)); }
@@ -91,6 +102,8 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -118,6 +131,15 @@ private:
     qreal textLeft() const { return m_margin + m_timeWidth; }
 
     void perform(const LogKeyCommand &command, const QString &text);
+    // An edit the operator makes, kept to be undone; `selectionBefore` is
+    // the selection before a deletion selected what it deletes.
+    void edit(const QString &text, LogUndoStack::Kind kind, std::pair<Position, Position> selectionBefore);
+    void deleteSelectionOr(LogMove move, LogUndoStack::Kind kind);
+    void applyUndoStep(const std::optional<LogUndoStack::Step> &step);
+    // The selection made the X11 primary selection, where there is one.
+    void offerPrimarySelection() const;
+    void pastePrimarySelection(QPoint viewportPoint);
+    void paintFocusFrame(QPainter &painter) const;
     void onScrollBarAction(int action);
     // After the operator's key or click, whose view started at
     // `valueBefore` with the selection (anchor, cursor) `selectionBefore`.
@@ -137,6 +159,12 @@ private:
     qreal m_ascent = 10;
     qreal m_margin = 4;  // as a plain text field's document margin
     bool m_dragging = false;
+    // A press soon after a double click, near it, is a triple click; the
+    // drag after it selects whole lines from `m_lineSelectionStart` on.
+    QElapsedTimer m_sinceDoubleClick;
+    QPoint m_doubleClickPoint;
+    qsizetype m_lineSelectionStart = -1;
+    LogUndoStack m_undo;
     static constexpr qint64 refreshIntervalMs = 16;
     bool m_refreshPending = false;
     QElapsedTimer m_sinceRefresh;

@@ -13,6 +13,8 @@ packages=(
   clang-tidy                 # scripts/lint.sh
   dpkg-dev file              # CPack's .deb generator
   python3                    # the README's Python example, run as a test
+  libpcap-dev                # Record Capture writes pcap files through libpcap
+  tshark                     # reads the captures back in test_capture (capinfos comes with it)
 )
 
 missing=()

@@ -33,7 +33,8 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     const QCommandLineOption noAutoApprove(QStringLiteral("no-auto-approve"), QStringLiteral("Log card reports without answering them. Needs --headless."));
     const QCommandLineOption commands(QStringLiteral("commands"), QStringLiteral("Read commands from standard input, one a line (see the README): poll, ok, error, version, retry, send, clear, list, approved, auto, quit. Needs --headless."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write JSON Lines: one object a line, failures as objects with \"error\". Needs --headless."));
-    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json});
+    const QCommandLineOption capture(QStringLiteral("capture"), QStringLiteral("Record the devices' traffic to FILE as a pcap capture, for Wireshark or tshark. Needs --headless."), QStringLiteral("FILE"));
+    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, capture});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -49,7 +50,7 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
         return usageError(QStringLiteral("the window takes no options; add --headless to run without it"));
 
     HeadlessOptions options{parser.value(port), parser.value(approvedCard), !parser.isSet(noAutoApprove),
-                            parser.isSet(commands), parser.isSet(json)};
+                            parser.isSet(commands), parser.isSet(json), parser.value(capture)};
     try {
         readPortField(options.port);
     } catch (const Failure &failure) {
@@ -60,5 +61,7 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                               .arg(approvedCardFieldLength)
                               .arg(options.approvedCard.size())
                               .arg(options.approvedCard));
+    if (parser.isSet(capture) && options.capture.isEmpty())
+        return usageError(QStringLiteral("--capture needs a file name"));
     return options;
 }

@@ -15,6 +15,7 @@ struct HeadlessOptions {
     bool automaticApproval = OperatorFields::initialAutomaticApproval;
     bool commands = false;  // read commands from standard input
     bool json = false;      // JSON Lines instead of text lines
+    QString capture;        // a pcap file to record the device traffic to; none when empty
 };
 
 // What the program does instead of running: print help or the version, or

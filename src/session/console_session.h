@@ -18,10 +18,12 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <string_view>
 
 class ConsoleLog;
 class QTimer;
+class SessionCapture;
 struct CardReport;
 enum class CardReply;
 
@@ -69,6 +71,15 @@ public:
     void sendFrame(const QString &position, const Frame &frame);
     void refreshClientList(); // the timer's tick
 
+    // Record Capture: every device connection's traffic, as the console read
+    // and sent it, to a new pcap file. False with the reason when the file
+    // cannot be made; a capture that stops on its own says why in
+    // captureFailed.
+    bool startCapture(const QString &path, QString *error);
+    void stopCapture();
+    bool isCapturing() const;
+    QString capturePath() const;
+
     // The socket events.
     void ServerSocket1Listen();
     void ServerSocket1ClientConnect(TCustomWinSocket *Socket);
@@ -82,6 +93,7 @@ signals:
     // A refresh changed these positions of the client list (appended ones
     // included, in order); entries past shownConnectionCount() went away.
     void clientListRefreshed(const QList<int> &changedPositions);
+    void captureFailed(const QString &error);
 
 private:
     void wireSocketEvents();
@@ -105,4 +117,5 @@ private:
     std::array<QString, std::size(OperatorFields::all)> m_fields;
     bool m_automaticApproval = OperatorFields::initialAutomaticApproval;
     QStringList m_shownClientEntries;
+    std::unique_ptr<SessionCapture> m_capture;  // made when a capture first starts
 };

@@ -161,7 +161,7 @@ private:
                 break;
         }
         if (!m_failed) {
-            const bool flushed = pcap_dump_flush(m_dumper) == 0;
+            const bool flushed = pcap_dump_flush(m_dumper) == 0 && !std::ferror(pcap_dump_file(m_dumper));
             const int error = errno;
             pcap_dump_close(m_dumper);
             m_dumper = nullptr;
@@ -190,6 +190,11 @@ private:
             header.ts.tv_usec = suseconds_t(head.timeUs % 1000000);
             header.caplen = header.len = head.size;
             pcap_dump(reinterpret_cast<u_char *>(m_dumper), &header, reinterpret_cast<const u_char *>(packet));
+            // pcap_dump tells nothing of its writes: a write the stream
+            // made on its own as its buffer filled failed here if at all, and
+            // errno still holds why.
+            if (std::ferror(pcap_dump_file(m_dumper)))
+                return failed(errno);
             at += recordHeadBytes + head.size;
             ++packets;
         }

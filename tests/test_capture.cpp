@@ -319,6 +319,7 @@ private slots:
     void sessionConversations();
     void sessionCaptureIsConsistent();
     void captureBytesAreTheLoggedBytes();
+    void largeFreeTextAsTsharkSeesIt();
     void headlessCaptureEndsWithTheProgram_data();
     void headlessCaptureEndsWithTheProgram();
     void headlessRefusesAFileItCannotWrite();
@@ -562,6 +563,42 @@ void TestCapture::captureBytesAreTheLoggedBytes()
     }
     QCOMPARE(asLines, run.frameLines);
     QCOMPARE(asLines.size(), 13);
+}
+
+// Free text of 70,000 bytes through the session: two segments and the
+// device's ACK between them, which tshark takes for a sound exchange (no
+// full window, nothing unseen acknowledged).
+void TestCapture::largeFreeTextAsTsharkSeesIt()
+{
+    REQUIRE_TSHARK();
+    QTemporaryDir folder;
+    const QString file = folder.filePath("large.pcap");
+    {
+        ListeningSession console;
+        QString error;
+        QVERIFY(console.session.startCapture(file, &error));
+        DeviceLink device = console.device("127.0.0.7");
+        const Ends ends{"127.0.0.7", localPort(device), "127.0.0.1", console.port};
+        console.session.setField(OperatorField::Index, QStringLiteral("0"));
+        console.session.setField(OperatorField::FreeText, QString(70000, u'x'));
+        dispatchEvent([&] { console.session.sendFreeText(); });
+        QCOMPARE(receive(device, 70000, 10s).size(), std::size_t(70000));
+        device.close();
+        QVERIFY(console.awaitLines(3));  // Listen start, connected, disconnected
+        console.session.stopCapture();
+        const QStringList rows = conversationAsShown(file, ends);
+        QCOMPARE(rows.size(), 9);
+        QCOMPARE(rows.mid(0, 3), (QStringList{"device > console S 0 0", "console > device SA 0 1", "device > console A 1 1"}));
+        QVERIFY(rows[3].startsWith("console > device PA 1 1 78 78 "));
+        QCOMPARE(rows[3].count(u' '), 6 + 65495 - 1);
+        QCOMPARE(rows[4], QStringLiteral("device > console A 1 65496"));
+        QVERIFY(rows[5].startsWith("console > device PA 65496 1 78 78 "));
+        QCOMPARE(rows[5].count(u' '), 6 + 4505 - 1);
+        QCOMPARE(rows.mid(6), (QStringList{"device > console FA 1 70001", "console > device FA 70001 2",
+                                           "device > console A 2 70002"}));
+    }
+    QCOMPARE(analysisWarnings(file), QString());
+    QCOMPARE(badChecksums(file), QString());
 }
 
 void TestCapture::headlessCaptureEndsWithTheProgram_data()

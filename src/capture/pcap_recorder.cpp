@@ -15,10 +15,13 @@
 #include <mutex>
 #include <pthread.h>
 #include <thread>
+#include <vector>
 
 namespace {
 constexpr int recordFlushIntervalMs = 1000;
 constexpr std::size_t recordHandOverBytes = 256 << 10;
+// Buffers kept for reuse: enough for the writer to keep pace.
+constexpr std::size_t keptSpares = 4;
 // Large enough for the largest IPv4 packet, so no packet is cut short.
 constexpr int snapshotLength = 65535;
 
@@ -101,6 +104,23 @@ public:
             m_chunks.push_back(std::move(records));
         }
         m_wake.notify_one();
+    }
+
+    // An emptied buffer whose pages are already in memory, or a new one:
+    // fresh pages cost the receive path a fault each.
+    std::string spareBuffer()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_spares.empty()) {
+                std::string spare = std::move(m_spares.back());
+                m_spares.pop_back();
+                return spare;
+            }
+        }
+        std::string fresh;
+        fresh.reserve(recordHandOverBytes + (4 << 10));
+        return fresh;
     }
 
     std::size_t backlog() const
@@ -203,6 +223,10 @@ private:
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_backlog -= records.size();
         m_progress.packetsWritten += packets;
+        if (m_spares.size() < keptSpares && records.capacity() <= recordHandOverBytes + (64 << 10)) {
+            records.clear();
+            m_spares.push_back(std::move(records));
+        }
         return true;
     }
 
@@ -228,6 +252,7 @@ private:
     // Guarded by m_mutex:
     PcapRecorder *m_recorder;  // cleared when the recorder lets the writer go
     std::deque<std::string> m_chunks;
+    std::vector<std::string> m_spares;  // written chunks' buffers, for the next ones
     std::size_t m_backlog = 0;
     Progress m_progress;
     bool m_stopping = false;
@@ -325,9 +350,7 @@ void PcapRecorder::handOver()
 {
     if (m_pending.empty())
         return;
-    std::string next;
-    next.reserve(recordHandOverBytes + (4 << 10));
-    m_writer->hand(std::exchange(m_pending, std::move(next)), std::exchange(m_pendingPackets, 0));
+    m_writer->hand(std::exchange(m_pending, m_writer->spareBuffer()), std::exchange(m_pendingPackets, 0));
 }
 
 // The file takes packets more slowly than the console reads and sends them:

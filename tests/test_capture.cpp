@@ -320,6 +320,7 @@ private slots:
     void sessionCaptureIsConsistent();
     void captureBytesAreTheLoggedBytes();
     void largeFreeTextAsTsharkSeesIt();
+    void connectionOpenBeforeTheCaptureJoinsIt();
     void headlessCaptureEndsWithTheProgram_data();
     void headlessCaptureEndsWithTheProgram();
     void headlessRefusesAFileItCannotWrite();
@@ -599,6 +600,35 @@ void TestCapture::largeFreeTextAsTsharkSeesIt()
     }
     QCOMPARE(analysisWarnings(file), QString());
     QCOMPARE(badChecksums(file), QString());
+}
+
+// A device that connected before the capture began is in it from its next
+// read on, without a handshake; the capture stopped and started again
+// begins anew.
+void TestCapture::connectionOpenBeforeTheCaptureJoinsIt()
+{
+    REQUIRE_TSHARK();
+    QTemporaryDir folder;
+    const QString first = folder.filePath("first.pcap"), second = folder.filePath("second.pcap");
+    ListeningSession console;
+    console.session.setField(OperatorField::ApprovedCard, QStringLiteral("1234567890"));
+    DeviceLink device = console.device("127.0.0.8");
+    const Ends ends{"127.0.0.8", localPort(device), "127.0.0.1", console.port};
+    QString error;
+    for (const QString &file : {first, second}) {
+        QVERIFY(console.session.startCapture(file, &error));
+        device.send(wireBytes(reportCard1234567890From01));
+        QCOMPARE(receive(device, 8), wireBytes(approve01));
+        console.session.stopCapture();
+    }
+    // Without a handshake tshark numbers the first byte it sees of each side 1.
+    const QStringList expected{
+        "device > console PA 1 1 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30",
+        "console > device PA 1 19 02 06 30 31 46 31 37 30",
+    };
+    QCOMPARE(conversationAsShown(first, ends), expected);
+    QCOMPARE(conversationAsShown(second, ends), expected);
+    QCOMPARE(analysisWarnings(first), QString());
 }
 
 void TestCapture::headlessCaptureEndsWithTheProgram_data()

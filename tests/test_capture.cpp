@@ -321,6 +321,8 @@ private slots:
     void captureBytesAreTheLoggedBytes();
     void largeFreeTextAsTsharkSeesIt();
     void connectionOpenBeforeTheCaptureJoinsIt();
+    void errorEndsShowWhoEndedIt_data();
+    void errorEndsShowWhoEndedIt();
     void headlessCaptureEndsWithTheProgram_data();
     void headlessCaptureEndsWithTheProgram();
     void headlessRefusesAFileItCannotWrite();
@@ -629,6 +631,46 @@ void TestCapture::connectionOpenBeforeTheCaptureJoinsIt()
     QCOMPARE(conversationAsShown(first, ends), expected);
     QCOMPARE(conversationAsShown(second, ends), expected);
     QCOMPARE(analysisWarnings(first), QString());
+}
+
+void TestCapture::errorEndsShowWhoEndedIt_data()
+{
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<QStringList>("ending");
+    QTest::newRow("ECONNRESET: the device reset it") << ECONNRESET << QStringList{"device > console RA 1 1"};
+    QTest::newRow("EPIPE: the device's end is gone") << EPIPE << QStringList{"device > console RA 1 1"};
+    QTest::newRow("ETIMEDOUT: torn down, the console's end") << ETIMEDOUT << QStringList{"console > device RA 1 1"};
+    QTest::newRow("ENOBUFS: still working, the console closes it")
+        << ENOBUFS << QStringList{"console > device FA 1 1", "device > console A 1 2"};
+}
+
+// The connection error handler run on a live connection with the error the
+// system would have reported: the capture ends the connection on the side
+// and in the way the error means.
+void TestCapture::errorEndsShowWhoEndedIt()
+{
+    REQUIRE_TSHARK();
+    QFETCH(int, errorCode);
+    QFETCH(QStringList, ending);
+    QTemporaryDir folder;
+    const QString file = folder.filePath("error.pcap");
+    ListeningSession console;
+    QString error;
+    QVERIFY(console.session.startCapture(file, &error));
+    DeviceLink device = console.device("127.0.0.9");
+    const Ends ends{"127.0.0.9", localPort(device), "127.0.0.1", console.port};
+    console.refresh();
+    TCustomWinSocket *connection = console.session.ServerSocket1->connectionAt(0);
+    dispatchEvent([&] {
+        int code = errorCode;
+        console.session.ServerSocket1ClientError(connection, TErrorEvent::eeGeneral, code);
+    });
+    QVERIFY(console.awaitLines(4));  // Listen start, connected, the error, disconnected
+    console.session.stopCapture();
+    QCOMPARE(console.failures, QStringList());
+    QCOMPARE(conversationAsShown(file, ends),
+             QStringList({"device > console S 0 0", "console > device SA 0 1", "device > console A 1 1"}) + ending);
+    QCOMPARE(analysisWarnings(file), QString());
 }
 
 void TestCapture::headlessCaptureEndsWithTheProgram_data()

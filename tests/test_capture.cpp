@@ -326,6 +326,8 @@ private slots:
     void headlessCaptureEndsWithTheProgram_data();
     void headlessCaptureEndsWithTheProgram();
     void headlessRefusesAFileItCannotWrite();
+    void captureOptionOnTheCommandLine_data();
+    void captureOptionOnTheCommandLine();
     void fullDiskStopsTheCapture();
     void slowFileStopsTheCaptureAtItsBound();
     void menuItemInProtocolViewOnly();
@@ -727,6 +729,41 @@ void TestCapture::headlessRefusesAFileItCannotWrite()
     static const QRegularExpression told(
         QStringLiteral("^\\S+ error: Cannot record a capture to /dev/full: No space left on device\\.\n$"));
     QVERIFY2(told.match(errors).hasMatch(), qPrintable(errors));
+}
+
+void TestCapture::captureOptionOnTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitStatus");
+    QTest::addColumn<QString>("standardOutput");
+    QTest::addColumn<QString>("standardError");
+    QTest::newRow("--help lists it") << QStringList{"--help"} << 0
+                                     << "--capture <FILE>  Record the devices' traffic to FILE as a pcap capture"
+                                     << "";
+    QTest::newRow("without --headless") << QStringList{"--capture", "x.pcap"} << 2 << ""
+                                        << "cardconsole: the window takes no options; add --headless to run without it "
+                                           "(see cardconsole --help)\n";
+    QTest::newRow("an empty name") << QStringList{"--headless", "--capture", ""} << 2 << ""
+                                   << "cardconsole: --capture needs a file name (see cardconsole --help)\n";
+}
+
+void TestCapture::captureOptionOnTheCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitStatus);
+    QFETCH(QString, standardOutput);
+    QFETCH(QString, standardError);
+    QProcess process;
+    process.start(CARDCONSOLE_PATH, arguments);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), exitStatus);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    // The help's columns depend on the longest option, so only the start of
+    // the entry is compared, with its spacing made single.
+    QVERIFY2(out.simplified().contains(standardOutput.simplified()), qPrintable(out));
+    if (standardOutput.isEmpty())
+        QCOMPARE(out, QString());
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), standardError);
 }
 
 // A disk that fills up stops the capture with the system's reason; the

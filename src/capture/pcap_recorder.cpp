@@ -1,5 +1,7 @@
 #include "pcap_recorder.h"
 
+#include "recording_writer.h"
+
 #include <QFile>
 #include <QLocale>
 
@@ -7,21 +9,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <pthread.h>
-#include <thread>
-#include <vector>
 
 namespace {
 constexpr int recordFlushIntervalMs = 1000;
 constexpr std::size_t recordHandOverBytes = 256 << 10;
-// Buffers kept for reuse: enough for the writer to keep pace.
-constexpr std::size_t keptSpares = 4;
 // Large enough for the largest IPv4 packet, so no packet is cut short.
 constexpr int snapshotLength = 65535;
 
@@ -51,15 +44,19 @@ QString writtenUpTo(const CaptureProgress &progress)
 }
 }  // namespace
 
-// The writer thread and what it shares with the recorder. The thread holds
-// it too, so a writer the recorder stopped waiting for can finish the write
-// it is blocked in on its own, whatever became of the recorder.
-class PcapRecorder::Writer {
+// The writer thread's part for a capture: the pcap file, the checksums, and
+// how many packets reached the file.
+class PcapRecorder::Writer : public RecordingWriter {
 public:
     using Progress = CaptureProgress;
 
-    explicit Writer(PcapRecorder *recorder) : m_recorder(recorder) {}
-    ~Writer()
+    explicit Writer(PcapRecorder *recorder)
+        : RecordingWriter(recorder, [recorder](const RecordingWriter *writer, const QString &reason) {
+              recorder->writerFailed(writer, reason);
+          })
+    {
+    }
+    ~Writer() override
     {
         if (m_dumper)
             pcap_dump_close(m_dumper);
@@ -90,113 +87,20 @@ public:
         return true;
     }
 
-    static void startThread(const std::shared_ptr<Writer> &writer)
-    {
-        writer->m_thread = std::thread([writer] { writer->run(); });
-    }
-
     void hand(std::string records, std::int64_t packets)
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_backlog += records.size();
-            m_progress.packetsHanded += packets;
-            m_chunks.push_back(std::move(records));
-        }
-        m_wake.notify_one();
-    }
-
-    // An emptied buffer whose pages are already in memory, or a new one:
-    // fresh pages cost the receive path a fault each.
-    std::string spareBuffer()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_spares.empty()) {
-                std::string spare = std::move(m_spares.back());
-                m_spares.pop_back();
-                return spare;
-            }
-        }
-        std::string fresh;
-        fresh.reserve(recordHandOverBytes + (4 << 10));
-        return fresh;
-    }
-
-    std::size_t backlog() const
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_backlog;
+        RecordingWriter::hand(std::move(records), [this, packets] { m_progress.packetsHanded += packets; });
     }
 
     Progress progress() const
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_progress;
-    }
-
-    // Ends the writer, after writing everything handed over (writeAll) or
-    // after the chunk under way. True when it ended within `wait`; otherwise
-    // it is left to end on its own and may still add packets to the file.
-    bool end(bool writeAll, std::chrono::milliseconds wait)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_recorder = nullptr;
-        m_stopping = true;
-        if (!writeAll)
-            m_abandoned = true;
-        m_wake.notify_one();
-        const bool ended = m_endedSignal.wait_for(lock, wait, [this] { return m_ended; });
-        if (!ended)
-            m_abandoned = true;
-        lock.unlock();
-        if (ended)
-            m_thread.join();
-        else
-            m_thread.detach();
-        return ended;
+        return locked([this] { return m_progress; });
     }
 
 private:
-    void run()
-    {
-        // A pipe whose reader left fails the write with EPIPE instead of
-        // ending the whole program.
-        sigset_t pipeSignal;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-
-        for (;;) {
-            std::string records;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || !m_chunks.empty(); });
-                if (m_abandoned || m_chunks.empty())
-                    break;
-                records = std::move(m_chunks.front());
-                m_chunks.pop_front();
-            }
-            if (!write(records))
-                break;
-        }
-        if (!m_failed) {
-            const bool flushed = pcap_dump_flush(m_dumper) == 0 && !std::ferror(pcap_dump_file(m_dumper));
-            const int error = errno;
-            pcap_dump_close(m_dumper);
-            m_dumper = nullptr;
-            if (!flushed)
-                failed(error);
-        }
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_ended = true;
-        m_endedSignal.notify_all();
-    }
-
     // Checks and writes a chunk's packets, then flushes them to the file, so
-    // that after each chunk the file holds whole packets only; false when
-    // writing failed.
-    bool write(std::string &records)
+    // that after each chunk the file holds whole packets only.
+    bool write(std::string &records) override
     {
         qint64 packets = 0;
         for (std::size_t at = 0; at < records.size();) {
@@ -214,50 +118,31 @@ private:
             // made on its own as its buffer filled failed here if at all, and
             // errno still holds why.
             if (std::ferror(pcap_dump_file(m_dumper)))
-                return failed(errno);
+                return failed(systemReason(errno));
             at += recordHeadBytes + head.size;
             ++packets;
         }
         if (pcap_dump_flush(m_dumper) != 0)
-            return failed(errno);
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_backlog -= records.size();
-        m_progress.packetsWritten += packets;
-        if (m_spares.size() < keptSpares && records.capacity() <= recordHandOverBytes + (64 << 10)) {
-            records.clear();
-            m_spares.push_back(std::move(records));
-        }
+            return failed(systemReason(errno));
+        written(records.size(), [this, packets] { m_progress.packetsWritten += packets; });
         return true;
     }
 
-    bool failed(int error)
+    void finish(bool afterFailure) override
     {
-        m_failed = true;
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_recorder) {
-            QMetaObject::invokeMethod(m_recorder, [recorder = m_recorder, writer = this, reason = systemReason(error)] {
-                recorder->writerFailed(writer, reason);
-            }, Qt::QueuedConnection);
-        }
-        return false;
+        if (afterFailure)
+            return;  // closed with the writer
+        const bool flushed = pcap_dump_flush(m_dumper) == 0 && !std::ferror(pcap_dump_file(m_dumper));
+        const int error = errno;
+        pcap_dump_close(m_dumper);
+        m_dumper = nullptr;
+        if (!flushed)
+            failed(systemReason(error));
     }
 
     pcap_t *m_pcap = nullptr;
     pcap_dumper_t *m_dumper = nullptr;  // the writer thread's own once it runs
-    bool m_failed = false;              // the writer thread's own
-    std::thread m_thread;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_endedSignal;
-    // Guarded by m_mutex:
-    PcapRecorder *m_recorder;  // cleared when the recorder lets the writer go
-    std::deque<std::string> m_chunks;
-    std::vector<std::string> m_spares;  // written chunks' buffers, for the next ones
-    std::size_t m_backlog = 0;
-    Progress m_progress;
-    bool m_stopping = false;
-    bool m_abandoned = false;
-    bool m_ended = false;
+    Progress m_progress;                // guarded by the lock (locked())
 };
 
 PcapRecorder::PcapRecorder(QObject *parent) : QObject(parent)
@@ -281,7 +166,7 @@ bool PcapRecorder::start(const QString &path, QString *error)
             *error = reason;
         return false;
     }
-    Writer::startThread(writer);
+    RecordingWriter::startThread(writer);
     m_writer = std::move(writer);
     m_path = path;
     m_pending.reserve(recordHandOverBytes + (4 << 10));
@@ -350,7 +235,8 @@ void PcapRecorder::handOver()
 {
     if (m_pending.empty())
         return;
-    m_writer->hand(std::exchange(m_pending, m_writer->spareBuffer()), std::exchange(m_pendingPackets, 0));
+    m_writer->hand(std::exchange(m_pending, m_writer->spareBuffer(recordHandOverBytes + (4 << 10))),
+                   std::exchange(m_pendingPackets, 0));
 }
 
 // The file takes packets more slowly than the console reads and sends them:
@@ -372,7 +258,7 @@ void PcapRecorder::stopOverflowing()
     tellLater(reason);
 }
 
-void PcapRecorder::writerFailed(const Writer *writer, const QString &error)
+void PcapRecorder::writerFailed(const RecordingWriter *writer, const QString &error)
 {
     if (writer != m_writer.get())
         return;  // a writer already let go

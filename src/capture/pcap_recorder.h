@@ -4,6 +4,8 @@
 
 #include "tcp_conversation.h"
 
+class RecordingWriter;
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -54,7 +56,7 @@ private:
     void handOver();
     void end(Ending ending);
     void stopOverflowing();
-    void writerFailed(const Writer *writer, const QString &error);
+    void writerFailed(const RecordingWriter *writer, const QString &error);
     void tellLater(const QString &error);
 
     QString m_path;

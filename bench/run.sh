@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds optimised and prints every benchmark figure, each measured against
 # its baseline in this one run: the codec, then the console on the wire
-# (turnaround, a byte stream into the window and into the headless console,
-# ten thousand devices, start-up). The last line is one JSON object.
+# (turnaround, a byte stream into the window, also with Protocol View
+# recorded to a file and with the traffic captured to a pcap file, and into
+# the headless console, ten thousand devices, start-up). The last line is one
+# JSON object.
 #   bench/run.sh [--quick]     --quick: small sizes, to check they still run
 set -euo pipefail
 cd "$(dirname "$0")/.."

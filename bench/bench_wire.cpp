@@ -1,10 +1,11 @@
 // The console on the wire, each figure measured against its baseline in this
 // one run: turnaround (b1), a byte stream into the window (b2), the same
-// with Protocol View recorded to a file (b2r) and into the headless console
-// (b2h), ten thousand devices (b3), start-up (b4), pacing per device against
-// the console's own pause (b5). Prints a table, then one JSON object as its
-// last line; ends with status 1 when a device got two frames closer than the
-// pause (b5), the one figure here that is a correctness check.
+// with Protocol View recorded to a file (b2r) or the traffic captured to a
+// pcap file (b2c) and into the headless console (b2h), ten thousand devices
+// (b3), start-up (b4), pacing per device against the console's own pause
+// (b5). Prints a table, then one JSON object as its last line; ends with
+// status 1 when a device got two frames closer than the pause (b5), the one
+// figure here that is a correctness check.
 //   bench_wire --bin DIR [--quick] [--only NAME] [--paced-devices N (b5, 1000)]
 #include "child_process.h"
 #include "frame.h"
@@ -204,20 +205,23 @@ double stream(int port, long long total, bool waitForClose)
 
 // How long the window took to show the bytes streamed into it, and the CPU
 // time its main thread (the receive path) spent meanwhile, with Protocol
-// View recorded to a file or not.
+// View recorded to a file, the traffic captured, or neither.
 struct WindowStream {
     double ms = -1;
     double mainThreadCpuMs = -1;
 };
 
-WindowStream windowStream(const Settings &settings, bool recording)
+enum class Keeping { Nothing, TextFile, Capture };
+
+WindowStream windowStream(const Settings &settings, Keeping keeping)
 {
     const int port = freePort();
-    const std::string record = "/tmp/bench_wire_record_" + std::to_string(::getpid()) + ".txt";
+    const std::string record = "/tmp/bench_wire_record_" + std::to_string(::getpid())
+                               + (keeping == Keeping::Capture ? ".pcap" : ".txt");
     std::vector<std::string> arguments{settings.bin + "/bench/bench_window_host", "--port", std::to_string(port),
                                        "--expect-bytes", std::to_string(settings.windowBytes)};
-    if (recording) {
-        arguments.push_back("--record");
+    if (keeping != Keeping::Nothing) {
+        arguments.push_back(keeping == Keeping::TextFile ? "--record" : "--capture");
         arguments.push_back(record);
     }
     ChildProcess console;
@@ -238,7 +242,8 @@ void recordingCost(const Settings &settings)
 {
     std::vector<double> plain, recorded, plainCpu, recordedCpu;
     for (int i = 0; i < 3; ++i) {  // alternated, so both see the same machine
-        const WindowStream without = windowStream(settings, false), with = windowStream(settings, true);
+        const WindowStream without = windowStream(settings, Keeping::Nothing),
+                           with = windowStream(settings, Keeping::TextFile);
         plain.push_back(without.ms);
         plainCpu.push_back(without.mainThreadCpuMs);
         recorded.push_back(with.ms);
@@ -255,6 +260,32 @@ void recordingCost(const Settings &settings)
     row("b2r recording Protocol View to a file   %.1f MB/s against %.1f MB/s without: %.1f%% slower; the receive path "
         "(main thread) used %.2fx the CPU time (goal: <= 10%% slower)",
         recordedMbPerSecond, plainMbPerSecond, (plainMbPerSecond / recordedMbPerSecond - 1) * 100, cpuRatio);
+}
+
+// The same for a capture of the traffic (Record Capture), whose goal is
+// tighter: the receive path copies each read into a packet and nothing more.
+void captureCost(const Settings &settings)
+{
+    std::vector<double> plain, captured, plainCpu, capturedCpu;
+    for (int i = 0; i < 3; ++i) {  // alternated, so both see the same machine
+        const WindowStream without = windowStream(settings, Keeping::Nothing),
+                           with = windowStream(settings, Keeping::Capture);
+        plain.push_back(without.ms);
+        plainCpu.push_back(without.mainThreadCpuMs);
+        captured.push_back(with.ms);
+        capturedCpu.push_back(with.mainThreadCpuMs);
+    }
+    const double megabytes = double(settings.windowBytes) / 1e6;
+    const double plainMbPerSecond = megabytes / (percentile(plain, 0.5) / 1000);
+    const double capturedMbPerSecond = megabytes / (percentile(captured, 0.5) / 1000);
+    const double cpuRatio = percentile(capturedCpu, 0.5) / percentile(plainCpu, 0.5);
+    record("b2c_mb_s", capturedMbPerSecond);
+    record("b2c_plain_mb_s", plainMbPerSecond);
+    record("b2c_slowdown", plainMbPerSecond / capturedMbPerSecond - 1);
+    record("b2c_receive_path_cpu_ratio", cpuRatio);
+    row("b2c capturing the traffic to a pcap file  %.1f MB/s against %.1f MB/s without: %.1f%% slower; the receive path "
+        "(main thread) used %.2fx the CPU time (goal: <= 5%% slower)",
+        capturedMbPerSecond, plainMbPerSecond, (plainMbPerSecond / capturedMbPerSecond - 1) * 100, cpuRatio);
 }
 
 void streamIntoWindow(const Settings &settings)
@@ -665,7 +696,7 @@ int main(int argc, char *argv[])
         }
     }
     if (settings.bin.empty()) {
-        std::fprintf(stderr, "usage: bench_wire --bin BUILD_DIR [--quick] [--only b1|b2|b2r|b2h|b3|b4|b5] [--paced-devices N]\n");
+        std::fprintf(stderr, "usage: bench_wire --bin BUILD_DIR [--quick] [--only b1|b2|b2r|b2c|b2h|b3|b4|b5] [--paced-devices N]\n");
         return 2;
     }
     const auto run = [&](const char *name, void (*measure)(const Settings &)) {
@@ -675,6 +706,7 @@ int main(int argc, char *argv[])
     run("b1", turnaround);
     run("b2", streamIntoWindow);
     run("b2r", recordingCost);
+    run("b2c", captureCost);
     run("b2h", streamIntoHeadless);
     run("b3", tenThousandDevices);
     run("b4", startUp);

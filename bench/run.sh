@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds optimised and prints every benchmark figure, each measured against
 # its baseline in this one run: the codec, then the console on the wire
-# (turnaround, a byte stream into the window and into the headless console,
-# ten thousand devices, start-up, pacing per device against the console's
-# own pause). The last line is one JSON object. Fails when a device got two
-# frames closer together than the pause.
+# (turnaround, a byte stream into the window, also with Protocol View
+# recorded to a file and with the traffic captured to a pcap file, and into
+# the headless console, ten thousand devices, start-up, pacing per device
+# against the console's own pause). The last line is one JSON object. Fails
+# when a device got two frames closer together than the pause.
 #   bench/run.sh [--quick]     --quick: small sizes, to check they still run
 set -euo pipefail
 cd "$(dirname "$0")/.."

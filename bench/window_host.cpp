@@ -1,7 +1,8 @@
 // The console window, shown (offscreen), listening, for the wire benchmarks
 // in bench_wire. It reports on standard output what only it can see:
 //   ready <steady ns>                 first turn of the event loop
-//   (--record FILE records Protocol View to FILE meanwhile)
+//   (--record FILE records Protocol View to FILE meanwhile, --capture FILE
+//   records the traffic to FILE as a pcap capture)
 //   received <bytes> <ms> <stall ms>  when --expect-bytes were logged: time
 //                                     from the first received byte, and the
 //                                     event loop's worst stall meanwhile
@@ -86,7 +87,7 @@ int main(int argc, char *argv[])
     SendPacing pacing = SendPacing::Global;
     int expectConnections = 0;
     bool startOnly = false;
-    QString recordPath;
+    QString recordPath, capturePath;
     for (int i = 1; i < argc; ++i) {
         const auto next = [&] { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString(); };
         if (!std::strcmp(argv[i], "--port"))
@@ -105,6 +106,8 @@ int main(int argc, char *argv[])
             expectAnswers = next().toLongLong();
         else if (!std::strcmp(argv[i], "--pacing"))
             pacing = sendPacingFromName(next()).value_or(SendPacing::Global);
+        else if (!std::strcmp(argv[i], "--capture"))
+            capturePath = next();
     }
     setFailureReporter([](const QString &message) { std::fprintf(stderr, "failure: %s\n", qPrintable(message)); });
 
@@ -127,6 +130,9 @@ int main(int argc, char *argv[])
     QString recordError;
     if (!recordPath.isEmpty() && !recorder.start(recordPath, &recordError))
         std::fprintf(stderr, "cannot record: %s\n", qPrintable(recordError));
+    // The traffic captured, as "Record Capture..." does.
+    if (!capturePath.isEmpty() && !form.session().startCapture(capturePath, &recordError))
+        std::fprintf(stderr, "cannot capture: %s\n", qPrintable(recordError));
 
     StallWatch stalls;
     QElapsedTimer sinceFirstByte;

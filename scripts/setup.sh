@@ -15,9 +15,9 @@ packages=(
   help2man                   # the manual pages, made from each program's --help
   lintian man-db             # the package test: Debian's package checker, the pages read as man reads them
   python3                    # the README's Python example, run as a test
-  libpcap-dev                # cardsim replay reads pcap captures with libpcap
-  tshark                     # the Wireshark dissector's tests run it in tshark
-  python3-scapy              # the capture tests write their pcap files with scapy
+  libpcap-dev                # cardsim replay reads and Record Capture writes pcap files
+  tshark                     # the dissector's tests and test_capture run it (capinfos comes with it)
+  python3-scapy              # the dissector and replay tests write their pcap files with scapy
 )
 
 missing=()

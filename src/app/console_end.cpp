@@ -51,6 +51,6 @@ void ConsoleEnd::end()
     if (m_ended)
         return;
     m_ended = true;
-    m_session.ServerSocket1->close();
+    m_session.stopListening();
     QCoreApplication::quit();
 }

@@ -40,7 +40,8 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                                                    "every framed send; device sends a device's frames at least 200 ms apart and serves "
                                                    "the others meanwhile, never blocking. The window takes it too."),
                                     QStringLiteral("global|device"), sendPacingName(SendPacing::Global));
-    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing});
+    const QCommandLineOption capture(QStringLiteral("capture"), QStringLiteral("Record the devices' traffic to FILE as a pcap capture, for Wireshark or tshark. Needs --headless."), QStringLiteral("FILE"));
+    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing, capture});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -63,7 +64,7 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     }
 
     HeadlessOptions options{parser.value(port), parser.value(approvedCard), !parser.isSet(noAutoApprove),
-                            parser.isSet(commands), parser.isSet(json), *chosenPacing};
+                            parser.isSet(commands), parser.isSet(json), *chosenPacing, parser.value(capture)};
     try {
         readPortField(options.port);
     } catch (const Failure &failure) {
@@ -74,5 +75,7 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                               .arg(approvedCardFieldLength)
                               .arg(options.approvedCard.size())
                               .arg(options.approvedCard));
+    if (parser.isSet(capture) && options.capture.isEmpty())
+        return usageError(QStringLiteral("--capture needs a file name"));
     return options;
 }

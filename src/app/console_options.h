@@ -17,6 +17,7 @@ struct HeadlessOptions {
     bool commands = false;  // read commands from standard input
     bool json = false;      // JSON Lines instead of text lines
     SendPacing pacing = SendPacing::Global;
+    QString capture;        // a pcap file to record the device traffic to; none when empty
 };
 
 // The window, with the one option it takes.

@@ -48,6 +48,18 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
         setFailureReporter({});
         return 1;
     }
+    // Before listening, so the capture holds every connection whole.
+    if (!options.capture.isEmpty()) {
+        QString error;
+        if (!session.startCapture(options.capture, &error)) {
+            output.writeError(QStringLiteral("Cannot record a capture to %1: %2").arg(options.capture, error));
+            setFailureReporter({});
+            return 1;
+        }
+        QObject::connect(&session, &ConsoleSession::captureFailed, [&output, &session](const QString &error) {
+            output.writeError(QStringLiteral("Recording the capture to %1 stopped: %2").arg(session.capturePath(), error));
+        });
+    }
     try {
         session.startListening();
     } catch (const Failure &failure) {

@@ -3,18 +3,13 @@
 #include "console_log.h"
 #include "line_record.h"
 #include "line_text.h"
+#include "recording_writer.h"
 #include "system_file.h"
 
 #include <QLocale>
 
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <cstdio>
-#include <deque>
-#include <mutex>
-#include <pthread.h>
-#include <thread>
 
 namespace {
 constexpr int recordFlushIntervalMs = 1000;
@@ -66,14 +61,19 @@ QString writtenUpTo(const RecordingProgress &progress)
 }
 }  // namespace
 
-// The writer thread and what it shares with the recorder. The thread holds it
-// too, so a writer the recorder stopped waiting for can finish the write it
-// is blocked in on its own, whatever became of the recorder.
-class LogRecorder::Writer {
+// The writer thread's part for a log: the file, the lines' text, and up to
+// which line the file is complete.
+class LogRecorder::Writer : public RecordingWriter {
 public:
     using Progress = RecordingProgress;
 
-    Writer(const QString &path, LogRecorder *recorder) : m_path(path), m_recorder(recorder) {}
+    Writer(const QString &path, LogRecorder *recorder)
+        : RecordingWriter(recorder, [recorder](const RecordingWriter *writer, const QString &reason) {
+              recorder->writerFailed(writer, reason);
+          }),
+          m_path(path)
+    {
+    }
 
     bool open(QString *error)
     {
@@ -83,91 +83,23 @@ public:
         return false;
     }
 
-    static void startThread(const std::shared_ptr<Writer> &writer)
-    {
-        writer->m_thread = std::thread([writer] { writer->run(); });
-    }
-
     void hand(std::string records, qsizetype lines, std::size_t bytes)
     {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_backlog += records.size();
+        RecordingWriter::hand(std::move(records), [this, lines, bytes] {
             m_progress.linesHanded += lines;
             m_progress.bytesUnwritten += bytes;
-            m_chunks.push_back(std::move(records));
-        }
-        m_wake.notify_one();
-    }
-
-    // Record bytes handed over and not yet written.
-    std::size_t backlog() const
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_backlog;
+        });
     }
 
     Progress progress() const
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_progress;
-    }
-
-    // Ends the writer, after writing everything handed over (writeAll) or
-    // after the piece under way. True when it ended within `wait`; otherwise
-    // it is left to end on its own and may still add lines to the file.
-    bool end(bool writeAll, std::chrono::milliseconds wait)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_recorder = nullptr;
-        m_stopping = true;
-        if (!writeAll)
-            m_abandoned = true;
-        m_wake.notify_one();
-        const bool ended = m_endedSignal.wait_for(lock, wait, [this] { return m_ended; });
-        if (!ended)
-            m_abandoned = true;
-        lock.unlock();
-        if (ended)
-            m_thread.join();
-        else
-            m_thread.detach();
-        return ended;
+        return locked([this] { return m_progress; });
     }
 
 private:
-    void run()
-    {
-        // A pipe whose reader left fails the write with EPIPE instead of
-        // ending the whole program.
-        sigset_t pipeSignal;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-
-        for (;;) {
-            std::string records;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || !m_chunks.empty(); });
-                if (m_abandoned || m_chunks.empty())
-                    break;
-                records = std::move(m_chunks.front());
-                m_chunks.pop_front();
-            }
-            if (!write(records))
-                break;
-        }
-        if (!m_file.commit() && !m_failed)
-            failed();
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_ended = true;
-        m_endedSignal.notify_all();
-    }
-
     // Turns records into text and writes them piece by piece; false when
     // writing failed or the writer was abandoned.
-    bool write(const std::string &records)
+    bool write(std::string &records) override
     {
         std::string piece;
         piece.reserve(writePieceBytes + (4 << 10));
@@ -185,20 +117,17 @@ private:
             lineBytes += line.bytes.size();
             if (piece.size() < writePieceBytes && at < records.size())
                 continue;
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_abandoned)
-                    return false;
-            }
+            if (!stillWanted())
+                return false;
             if (!m_file.write(piece))
-                return failed();
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_backlog -= recordBytes;
-            m_progress.linesWritten += lines;
-            m_progress.bytesUnwritten -= lineBytes;
-            m_progress.lastTimeMs = lastTimeMs;
-            const std::size_t lastText = piece.find('\t', lastStart) + 1;  // after the time
-            m_progress.lastText.assign(piece, lastText, piece.size() - lastText - 1);
+                return failed(m_file.error());
+            written(recordBytes, [&] {
+                m_progress.linesWritten += lines;
+                m_progress.bytesUnwritten -= lineBytes;
+                m_progress.lastTimeMs = lastTimeMs;
+                const std::size_t lastText = piece.find('\t', lastStart) + 1;  // after the time
+                m_progress.lastText.assign(piece, lastText, piece.size() - lastText - 1);
+            });
             piece.clear();
             lines = 0;
             recordBytes = lineBytes = 0;
@@ -206,34 +135,16 @@ private:
         return true;
     }
 
-    bool failed()
+    void finish(bool afterFailure) override
     {
-        m_failed = true;
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_recorder) {
-            QMetaObject::invokeMethod(m_recorder, [recorder = m_recorder, writer = this, error = m_file.error()] {
-                recorder->writerFailed(writer, error);
-            }, Qt::QueuedConnection);
-        }
-        return false;
+        if (!m_file.commit() && !afterFailure)
+            failed(m_file.error());
     }
 
     const QString m_path;
-    SystemFile m_file;      // the writer thread's own once it runs
-    LineTimeText m_time;    // the writer thread's own
-    bool m_failed = false;  // the writer thread's own
-    std::thread m_thread;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_endedSignal;
-    // Guarded by m_mutex:
-    LogRecorder *m_recorder;  // cleared when the recorder lets the writer go
-    std::deque<std::string> m_chunks;
-    std::size_t m_backlog = 0;
-    Progress m_progress;
-    bool m_stopping = false;
-    bool m_abandoned = false;
-    bool m_ended = false;
+    SystemFile m_file;    // the writer thread's own once it runs
+    LineTimeText m_time;  // the writer thread's own
+    Progress m_progress;  // guarded by the lock (locked())
 };
 
 LogRecorder::LogRecorder(ConsoleLog &log, QObject *parent) : QObject(parent)
@@ -267,7 +178,7 @@ bool LogRecorder::start(const QString &path, QString *error)
             *error = reason;
         return false;
     }
-    Writer::startThread(writer);
+    RecordingWriter::startThread(writer);
     m_writer = std::move(writer);
     m_path = path;
     m_flushTimer.start();
@@ -318,10 +229,8 @@ void LogRecorder::handOver()
 {
     if (m_pending.empty())
         return;
-    std::string next;
-    next.reserve(recordHandOverBytes + (4 << 10));
-    m_writer->hand(std::exchange(m_pending, std::move(next)), std::exchange(m_pendingLines, 0),
-                   std::exchange(m_pendingBytes, 0));
+    m_writer->hand(std::exchange(m_pending, m_writer->spareBuffer(recordHandOverBytes + (4 << 10))),
+                   std::exchange(m_pendingLines, 0), std::exchange(m_pendingBytes, 0));
 }
 
 // The file takes lines more slowly than the log gets them: rather than hold
@@ -343,7 +252,7 @@ void LogRecorder::stopOverflowing()
     tellLater(reason);
 }
 
-void LogRecorder::writerFailed(const Writer *writer, const QString &error)
+void LogRecorder::writerFailed(const RecordingWriter *writer, const QString &error)
 {
     if (writer != m_writer.get())
         return;  // a writer already let go

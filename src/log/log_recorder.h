@@ -11,6 +11,7 @@
 #include <string>
 
 class ConsoleLog;
+class RecordingWriter;
 
 // Appends every line the console adds to a log, with its time, to a file:
 // written at least once a second and when recording stops. A write error
@@ -54,7 +55,7 @@ private:
     void handOver();
     void end(Ending ending);
     void stopOverflowing();
-    void writerFailed(const Writer *writer, const QString &error);
+    void writerFailed(const RecordingWriter *writer, const QString &error);
     void tellLater(const QString &error);
 
     QString m_path;

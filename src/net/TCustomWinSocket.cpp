@@ -5,6 +5,7 @@
 #include "socket_failure.h"
 
 #include <cerrno>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,6 +54,20 @@ void TCustomWinSocket::drop(ServerKey)
 QString TCustomWinSocket::peerAddress() const
 {
     return isConnected() ? m_listing.peerAddress : QString();
+}
+
+std::optional<TCustomWinSocket::Endpoints> TCustomWinSocket::endpoints() const
+{
+    if (!isConnected())
+        return std::nullopt;
+    sockaddr_in peer = {}, local = {};
+    socklen_t peerLength = sizeof peer, localLength = sizeof local;
+    if (::getpeername(m_fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0
+        || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0 || peer.sin_family != AF_INET
+        || local.sin_family != AF_INET)
+        return std::nullopt;
+    return Endpoints{ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port), ntohl(local.sin_addr.s_addr),
+                     ntohs(local.sin_port)};
 }
 
 int TCustomWinSocket::bytesWaiting() const

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class TServerSocket;
 
@@ -44,6 +45,15 @@ public:
     // empty once the connection is closed.
     QString peerAddress() const;
     bool isConnected() const { return m_fd >= 0; }
+    // Both ends as the system has them (IPv4 addresses in host order), for
+    // a capture of the connection; none once it is closed.
+    struct Endpoints {
+        std::uint32_t peerAddress = 0;
+        std::uint16_t peerPort = 0;
+        std::uint32_t localAddress = 0;
+        std::uint16_t localPort = 0;
+    };
+    std::optional<Endpoints> endpoints() const;
     // Its position in the connection list; -1 once released.
     int listPosition() const { return m_listing.position; }
 

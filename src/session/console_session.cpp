@@ -9,6 +9,7 @@
 #include "log_lines.h"
 #include "number_field.h"
 #include "pending_events.h"
+#include "session_capture.h"
 
 #include <QTimer>
 
@@ -31,10 +32,46 @@ ConsoleSession::ConsoleSession(SendPacing pacing, QObject *parent)
     Timer1->start(refreshIntervalMs);
     if (pacing == SendPacing::Device)
         m_devicePacing = std::make_unique<DevicePacing>(
-            *m_protocolView, [this](int position) { TargetIndex = position; }, this);
+            *m_protocolView, [this](int position) { TargetIndex = position; },
+            [this](TCustomWinSocket &connection, std::string_view bytes) {
+                if (isCapturing())
+                    m_capture->sent(&connection, bytes);
+            },
+            this);
 }
 
-ConsoleSession::~ConsoleSession() = default;
+// Connections still open end in the capture as the program's exit closes
+// them, and the file is written out.
+ConsoleSession::~ConsoleSession()
+{
+    if (m_capture)
+        m_capture->listenerClosing();
+}
+
+bool ConsoleSession::startCapture(const QString &path, QString *error)
+{
+    if (!m_capture) {
+        m_capture = std::make_unique<SessionCapture>();
+        connect(&m_capture->recorder(), &PcapRecorder::failed, this, &ConsoleSession::captureFailed);
+    }
+    return m_capture->start(path, error);
+}
+
+void ConsoleSession::stopCapture()
+{
+    if (m_capture)
+        m_capture->stop();
+}
+
+bool ConsoleSession::isCapturing() const
+{
+    return m_capture && m_capture->isRecording();
+}
+
+QString ConsoleSession::capturePath() const
+{
+    return m_capture ? m_capture->recorder().path() : QString();
+}
 
 int ConsoleSession::framesHeld() const
 {
@@ -70,6 +107,8 @@ void ConsoleSession::startListening()
 
 void ConsoleSession::stopListening()
 {
+    if (isCapturing())
+        m_capture->listenerClosing();
     ServerSocket1->close();
 }
 
@@ -80,11 +119,15 @@ void ConsoleSession::ServerSocket1Listen()
 
 void ConsoleSession::ServerSocket1ClientConnect(TCustomWinSocket *Socket)
 {
+    if (isCapturing())
+        m_capture->connected(Socket);
     m_protocolView->appendLine(LogLines::clientConnected(Socket->peerAddress()));
 }
 
 void ConsoleSession::ServerSocket1ClientDisconnect(TCustomWinSocket *Socket)
 {
+    if (isCapturing())
+        m_capture->disconnected(Socket);
     m_protocolView->appendLine(LogLines::clientDisconnected());
     if (m_devicePacing)
         m_devicePacing->connectionClosed(*Socket);
@@ -100,6 +143,8 @@ void ConsoleSession::ServerSocket1ClientRead(TCustomWinSocket *Socket)
     const QString peerAddress = Socket->peerAddress();
     const int senderIndex = findSenderIndex(peerAddress);
     const std::string_view bytes(buffer.data(), std::size_t(received));
+    if (isCapturing())
+        m_capture->received(Socket, bytes);
     m_protocolView->appendFrame(LogLineKind::Received, bytes, {peerAddress, Socket->listPosition()});
     handleCardReport(bytes, peerAddress, senderIndex);
 }
@@ -113,9 +158,14 @@ int ConsoleSession::findSenderIndex(const QString &peerAddress) const
 
 void ConsoleSession::ServerSocket1ClientError(TCustomWinSocket *Socket, TErrorEvent, int &ErrorCode)
 {
+    // Before anything here can fail: the connection may close without us.
+    if (isCapturing())
+        m_capture->failing(Socket, ErrorCode);
     m_protocolView->appendLine(LogLines::clientError(clientListEntryAt(TargetIndex)));
     letPendingEventsRun();
     ErrorCode = 0;
+    if (isCapturing())
+        m_capture->closing(Socket);
     Socket->close();
 }
 
@@ -193,7 +243,10 @@ void ConsoleSession::requestRetry()
 void ConsoleSession::sendFreeText()
 {
     const int position = readIntegerField(field(OperatorField::Index));
-    ServerSocket1->connectionAt(position)->send(inKoreanCodePage(field(OperatorField::FreeText)));
+    TCustomWinSocket *connection = ServerSocket1->connectionAt(position);
+    const QByteArray text = inKoreanCodePage(field(OperatorField::FreeText));
+    if (connection->send(text) && isCapturing())
+        m_capture->sent(connection, std::string_view(text.constData(), std::size_t(text.size())));
 }
 
 // A frame of the developer's own goes the framed commands' way, so the log,
@@ -223,6 +276,8 @@ void ConsoleSession::sendAndLog(const Frame &frame)
     // Taken before sending: a failed send closes the connection.
     const LineOrigin origin{connection->peerAddress(), TargetIndex};
     const bool mayReachDevice = connection->send(frame);
+    if (mayReachDevice && isCapturing())
+        m_capture->sent(connection, std::string_view(frame.data(), frame.size()));
     m_protocolView->appendFrame(LogLineKind::Sent, frame, origin);
     // The pause paces what a device receives. A frame that went nowhere (the
     // connection was gone, or the system refused it and tore it down) has

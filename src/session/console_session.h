@@ -25,6 +25,7 @@
 class ConsoleLog;
 class DevicePacing;
 class QTimer;
+class SessionCapture;
 struct CardReport;
 enum class CardReply;
 
@@ -78,6 +79,15 @@ public:
     void sendFrame(const QString &position, const Frame &frame);
     void refreshClientList(); // the timer's tick
 
+    // Record Capture: every device connection's traffic, as the console read
+    // and sent it, to a new pcap file. False with the reason when the file
+    // cannot be made; a capture that stops on its own says why in
+    // captureFailed.
+    bool startCapture(const QString &path, QString *error);
+    void stopCapture();
+    bool isCapturing() const;
+    QString capturePath() const;
+
     // The socket events.
     void ServerSocket1Listen();
     void ServerSocket1ClientConnect(TCustomWinSocket *Socket);
@@ -91,6 +101,7 @@ signals:
     // A refresh changed these positions of the client list (appended ones
     // included, in order); entries past shownConnectionCount() went away.
     void clientListRefreshed(const QList<int> &changedPositions);
+    void captureFailed(const QString &error);
 
 private:
     void wireSocketEvents();
@@ -117,4 +128,5 @@ private:
     QStringList m_shownClientEntries;
     // Set when pacing per device; the designed pause otherwise.
     std::unique_ptr<DevicePacing> m_devicePacing;
+    std::unique_ptr<SessionCapture> m_capture;  // made when a capture first starts
 };

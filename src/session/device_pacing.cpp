@@ -25,8 +25,9 @@ Failure deviceQueueFull(const QString &peerAddress)
 
 }  // namespace
 
-DevicePacing::DevicePacing(ConsoleLog &protocolView, std::function<void(int)> addressed, QObject *context)
-    : m_protocolView(protocolView), m_addressed(std::move(addressed)),
+DevicePacing::DevicePacing(ConsoleLog &protocolView, std::function<void(int)> addressed, Reached reached,
+                           QObject *context)
+    : m_protocolView(protocolView), m_addressed(std::move(addressed)), m_reached(std::move(reached)),
       m_queue(
           framesHeldPerDevice,
           [this](TCustomWinSocket &connection, const QByteArray &bytes, bool held) { release(connection, bytes, held); },
@@ -55,6 +56,8 @@ void DevicePacing::release(TCustomWinSocket &connection, const QByteArray &bytes
     const LineOrigin origin{connection.peerAddress(), connection.listPosition()};
     if (held)
         m_addressed(origin.position);
-    connection.send(bytes);
-    m_protocolView.appendFrame(LogLineKind::Sent, std::string_view(bytes.constData(), std::size_t(bytes.size())), origin);
+    const std::string_view sent(bytes.constData(), std::size_t(bytes.size()));
+    if (connection.send(bytes))
+        m_reached(connection, sent);
+    m_protocolView.appendFrame(LogLineKind::Sent, sent, origin);
 }

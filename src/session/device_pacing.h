@@ -11,6 +11,7 @@
 #include "outgoing_queue.h"
 
 #include <functional>
+#include <string_view>
 
 class ConsoleLog;
 class TCustomWinSocket;
@@ -23,7 +24,11 @@ public:
     // before the frame goes out: a failed send is then reported as one sent
     // at once to that position would be. Dropped frames are reported on a
     // later turn, unless `context` is gone by then.
-    DevicePacing(ConsoleLog &protocolView, std::function<void(int position)> addressed, QObject *context);
+    // `reached` hears of each frame the system took for its device, as it
+    // goes out (a capture records it then).
+    using Reached = std::function<void(TCustomWinSocket &connection, std::string_view bytes)>;
+    DevicePacing(ConsoleLog &protocolView, std::function<void(int position)> addressed, Reached reached,
+                 QObject *context);
 
     // Sends and logs the frame now, or holds it for its device's pause.
     // Throws Failure when the device already has framesHeldPerDevice held;
@@ -38,5 +43,6 @@ private:
 
     ConsoleLog &m_protocolView;
     std::function<void(int)> m_addressed;
+    Reached m_reached;
     OutgoingQueue m_queue;
 };

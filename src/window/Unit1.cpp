@@ -2,6 +2,7 @@
 
 #include "ui_Unit1.h"
 
+#include "capture_menu.h"
 #include "event_dispatch.h"
 #include "host_address.h"
 #include "log_file_menu.h"
@@ -39,6 +40,7 @@ TForm1::TForm1(SendPacing pacing, QWidget *parent)
     ui->Memo1->setLog(m_session->protocolView());
     ui->Memo2->setLog(m_session->cardLog());
     new LogFileMenu(*ui->Memo1, this);
+    new CaptureMenu(*ui->Memo1, *m_session, this);
     new LogFileMenu(*ui->Memo2, this);
     SendFrameDialog::addMenuItem(*ui->Memo1, *m_session, this);
     adaptFieldsToThisPlatform();

@@ -1,0 +1,276 @@
+#include "pcap_recorder.h"
+
+#include "recording_writer.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <pcap/pcap.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr int recordFlushIntervalMs = 1000;
+constexpr std::size_t recordHandOverBytes = 256 << 10;
+// Large enough for the largest IPv4 packet, so no packet is cut short.
+constexpr int snapshotLength = 65535;
+
+// A packet as the recorder keeps it until the writer takes it: its time,
+// its size, then the packet without its checksums.
+struct RecordHead {
+    std::int64_t timeUs;
+    std::uint32_t size;
+};
+constexpr std::size_t recordHeadBytes = sizeof(std::int64_t) + sizeof(std::uint32_t);
+
+QString withDigitGroups(qint64 number) { return QLocale(QLocale::English).toString(number); }
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+struct CaptureProgress {
+    qint64 packetsHanded = 0;
+    qint64 packetsWritten = 0;
+};
+
+// "the first 1,234 packets" of the capture, or none of them.
+QString writtenUpTo(const CaptureProgress &progress)
+{
+    if (progress.packetsWritten == 0)
+        return QObject::tr("no packet of this capture");
+    return QObject::tr("the first %1 packets of this capture").arg(withDigitGroups(progress.packetsWritten));
+}
+}  // namespace
+
+// The writer thread's part for a capture: the pcap file, the checksums, and
+// how many packets reached the file.
+class PcapRecorder::Writer : public RecordingWriter {
+public:
+    using Progress = CaptureProgress;
+
+    explicit Writer(PcapRecorder *recorder)
+        : RecordingWriter(recorder, [recorder](const RecordingWriter *writer, const QString &reason) {
+              recorder->writerFailed(writer, reason);
+          })
+    {
+    }
+    ~Writer() override
+    {
+        if (m_dumper)
+            pcap_dump_close(m_dumper);
+        if (m_pcap)
+            pcap_close(m_pcap);
+    }
+
+    // A new file with the pcap file header, written through at once: a
+    // file that cannot take even that is refused here, not a moment later.
+    bool open(const QString &path, QString *error)
+    {
+        std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+        if (!file) {
+            *error = systemReason(errno);
+            return false;
+        }
+        m_pcap = pcap_open_dead_with_tstamp_precision(DLT_RAW, snapshotLength, PCAP_TSTAMP_PRECISION_MICRO);
+        m_dumper = m_pcap ? pcap_dump_fopen(m_pcap, file) : nullptr;
+        if (!m_dumper) {
+            *error = m_pcap ? QString::fromLocal8Bit(pcap_geterr(m_pcap)) : QObject::tr("libpcap cannot write raw IPv4");
+            std::fclose(file);
+            return false;
+        }
+        if (pcap_dump_flush(m_dumper) != 0) {
+            *error = systemReason(errno);
+            return false;
+        }
+        return true;
+    }
+
+    void hand(std::string records, std::int64_t packets)
+    {
+        RecordingWriter::hand(std::move(records), [this, packets] { m_progress.packetsHanded += packets; });
+    }
+
+    Progress progress() const
+    {
+        return locked([this] { return m_progress; });
+    }
+
+private:
+    // Checks and writes a chunk's packets, then flushes them to the file, so
+    // that after each chunk the file holds whole packets only.
+    bool write(std::string &records) override
+    {
+        qint64 packets = 0;
+        for (std::size_t at = 0; at < records.size();) {
+            RecordHead head;
+            std::memcpy(&head.timeUs, records.data() + at, sizeof head.timeUs);
+            std::memcpy(&head.size, records.data() + at + sizeof head.timeUs, sizeof head.size);
+            char *packet = records.data() + at + recordHeadBytes;
+            TcpPacket::completeChecksums(packet, head.size);
+            pcap_pkthdr header = {};
+            header.ts.tv_sec = time_t(head.timeUs / 1000000);
+            header.ts.tv_usec = suseconds_t(head.timeUs % 1000000);
+            header.caplen = header.len = head.size;
+            pcap_dump(reinterpret_cast<u_char *>(m_dumper), &header, reinterpret_cast<const u_char *>(packet));
+            // pcap_dump tells nothing of its writes: a write the stream
+            // made on its own as its buffer filled failed here if at all, and
+            // errno still holds why.
+            if (std::ferror(pcap_dump_file(m_dumper)))
+                return failed(systemReason(errno));
+            at += recordHeadBytes + head.size;
+            ++packets;
+        }
+        if (pcap_dump_flush(m_dumper) != 0)
+            return failed(systemReason(errno));
+        written(records.size(), [this, packets] { m_progress.packetsWritten += packets; });
+        return true;
+    }
+
+    void finish(bool afterFailure) override
+    {
+        if (afterFailure)
+            return;  // closed with the writer
+        const bool flushed = pcap_dump_flush(m_dumper) == 0 && !std::ferror(pcap_dump_file(m_dumper));
+        const int error = errno;
+        pcap_dump_close(m_dumper);
+        m_dumper = nullptr;
+        if (!flushed)
+            failed(systemReason(error));
+    }
+
+    pcap_t *m_pcap = nullptr;
+    pcap_dumper_t *m_dumper = nullptr;  // the writer thread's own once it runs
+    Progress m_progress;                // guarded by the lock (locked())
+};
+
+PcapRecorder::PcapRecorder(QObject *parent) : QObject(parent)
+{
+    m_flushTimer.setInterval(recordFlushIntervalMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &PcapRecorder::flush);
+}
+
+PcapRecorder::~PcapRecorder()
+{
+    end(Ending::ProgramEnd);
+}
+
+bool PcapRecorder::start(const QString &path, QString *error)
+{
+    stop();
+    auto writer = std::make_shared<Writer>(this);
+    QString reason;
+    if (!writer->open(path, &reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    RecordingWriter::startThread(writer);
+    m_writer = std::move(writer);
+    m_path = path;
+    m_pending.reserve(recordHandOverBytes + (4 << 10));
+    m_flushTimer.start();
+    return true;
+}
+
+void PcapRecorder::stop()
+{
+    end(Ending::Stopped);
+}
+
+void PcapRecorder::write(std::int64_t timeUs, const TcpSegment &segment, std::string_view payload)
+{
+    if (!m_writer)
+        return;
+    const std::uint32_t size = std::uint32_t(TcpPacket::headerBytes + payload.size());
+    const std::size_t start = m_pending.size();
+    m_pending.resize(start + recordHeadBytes);
+    std::memcpy(m_pending.data() + start, &timeUs, sizeof timeUs);
+    std::memcpy(m_pending.data() + start + sizeof timeUs, &size, sizeof size);
+    TcpPacket::appendUnchecked(m_pending, segment, payload);
+    ++m_pendingPackets;
+    // Handed over in pieces of a fixed size under a stream, so the receive
+    // path never grows (and faults in) a large buffer.
+    if (m_pending.size() >= recordHandOverBytes)
+        flush();
+}
+
+void PcapRecorder::end(Ending ending)
+{
+    if (!m_writer)
+        return;
+    // The last packets go over whatever waits: the wait below bounds them.
+    handOver();
+    m_flushTimer.stop();
+    const std::shared_ptr<Writer> writer = std::move(m_writer);
+    if (writer->end(true, std::chrono::milliseconds(endWaitMs)))
+        return;
+    const Writer::Progress progress = writer->progress();
+    const QString untold = tr("%1 of its %2 packets were not written within %3 s; the file holds %4, "
+                              "and may end in part of a packet after them.")
+                               .arg(withDigitGroups(progress.packetsHanded - progress.packetsWritten),
+                                    withDigitGroups(progress.packetsHanded), QString::number(endWaitMs / 1000),
+                                    writtenUpTo(progress));
+    if (ending == Ending::Stopped) {
+        tellLater(untold);
+        return;
+    }
+    const QByteArray line = (QStringLiteral("cardconsole: capture to %1: ").arg(m_path) + untold + u'\n').toUtf8();
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+void PcapRecorder::flush()
+{
+    if (!m_writer || m_pending.empty())
+        return;
+    if (m_writer->backlog() + m_pending.size() > backlogLimit)
+        stopOverflowing();
+    else
+        handOver();
+}
+
+void PcapRecorder::handOver()
+{
+    if (m_pending.empty())
+        return;
+    m_writer->hand(std::exchange(m_pending, m_writer->spareBuffer(recordHandOverBytes + (4 << 10))),
+                   std::exchange(m_pendingPackets, 0));
+}
+
+// The file takes packets more slowly than the console reads and sends them:
+// rather than hold ever more of them, the capture stops with what the file
+// holds.
+void PcapRecorder::stopOverflowing()
+{
+    const std::size_t waiting = m_writer->backlog() + m_pending.size();
+    m_pending.clear();
+    m_pendingPackets = 0;
+    m_flushTimer.stop();
+    const std::shared_ptr<Writer> writer = std::move(m_writer);
+    const bool ended = writer->end(false, std::chrono::milliseconds(endWaitMs));
+    const Writer::Progress progress = writer->progress();
+    QString reason = tr("the file takes packets more slowly than the console reads and sends them, and %1 MB of "
+                        "packets were waiting for it. It holds %2")
+                         .arg(QString::number(double(waiting) / (1 << 20), 'f', 1), writtenUpTo(progress));
+    reason += ended ? tr("; later packets are not in it.") : tr("; a write of later packets was still under way.");
+    tellLater(reason);
+}
+
+void PcapRecorder::writerFailed(const RecordingWriter *writer, const QString &error)
+{
+    if (writer != m_writer.get())
+        return;  // a writer already let go
+    m_pending.clear();
+    m_pendingPackets = 0;
+    stop();
+    emit failed(error);
+}
+
+// Told from the event loop: the capture may end deep in a handler, where a
+// message box must not open.
+void PcapRecorder::tellLater(const QString &error)
+{
+    QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,127 @@
+#include "recording_writer.h"
+
+#include <csignal>
+#include <pthread.h>
+
+namespace {
+// Buffers kept for reuse: enough for the writer to keep pace.
+constexpr std::size_t keptSpares = 4;
+}  // namespace
+
+RecordingWriter::RecordingWriter(QObject *owner, FailureNotice notice) : m_owner(owner), m_notice(std::move(notice)) {}
+
+RecordingWriter::~RecordingWriter() = default;
+
+void RecordingWriter::startThread(const std::shared_ptr<RecordingWriter> &writer)
+{
+    writer->m_thread = std::thread([writer] { writer->run(); });
+}
+
+void RecordingWriter::hand(std::string chunk, const std::function<void()> &count)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_backlog += chunk.size();
+        if (count)
+            count();
+        m_chunks.push_back(std::move(chunk));
+    }
+    m_wake.notify_one();
+}
+
+std::size_t RecordingWriter::backlog() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_backlog;
+}
+
+std::string RecordingWriter::spareBuffer(std::size_t capacity)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_spares.empty()) {
+            std::string spare = std::move(m_spares.back());
+            m_spares.pop_back();
+            return spare;
+        }
+    }
+    std::string fresh;
+    fresh.reserve(capacity);
+    return fresh;
+}
+
+bool RecordingWriter::end(bool writeAll, std::chrono::milliseconds wait)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_owner = nullptr;
+    m_stopping = true;
+    if (!writeAll)
+        m_abandoned = true;
+    m_wake.notify_one();
+    const bool ended = m_endedSignal.wait_for(lock, wait, [this] { return m_ended; });
+    if (!ended)
+        m_abandoned = true;
+    lock.unlock();
+    if (ended)
+        m_thread.join();
+    else
+        m_thread.detach();
+    return ended;
+}
+
+bool RecordingWriter::stillWanted() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_abandoned;
+}
+
+void RecordingWriter::written(std::size_t bytes, const std::function<void()> &count)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_backlog -= bytes;
+    if (count)
+        count();
+}
+
+bool RecordingWriter::failed(const QString &reason)
+{
+    m_failed = true;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_owner) {
+        QMetaObject::invokeMethod(m_owner, [notice = m_notice, writer = this, reason] { notice(writer, reason); },
+                                  Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void RecordingWriter::run()
+{
+    // A pipe whose reader left fails the write with EPIPE instead of ending
+    // the whole program.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
+    for (;;) {
+        std::string chunk;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_chunks.empty(); });
+            if (m_abandoned || m_chunks.empty())
+                break;
+            chunk = std::move(m_chunks.front());
+            m_chunks.pop_front();
+        }
+        if (!write(chunk))
+            break;
+        chunk.clear();
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_spares.size() < keptSpares)
+            m_spares.push_back(std::move(chunk));
+    }
+    finish(m_failed);
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended = true;
+    m_endedSignal.notify_all();
+}

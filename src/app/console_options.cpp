@@ -33,7 +33,8 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on, 1 to 65535 (%1). Needs --headless.").arg(defaultPort), QStringLiteral("N"), defaultPort);
     const QCommandLineOption approvedCard(QStringLiteral("approved-card"), QStringLiteral("Card number that is approved, at most %1 characters. Needs --headless.").arg(approvedCardFieldLength), QStringLiteral("TEXT"));
     const QCommandLineOption noAutoApprove(QStringLiteral("no-auto-approve"), QStringLiteral("Log card reports without answering them. Needs --headless."));
-    const QCommandLineOption commands(QStringLiteral("commands"), QStringLiteral("Read commands from standard input, one a line (see the README): poll, ok, error, version, retry, send, clear, list, approved, auto, quit. Needs --headless."));
+    const QCommandLineOption commands(QStringLiteral("commands"), QStringLiteral("Read commands from standard input, one a line, as the README and cardconsole(1) list them; a "
+                                                                                     "line it does not take names them all. Needs --headless."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write JSON Lines: one object a line, failures as objects with \"error\". Needs --headless."));
     const QCommandLineOption pacing(QStringLiteral("pacing"),
                                     QStringLiteral("How framed sends are paced: global (the default) pauses the whole console 200 ms after "

@@ -180,6 +180,7 @@ private slots:
     void findWalksTheMatchesAndHolds_data();
     void findWalksTheMatchesAndHolds();
     void findBarKeys();
+    void matchesPaintedOnScreen();
     void filterShowsThePlainScansLines_data();
     void filterShowsThePlainScansLines();
     void deviceFilterOnLoopbackDevices();
@@ -230,12 +231,17 @@ void TestLogAnalysis::findCountsAsAPlainScan()
     view.findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"))->setText(query);
     QVERIFY(waitForScans(view));
     QCOMPARE(view.findResults().count(), byHand);
-    // Line by line: the places the view would paint are the plain scan's.
+    // Line by line: the places the walk counts and the view paints are the
+    // plain scan's.
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::vector<std::pair<qsizetype, qsizetype>> places;
-        for (const TextSpan &span : matchSpans(parseLineQuery(query), view.store().at(qsizetype(i))))
-            places.emplace_back(span.start, span.length);
-        QCOMPARE(places, placesByHand(query, lines[i]));
+        const LogLine stored = view.store().at(qsizetype(i));
+        std::vector<std::pair<qsizetype, qsizetype>> counted, painted;
+        for (const TextSpan &span : matchSpans(parseLineQuery(query), stored))
+            counted.emplace_back(span.start, span.length);
+        for (const TextSpan &span : matchSpans(parseLineQuery(query), stored, shownByHand(lines[i])))
+            painted.emplace_back(span.start, span.length);
+        QCOMPARE(counted, placesByHand(query, lines[i]));
+        QCOMPARE(painted, counted);
     }
     QCOMPARE(view.findBar()->status(), byHand == 0 ? QStringLiteral("No matches")
                                        : byHand == 1 ? QStringLiteral("1 match")
@@ -307,6 +313,38 @@ void TestLogAnalysis::findBarKeys()
     QTest::keyClick(edit, Qt::Key_Escape);
     QVERIFY(!view.findBar()->isVisible());
     QVERIFY(!view.findResults().active());
+}
+
+// The matches on screen are painted in their yellow, and nothing is once the
+// bar is closed.
+void TestLogAnalysis::matchesPaintedOnScreen()
+{
+    LogView view;
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    fill(view, fixedLines());
+    const auto yellowPixels = [&] {
+        const QImage image = view.viewport()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) == QColor(0xFF, 0xE0, 0x60) ? 1 : 0;
+        }
+        return count;
+    };
+    QCOMPARE(yellowPixels(), 0);
+    view.openFind();
+    view.findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"))->setText(QStringLiteral("0210"));
+    QVERIFY(waitForScans(view));
+    QVERIFY(yellowPixels() > 0);
+    view.findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"))->setText(QStringLiteral("zzz"));
+    QVERIFY(waitForScans(view));
+    QCOMPARE(yellowPixels(), 0);
+    view.findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"))->setText(QStringLiteral("0210"));
+    QVERIFY(waitForScans(view));
+    view.closeFind();
+    QCOMPARE(yellowPixels(), 0);
 }
 
 void TestLogAnalysis::filterShowsThePlainScansLines_data()

@@ -5,9 +5,21 @@
 
 #include <algorithm>
 
+namespace {
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+}  // namespace
+
 LineQuery parseLineQuery(const QString &typed)
 {
-    LineQuery query{typed, {}};
+    LineQuery query{typed, {}, {}, false};
+    query.ascii = std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (query.ascii) {
+        query.asciiLower = typed.toStdString();
+        std::transform(query.asciiLower.begin(), query.asciiLower.end(), query.asciiLower.begin(), asciiLower);
+    }
     const QByteArray latin = typed.trimmed().toLatin1();
     // Only plain ASCII can name bytes; toLatin1 turns anything else into '?'.
     if (!latin.isEmpty() && QString::fromLatin1(latin) == typed.trimmed()) {
@@ -44,14 +56,25 @@ void addByteMatches(std::vector<TextSpan> &spans, const std::string &bytes, cons
     }
 }
 
-}  // namespace
-
-std::vector<TextSpan> matchSpans(const LineQuery &query, const LogLine &line, QStringView shown)
+// A frame's text in lower case, written into `out`: ASCII, one character
+// per byte of text.
+void lowerFrameText(std::string &out, const LogLine &line)
 {
-    std::vector<TextSpan> spans;
-    if (query.isEmpty())
-        return spans;
-    addTextMatches(spans, query.text, shown);
+    const std::string_view prefix = framePrefix(line.kind);
+    out.assign(prefix);
+    out.resize(prefix.size() + 3 * line.bytes.size());
+    writeHexDumpText(line.bytes, out.data() + prefix.size());
+    std::transform(out.begin(), out.end(), out.begin(), asciiLower);
+}
+
+void addAsciiMatches(std::vector<TextSpan> &spans, const std::string &wanted, const std::string &text)
+{
+    for (std::size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + wanted.size()))
+        spans.push_back({qsizetype(at), qsizetype(wanted.size())});
+}
+
+std::vector<TextSpan> withByteMatches(std::vector<TextSpan> spans, const LineQuery &query, const LogLine &line)
+{
     if (query.bytes.empty() || !line.isFrame())
         return spans;
     const std::size_t textMatches = spans.size();
@@ -69,9 +92,28 @@ std::vector<TextSpan> matchSpans(const LineQuery &query, const LogLine &line, QS
     return kept;
 }
 
+}  // namespace
+
+std::vector<TextSpan> matchSpans(const LineQuery &query, const LogLine &line, QStringView shown)
+{
+    std::vector<TextSpan> spans;
+    if (query.isEmpty())
+        return spans;
+    addTextMatches(spans, query.text, shown);
+    return withByteMatches(std::move(spans), query, line);
+}
+
 std::vector<TextSpan> matchSpans(const LineQuery &query, const LogLine &line)
 {
     if (query.isEmpty())
         return {};
-    return matchSpans(query, line, shownText(line));
+    if (!line.isFrame() || !query.ascii)
+        return matchSpans(query, line, shownText(line));
+    // A walk over a long log asks this of every line: the text goes into
+    // one buffer kept per thread, not into a new QString each time.
+    thread_local std::string text;
+    lowerFrameText(text, line);
+    std::vector<TextSpan> spans;
+    addAsciiMatches(spans, query.asciiLower, text);
+    return withByteMatches(std::move(spans), query, line);
 }

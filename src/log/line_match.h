@@ -17,6 +17,10 @@
 struct LineQuery {
     QString text;       // as typed
     std::string bytes;  // the bytes a hex query names; empty when it names none
+    // The text in lower case when it is plain ASCII, for frames, whose text
+    // is ASCII and need not become a QString to be searched.
+    std::string asciiLower;
+    bool ascii = false;
 
     bool isEmpty() const { return text.isEmpty(); }
 };
@@ -33,6 +37,6 @@ struct TextSpan {
 // The places a line shows the query, leftmost first and never overlapping:
 // where a text match and a byte match overlap, the one starting first wins.
 // `shown` is the line's shown text (shownText(line)), passed in by callers
-// that have it already.
+// that have it already; without it a frame is searched as bytes and ASCII.
 std::vector<TextSpan> matchSpans(const LineQuery &query, const LogLine &line, QStringView shown);
 std::vector<TextSpan> matchSpans(const LineQuery &query, const LogLine &line);

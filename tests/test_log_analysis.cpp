@@ -186,6 +186,7 @@ private slots:
     void deviceFilterOnLoopbackDevices();
     void streamKeepsFilterAndCountRight();
     void filteredViewIsReadOnly();
+    void showAllKeepsTheHeldLine();
     void saveShownLines();
     void longScanLetsTheLoopRun();
     void untouchedViewIsTheDesignedOne();
@@ -513,6 +514,28 @@ void TestLogAnalysis::filteredViewIsReadOnly()
     QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(&view, QStringLiteral("typed"));
     QCOMPARE(view.store().textAt(view.store().size() - 1), QStringLiteral("typed"));
+}
+
+// A match moved to in a filtered view holds it; Show All keeps the caret on
+// that log line, the view still held.
+void TestLogAnalysis::showAllKeepsTheHeldLine()
+{
+    LogView view;
+    view.resize(600, 300);
+    view.show();
+    fill(view, fixedLines());
+    view.setFilter(LineFilter{LineFilter::Kind::Received, {}});
+    QVERIFY(waitForScans(view));
+    view.openFind();
+    view.findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"))->setText(QStringLiteral("FF"));
+    QVERIFY(waitForScans(view));
+    QCOMPARE(view.findResults().count(), qint64(1));
+    QVERIFY(view.findNext());
+    QCOMPARE(view.cursorPosition().line, qsizetype(1));  // the second line shown: line 5 of the log
+    QVERIFY(!view.isFollowing());
+    view.setFilter(std::nullopt);
+    QCOMPARE(view.cursorPosition(), LogView::Position({5, 0}));
+    QVERIFY(!view.isFollowing());
 }
 
 // Save Shown Lines writes the filter's lines as Save As writes lines; Save

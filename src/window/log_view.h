@@ -195,4 +195,5 @@ private:
     LogFindBar *m_findBar = nullptr;
     LogFilterBand *m_filterBand = nullptr;
     qint64 m_currentMatch = 0;  // "3 of N": the match last moved to, from 1
+    qsizetype m_caretLineBeforeFilter = -1;  // the log's line, while the filter changes
 };

@@ -179,7 +179,9 @@ void LogView::setFilter(std::optional<LineFilter> filter)
 {
     if (filter == m_filter->filter())
         return;
+    m_caretLineBeforeFilter = storeLineOf(m_edit.cursor().line);
     m_filter->setFilter(std::move(filter));
+    m_caretLineBeforeFilter = -1;
     if (m_find->active()) {
         m_currentMatch = 0;
         m_find->setQuery(m_find->query(), m_filter->filter());
@@ -190,12 +192,12 @@ void LogView::setFilter(std::optional<LineFilter> filter)
 // line again keeps the caret on the log's line it was on.
 void LogView::onFilterReset()
 {
-    const qsizetype caretLine = storeLineOf(m_edit.cursor().line);
+    const qsizetype caretLine = m_caretLineBeforeFilter;
     const bool held = !m_follow.following();
     m_layout.setShownLines(m_filter->active() ? &m_filter->lines() : nullptr);
     m_edit.reset();
     m_dragging = false;
-    if (!m_filter->active() && held && caretLine < store().size()) {
+    if (!m_filter->active() && held && caretLine >= 0 && caretLine < store().size()) {
         updateScrollRange();
         moveCursor({caretLine, 0}, false);
     } else {

@@ -641,6 +641,7 @@ void LogView::contextMenuEvent(QContextMenuEvent *event)
     QAction *all = menu.addAction(tr("Select All"), this, &LogView::selectAll);
     all->setShortcut(QKeySequence::SelectAll);
     all->setEnabled(store().size() > 0);
+    menu.addAction(tr("Find..."), this, &LogView::openFind)->setShortcut(QKeySequence::Find);
     menu.addSeparator();
     QAction *follow = menu.addAction(tr("Follow New Lines"));
     follow->setCheckable(true);

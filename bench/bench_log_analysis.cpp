@@ -21,9 +21,17 @@
 
 namespace {
 
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 struct Run {
     double ms;       // to the end, on the clock
     double stallMs;  // the longest gap between two ticks of a zero timer
+    double stallCpuMs;  // of which this thread ran on the processor
     double cpuMs;    // the processor time taken meanwhile: on a busy machine
                      // the clock's figures include other programs' turns
 };
@@ -36,19 +44,25 @@ Run runUntil(Done &&done)
     QElapsedTimer clock, sinceTick;
     clock.start();
     sinceTick.start();
-    qint64 worstNs = 0;
+    qint64 worstNs = 0, worstCpuNs = 0;
+    qint64 cpuAtTick = threadCpuNs();
     QTimer tick;
     tick.setInterval(0);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        worstNs = std::max(worstNs, sinceTick.nsecsElapsed());
+        const qint64 cpuNow = threadCpuNs();
+        if (sinceTick.nsecsElapsed() > worstNs) {
+            worstNs = sinceTick.nsecsElapsed();
+            worstCpuNs = cpuNow - cpuAtTick;
+        }
+        cpuAtTick = cpuNow;
         sinceTick.start();
         if (done())
             QCoreApplication::exit();
     });
     tick.start();
     QCoreApplication::exec();
-    worstNs = std::max(worstNs, sinceTick.nsecsElapsed());
-    return {double(clock.nsecsElapsed()) / 1e6, double(worstNs) / 1e6, double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC};
+    return {double(clock.nsecsElapsed()) / 1e6, double(worstNs) / 1e6, double(worstCpuNs) / 1e6,
+            double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC};
 }
 
 }  // namespace
@@ -78,14 +92,14 @@ int main(int argc, char **argv)
     view.openFind();
     view.findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"))->setText(QStringLiteral("0210"));
     const Run find = runUntil([&] { return !view.findResults().scanning(); });
-    std::printf("  find \"0210\", to full count  %9.0f ms  (cpu %.0f ms, %lld matches)  worst stall %6.1f ms\n", find.ms,
-                find.cpuMs, static_cast<long long>(view.findResults().count()), find.stallMs);
+    std::printf("  find \"0210\", to full count  %9.0f ms  (cpu %.0f ms, %lld matches)  worst stall %6.1f ms (cpu %.1f ms)\n",
+                find.ms, find.cpuMs, static_cast<long long>(view.findResults().count()), find.stallMs, find.stallCpuMs);
     view.closeFind();
 
     view.setFilter(LineFilter{LineFilter::Kind::Device, QStringLiteral("10.0.3.7")});
     const Run filter = runUntil([&] { return !view.filteredLines().scanning(); });
-    std::printf("  filter by device, full      %9.0f ms  (cpu %.0f ms, %zu lines)  worst stall %6.1f ms\n", filter.ms,
-                filter.cpuMs, view.filteredLines().lines().size(), filter.stallMs);
+    std::printf("  filter by device, full      %9.0f ms  (cpu %.0f ms, %zu lines)  worst stall %6.1f ms (cpu %.1f ms)\n",
+                filter.ms, filter.cpuMs, view.filteredLines().lines().size(), filter.stallMs, filter.stallCpuMs);
     QElapsedTimer showAll;
     showAll.start();
     view.setFilter(std::nullopt);

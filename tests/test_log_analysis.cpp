@@ -420,6 +420,13 @@ void TestLogAnalysis::deviceFilterOnLoopbackDevices()
     QCOMPARE(secondAnswer.size(), std::size_t(8));
     QCOMPARE(thirdAnswer.size(), std::size_t(8));
     QTRY_COMPARE(console.cardLines.size(), 2);
+    // Untouched, both views show every line as the log appended it.
+    for (auto [view, appended] : {std::pair{protocolView, console.protocolLines}, std::pair{cardView, console.cardLines}}) {
+        QVERIFY(!view->isFiltered());
+        QVERIFY(!view->findBar()->isVisible());
+        QVERIFY(!view->filterBand()->isVisible());
+        QCOMPARE(view->rowTexts(), appended + QStringList{QString()});
+    }
 
     // The filter is picked from the menu of the second device's frame.
     const std::vector<qsizetype> all = protocolView->shownLines();

@@ -70,6 +70,17 @@ Run runUntil(Done &&done)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The toolkit's notes about a machine without a desktop session are not
+    // figures; what goes wrong still reaches standard error.
+    static const QtMessageHandler toolkitHandler = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (type != QtCriticalMsg && type != QtFatalMsg)
+            return;
+        if (toolkitHandler)
+            toolkitHandler(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
     QApplication app(argc, argv);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const long pairs = quick ? 20'000 : 4'000'000;

@@ -181,6 +181,7 @@ private slots:
     void findWalksTheMatchesAndHolds();
     void findBarKeys();
     void matchesPaintedOnScreen();
+    void findInTheWindowKeepsItsSize();
     void filterShowsThePlainScansLines_data();
     void filterShowsThePlainScansLines();
     void deviceFilterOnLoopbackDevices();
@@ -314,6 +315,27 @@ void TestLogAnalysis::findBarKeys()
     QTest::keyClick(edit, Qt::Key_Escape);
     QVERIFY(!view.findBar()->isVisible());
     QVERIFY(!view.findResults().active());
+}
+
+// Ctrl+F in either log of the window opens the bar over that log; the window
+// and the log keep their designed sizes.
+void TestLogAnalysis::findInTheWindowKeepsItsSize()
+{
+    ConsoleFixture console;
+    QVERIFY(QTest::qWaitForWindowExposed(&console.form));
+    const QSize windowSize = console.form.size();
+    for (const char *name : {"Memo1", "Memo2"}) {
+        auto *view = console.control<LogView>(name);
+        const QRect geometry = view->geometry();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(view->findBar()->isVisible());
+        QVERIFY(view->viewport()->geometry().contains(view->findBar()->geometry()));
+        QCOMPARE(view->geometry(), geometry);
+        QCOMPARE(console.form.size(), windowSize);
+        QTest::keyClick(view->findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery")), Qt::Key_Escape);
+        QVERIFY(!view->findBar()->isVisible());
+    }
 }
 
 // The matches on screen are painted in their yellow, and nothing is once the

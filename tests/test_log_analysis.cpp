@@ -20,6 +20,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -182,6 +183,7 @@ private slots:
     void findBarKeys();
     void matchesPaintedOnScreen();
     void findInTheWindowKeepsItsSize();
+    void endStaysAboveTheFindBar();
     void filterShowsThePlainScansLines_data();
     void filterShowsThePlainScansLines();
     void deviceFilterOnLoopbackDevices();
@@ -336,6 +338,34 @@ void TestLogAnalysis::findInTheWindowKeepsItsSize()
         QTest::keyClick(view->findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery")), Qt::Key_Escape);
         QVERIFY(!view->findBar()->isVisible());
     }
+}
+
+// A following view with the bar open still shows the newest line, above the
+// bar, as lines keep coming; closed, the view ends at the bottom again.
+void TestLogAnalysis::endStaysAboveTheFindBar()
+{
+    LogView view;
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const auto lastLineAboveBar = [&] {
+        const int barTop = view.findBar()->geometry().top() - view.viewport()->geometry().top();
+        for (int y = 0; y < barTop; ++y) {
+            if (view.lineAt(QPoint(10, y)) == view.store().size() - 1)
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 10; ++i)
+        fill(view, fixedLines());
+    view.openFind();
+    QVERIFY(view.isFollowing());
+    QVERIFY(lastLineAboveBar());
+    fill(view, fixedLines());
+    QVERIFY(lastLineAboveBar());
+    view.closeFind();
+    QCOMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+    QVERIFY(view.lineAt(QPoint(10, view.viewport()->height() - 30)) >= view.store().size() - 2);
 }
 
 // The matches on screen are painted in their yellow, and nothing is once the

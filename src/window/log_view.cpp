@@ -157,9 +157,12 @@ void LogView::relayout()
     updateScrollRange();
 }
 
+// The rows under an open find bar are not in view: the end of the log, and
+// a match moved to, stay above it.
 int LogView::visibleRows() const
 {
-    return std::max(1, int((viewport()->height() - m_margin) / m_rowHeight));
+    const int covered = m_findBar && !m_findBar->isHidden() ? m_findBar->height() : 0;
+    return std::max(1, int((viewport()->height() - m_margin - covered) / m_rowHeight));
 }
 
 // A plain text field pages by the rows the viewport's height holds, its
@@ -341,7 +344,7 @@ QRect LogView::followMarkerRect() const
     const QSize size(metrics.horizontalAdvance(followMarkerText()) + 2 * padding, metrics.height() + padding);
     const int inset = int(m_margin);
     // Above the find bar while it is open, not under it.
-    const int bottom = viewport()->height() - (m_findBar->isVisible() ? m_findBar->height() : 0);
+    const int bottom = viewport()->height() - (m_findBar->isHidden() ? 0 : m_findBar->height());
     return QRect(QPoint(viewport()->width() - inset - size.width(), bottom - inset - size.height()), size);
 }
 

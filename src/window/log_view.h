@@ -134,6 +134,7 @@ private:
     void updateFilterBand();
     void updateFindStatus();
     void placeOverlays();
+    void keepEndInView();
     bool findKey(QKeyEvent *event);
     // The log's line a view line shows; the end of the store past the last.
     qsizetype storeLineOf(qsizetype line) const;

@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include <cmath>
 #include <numeric>
 
 namespace {
@@ -76,8 +75,9 @@ qsizetype LogView::storeLineOf(qsizetype line) const
 void LogView::openFind()
 {
     placeOverlays();
-    const bool wasOpen = m_findBar->isVisible();
+    const bool wasOpen = !m_findBar->isHidden();
     m_findBar->open();
+    keepEndInView();
     if (!wasOpen && !m_findBar->query().isEmpty()) {
         m_currentMatch = 0;
         m_find->setQuery(parseLineQuery(m_findBar->query()), m_filter->filter());
@@ -88,10 +88,20 @@ void LogView::openFind()
 void LogView::closeFind()
 {
     m_findBar->hide();
+    keepEndInView();
     m_find->setQuery({});
     m_currentMatch = 0;
     setFocus(Qt::OtherFocusReason);
     viewport()->update();
+}
+
+// The bar took rows from the view or gave them back: a following view still
+// ends at the log's end.
+void LogView::keepEndInView()
+{
+    updateScrollRange();
+    if (m_follow.following())
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 bool LogView::findKey(QKeyEvent *event)
@@ -99,10 +109,10 @@ bool LogView::findKey(QKeyEvent *event)
     if (event->matches(QKeySequence::Find)) {
         openFind();
     } else if (event->key() == Qt::Key_F3 && !(event->modifiers() & ~Qt::ShiftModifier & ~Qt::KeypadModifier)) {
-        if (!m_findBar->isVisible())
+        if (m_findBar->isHidden())
             openFind();
         findNext(event->modifiers() & Qt::ShiftModifier);
-    } else if (event->key() == Qt::Key_Escape && m_findBar->isVisible()) {
+    } else if (event->key() == Qt::Key_Escape && !m_findBar->isHidden()) {
         closeFind();
     } else {
         return false;
@@ -127,13 +137,11 @@ bool LogView::findNext(bool backward)
     m_edit.moveTo({line, match->span.start}, false);
     m_edit.moveTo({line, match->span.start + match->span.length}, true);
     m_follow.hold();
-    // On screen, and not under the find bar: in the middle if it was off.
+    // On screen (above the find bar): in the middle if it was off.
     QScrollBar *bar = verticalScrollBar();
     const qint64 row = m_layout.rowOf(m_edit.cursor(), nullptr);
-    const int barRows = m_findBar->isVisible() ? int(std::ceil(m_findBar->height() / m_rowHeight)) : 0;
-    const int rowsClear = std::max(1, visibleRows() - barRows);
-    if (row < bar->value() || row >= bar->value() + rowsClear)
-        bar->setValue(int(std::max<qint64>(0, row - rowsClear / 2)));
+    if (row < bar->value() || row >= bar->value() + visibleRows())
+        bar->setValue(int(std::max<qint64>(0, row - visibleRows() / 2)));
     m_currentMatch = match->ordinal;
     updateFindStatus();
     viewport()->update();

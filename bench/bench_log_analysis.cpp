@@ -111,6 +111,11 @@ int main(int argc, char **argv)
     const Run filter = runUntil([&] { return !view.filteredLines().scanning(); });
     std::printf("  filter by device, full      %9.0f ms  (cpu %.0f ms, %zu lines)  worst stall %6.1f ms (cpu %.1f ms)\n",
                 filter.ms, filter.cpuMs, view.filteredLines().lines().size(), filter.stallMs, filter.stallCpuMs);
+    // Half the log shown: the view takes millions of lines into its rows.
+    view.setFilter(LineFilter{LineFilter::Kind::Received, {}});
+    const Run received = runUntil([&] { return !view.filteredLines().scanning(); });
+    std::printf("  filter received, full       %9.0f ms  (cpu %.0f ms, %zu lines)  worst stall %6.1f ms (cpu %.1f ms)\n",
+                received.ms, received.cpuMs, view.filteredLines().lines().size(), received.stallMs, received.stallCpuMs);
     QElapsedTimer showAll;
     showAll.start();
     view.setFilter(std::nullopt);

@@ -17,7 +17,7 @@ FilteredLines::FilteredLines(const LogStore &store, QObject *parent) : QObject(p
 void FilteredLines::setFilter(std::optional<LineFilter> filter)
 {
     m_filter = std::move(filter);
-    std::vector<qsizetype>().swap(m_lines);
+    std::deque<qsizetype>().swap(m_lines);
     if (m_filter)
         m_scan.start([filter = *m_filter](const LogLine &line) { return filter.accepts(line) ? 1 : 0; });
     else
@@ -29,7 +29,7 @@ void FilteredLines::restart()
 {
     if (!m_filter)
         return;
-    std::vector<qsizetype>().swap(m_lines);
+    std::deque<qsizetype>().swap(m_lines);
     m_scan.restart();
     emit reset();
 }

@@ -2,15 +2,16 @@
 // The lines of a log a filter lets through, found by a LogScan in slices and
 // kept as the store's line numbers in order, growing as the walk goes on and
 // as lines are appended, so that a view can show them while the walk is
-// still running.
+// still running. They are kept in a deque: growing never moves the millions
+// already found in one go, which would hold the window.
 
 #include "line_filter.h"
 #include "log_scan.h"
 
 #include <QObject>
 
+#include <deque>
 #include <optional>
-#include <vector>
 
 class FilteredLines : public QObject {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     int percent() const { return m_scan.percent(); }
 
     // The store's lines shown, in order.
-    const std::vector<qsizetype> &lines() const { return m_lines; }
+    const std::deque<qsizetype> &lines() const { return m_lines; }
     // The first shown line at or after a store line (lines().size() if none).
     qsizetype shownAtOrAfter(qsizetype storeLine) const;
 
@@ -45,5 +46,5 @@ signals:
 private:
     LogScan m_scan;
     std::optional<LineFilter> m_filter;
-    std::vector<qsizetype> m_lines;
+    std::deque<qsizetype> m_lines;
 };

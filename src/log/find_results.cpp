@@ -35,8 +35,8 @@ void FindResults::setQuery(const LineQuery &query, std::optional<LineFilter> wit
 
 void FindResults::restart()
 {
-    std::vector<qsizetype>().swap(m_lines);
-    std::vector<qint64>().swap(m_countBefore);
+    std::deque<qsizetype>().swap(m_lines);
+    std::deque<qint64>().swap(m_countBefore);
     m_count = 0;
     if (active())
         m_scan.restart();

@@ -3,7 +3,9 @@
 // LogScan in slices, with the matches counted before each, so that "3 of 127"
 // and the next or previous match from the caret cost a binary search and one
 // line's match, whatever the log's size. Only the lines are kept; a line's
-// matches are worked out again when asked for (line_match.h).
+// matches are worked out again when asked for (line_match.h). Both lists
+// are deques: growing never moves the millions already found in one go,
+// which would hold the window.
 
 #include "line_filter.h"
 #include "line_match.h"
@@ -11,6 +13,7 @@
 
 #include <QObject>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -30,7 +33,7 @@ public:
     // Matches found so far.
     qint64 count() const { return m_count; }
     // The store's lines holding them, in order.
-    const std::vector<qsizetype> &lines() const { return m_lines; }
+    const std::deque<qsizetype> &lines() const { return m_lines; }
 
     struct Match {
         qsizetype line = -1;
@@ -62,7 +65,7 @@ private:
     LogScan m_scan;
     LineQuery m_query;
     std::optional<LineFilter> m_within;
-    std::vector<qsizetype> m_lines;
-    std::vector<qint64> m_countBefore;  // matches on the lines before each of m_lines
+    std::deque<qsizetype> m_lines;
+    std::deque<qint64> m_countBefore;  // matches on the lines before each of m_lines
     qint64 m_count = 0;
 };

@@ -16,7 +16,7 @@ void LogLayout::setLog(ConsoleLog &log)
     m_endsWithLineBreak = store().size() > 0;  // as every appended line leaves it
 }
 
-void LogLayout::setShownLines(const std::vector<qsizetype> *shown)
+void LogLayout::setShownLines(const std::deque<qsizetype> *shown)
 {
     m_shown = shown;
     forgetWrapped();

@@ -9,6 +9,7 @@
 #include "log_row_index.h"
 #include "log_wrap.h"
 
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -28,7 +29,7 @@ public:
     // every line again when null. The list is the caller's; it grows only at
     // its end, told by shownLinesAdded(), until the next call. Lines are the
     // shown ones from then on everywhere but in store(); storeLine() maps.
-    void setShownLines(const std::vector<qsizetype> *shown);
+    void setShownLines(const std::deque<qsizetype> *shown);
     void shownLinesAdded(qsizetype first);
     bool filtered() const { return m_shown != nullptr; }
     qsizetype storeLine(qsizetype line) const { return m_shown && line < keptLineCount() ? (*m_shown)[std::size_t(line)] : line; }
@@ -73,7 +74,7 @@ private:
     void forgetWrapped() const { m_longLines.clear(); }
 
     ConsoleLog *m_log;
-    const std::vector<qsizetype> *m_shown = nullptr;
+    const std::deque<qsizetype> *m_shown = nullptr;
     // Every line's rows are summed whether a filter is on or not, so that
     // showing every line again costs nothing however long the log.
     LogRowIndex m_index;

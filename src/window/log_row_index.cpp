@@ -8,7 +8,7 @@ void LogRowIndex::setStore(const LogStore &store)
     clear();
 }
 
-void LogRowIndex::setShownLines(const std::vector<qsizetype> *shown)
+void LogRowIndex::setShownLines(const std::deque<qsizetype> *shown)
 {
     m_shown = shown;
     clear();

@@ -6,6 +6,7 @@
 
 #include "log_store.h"
 
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,7 @@ public:
     // Counts only these of the store's lines, in this order (a filtered
     // view's), or every line again when null; none counted yet. The list is
     // the caller's and only grows at its end (appended()) until the next call.
-    void setShownLines(const std::vector<qsizetype> *shown);
+    void setShownLines(const std::deque<qsizetype> *shown);
     // Counts every line again (their rows changed: another width or font).
     void rebuild() { rebuildFrom(0); }
     // Counts again from a line on: an edit replaced it and those after it.
@@ -44,7 +45,7 @@ private:
     int rowsAt(qsizetype line) const { return m_store->rowsAt(m_shown ? (*m_shown)[std::size_t(line)] : line); }
 
     const LogStore *m_store;
-    const std::vector<qsizetype> *m_shown = nullptr;
+    const std::deque<qsizetype> *m_shown = nullptr;
     std::vector<qint64> m_rowsBeforeChunk;  // rows above each chunk of lines
     qsizetype m_countedLines = 0;
     qint64 m_totalRows = 0;

@@ -241,7 +241,7 @@ void LogView::updateFilterBand()
 std::vector<qsizetype> LogView::shownLines() const
 {
     if (m_filter->active())
-        return m_filter->lines();
+        return {m_filter->lines().begin(), m_filter->lines().end()};
     std::vector<qsizetype> lines(std::size_t(store().size()));
     std::iota(lines.begin(), lines.end(), qsizetype(0));
     return lines;

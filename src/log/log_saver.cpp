@@ -17,9 +17,14 @@ LogSaver::LogSaver(const ConsoleLog &log, const QString &path, bool withTimes, Q
     connect(&log, &ConsoleLog::cleared, this, [this] { m_logChanged = true; });
 }
 
+void LogSaver::setLines(std::vector<qsizetype> lines)
+{
+    m_lines = std::move(lines);
+}
+
 void LogSaver::start()
 {
-    m_total = m_log->store().size();
+    m_total = m_lines ? qsizetype(m_lines->size()) : m_log->store().size();
     if (!m_file.open(m_path, SystemFile::Mode::Replace)) {
         finish(m_file.error());
         return;
@@ -44,7 +49,7 @@ void LogSaver::writeSlice()
     std::string slice;
     const qsizetype end = std::min(m_total, m_next + linesPerSlice);
     for (; m_next < end && slice.size() < bytesPerSlice; ++m_next)
-        appendFileLine(slice, store.at(m_next), m_withTimes ? &m_times : nullptr);
+        appendFileLine(slice, store.at(m_lines ? (*m_lines)[std::size_t(m_next)] : m_next), m_withTimes ? &m_times : nullptr);
     if (!m_file.write(slice)) {
         finish(m_file.error());
         return;

@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+#include <vector>
+
 class ConsoleLog;
 
 // Writes the lines a log holds when it starts, in slices so the window
@@ -16,6 +19,9 @@ class LogSaver : public QObject {
     Q_OBJECT
 public:
     LogSaver(const ConsoleLog &log, const QString &path, bool withTimes, QObject *parent = nullptr);
+    // Only these of the log's lines, in this order (Save Shown Lines); the
+    // whole log if never called.
+    void setLines(std::vector<qsizetype> lines);
     void start();
     void cancel();
 
@@ -38,4 +44,5 @@ private:
     qsizetype m_next = 0;
     bool m_done = false;
     bool m_logChanged = false;
+    std::optional<std::vector<qsizetype>> m_lines;
 };

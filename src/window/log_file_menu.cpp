@@ -21,19 +21,24 @@ void LogFileMenu::addItems(QMenu *menu)
 {
     menu->addAction(tr("Save As..."), this, [this] { saveAs(false); });
     menu->addAction(tr("Save As with Times..."), this, [this] { saveAs(true); });
+    // Saving stays whole unless the operator asks for the filter's lines.
+    QAction *shown = menu->addAction(tr("Save Shown Lines..."), this, [this] { saveAs(false, true); });
+    shown->setEnabled(m_view.isFiltered());
     QAction *record = menu->addAction(tr("Record to File..."));
     record->setCheckable(true);
     record->setChecked(m_recorder.isRecording());
     connect(record, &QAction::toggled, this, &LogFileMenu::toggleRecording);
 }
 
-void LogFileMenu::saveAs(bool withTimes)
+void LogFileMenu::saveAs(bool withTimes, bool shownOnly)
 {
-    const QString path = QFileDialog::getSaveFileName(m_dialogParent, withTimes ? tr("Save As with Times") : tr("Save As"),
-                                                      QString(), tr("Text files (*.txt);;All files (*)"));
+    const QString title = shownOnly ? tr("Save Shown Lines") : withTimes ? tr("Save As with Times") : tr("Save As");
+    const QString path = QFileDialog::getSaveFileName(m_dialogParent, title, QString(), tr("Text files (*.txt);;All files (*)"));
     if (path.isEmpty())
         return;
     auto *saver = new LogSaver(m_view.log(), path, withTimes, this);
+    if (shownOnly)
+        saver->setLines(m_view.shownLines());
     auto *dialog = new QProgressDialog(tr("Saving %1").arg(path), tr("Cancel"), 0, 100, m_dialogParent);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMinimumDuration(300);

@@ -1,6 +1,7 @@
 #pragma once
 // A log view's context menu items for files (Save As, Save As with Times,
-// Record to File), with their dialogs and messages.
+// Record to File, and Save Shown Lines for a filtered view), with their
+// dialogs and messages.
 
 #include "log_recorder.h"
 
@@ -18,7 +19,8 @@ public:
 
 private:
     void addItems(QMenu *menu);
-    void saveAs(bool withTimes);
+    // The whole log, or only the lines the view shows (Save Shown Lines).
+    void saveAs(bool withTimes, bool shownOnly = false);
     void toggleRecording(bool on);
     void tell(const QString &title, const QString &message);
 

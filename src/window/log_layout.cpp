@@ -2,16 +2,40 @@
 
 #include <algorithm>
 
-LogLayout::LogLayout(ConsoleLog &log) : m_log(&log), m_index(log.store())
+LogLayout::LogLayout(ConsoleLog &log) : m_log(&log), m_index(log.store()), m_shownIndex(log.store())
 {
 }
 
 void LogLayout::setLog(ConsoleLog &log)
 {
     m_log = &log;
+    m_shown = nullptr;
     m_index.setStore(log.store());
+    m_shownIndex.setStore(log.store());
     forgetWrapped();
     m_endsWithLineBreak = store().size() > 0;  // as every appended line leaves it
+}
+
+void LogLayout::setShownLines(const std::deque<qsizetype> *shown)
+{
+    m_shown = shown;
+    forgetWrapped();
+    m_shownIndex.setShownLines(shown);
+    if (shown)
+        m_shownIndex.rebuild();
+}
+
+void LogLayout::shownLinesAdded(qsizetype first)
+{
+    if (m_shown)
+        m_shownIndex.rebuildFrom(first);
+}
+
+qsizetype LogLayout::lineOfStoreLine(qsizetype storeLine) const
+{
+    if (!m_shown)
+        return storeLine;
+    return qsizetype(std::lower_bound(m_shown->begin(), m_shown->end(), storeLine) - m_shown->begin());
 }
 
 int LogLayout::rowsOf(LogLineKind kind, std::size_t byteCount, const QString &text) const
@@ -35,6 +59,8 @@ void LogLayout::relayout(const QFont &font, qreal width)
                                      stored.kind == LogLineKind::Text ? stored.rendered() : QString()));
     }
     m_index.rebuild();
+    if (m_shown)
+        m_shownIndex.rebuild();
 }
 
 // The text goes in followed by a line break, so the log ends with an empty
@@ -45,12 +71,17 @@ LogPosition LogLayout::lineAppended(const LogLine &line)
 {
     LogStore &lines = m_log->store();
     const qsizetype index = lines.size() - 1;
-    const LogPosition previousEnd = m_endsWithLineBreak || index == 0 ? LogPosition{index, 0}
-                                                                        : LogPosition{index - 1, lineLength(index - 1)};
     const int rows = rowsOf(line.kind, line.bytes.size(), line.text);
     if (rows != 1)
         lines.setRowsAt(index, rows);
     m_index.appended();
+    // A filtered view is told which new lines it shows (shownLinesAdded).
+    if (m_shown) {
+        m_endsWithLineBreak = true;
+        return {keptLineCount(), 0};
+    }
+    const LogPosition previousEnd = m_endsWithLineBreak || index == 0 ? LogPosition{index, 0}
+                                                                        : LogPosition{index - 1, lineLength(index - 1)};
     m_endsWithLineBreak = true;
     return previousEnd;
 }
@@ -59,6 +90,7 @@ void LogLayout::cleared()
 {
     forgetWrapped();
     m_index.clear();
+    m_shownIndex.clear();
     m_endsWithLineBreak = false;
 }
 
@@ -102,23 +134,23 @@ void LogLayout::restore(qsizetype first, qsizetype replaced, const std::vector<K
 
 QString LogLayout::lineText(qsizetype line) const
 {
-    return line < store().size() ? store().textAt(line) : QString();
+    return line < keptLineCount() ? store().textAt(storeLine(line)) : QString();
 }
 
 qsizetype LogLayout::lineLength(qsizetype line) const
 {
-    if (line >= store().size())
+    if (line >= keptLineCount())
         return 0;
-    if (store().at(line).bytes.size() >= std::size_t(longLineBytes))
+    if (store().at(storeLine(line)).bytes.size() >= std::size_t(longLineBytes))
         return wrapped(line)->text.size();
-    return store().textAt(line).size();
+    return store().textAt(storeLine(line)).size();
 }
 
 // Short lines are wrapped again whenever asked: that is cheaper than keeping
 // them. Long ones are kept until the lines or the width change.
 LogLayout::Wrapped LogLayout::wrapped(qsizetype line) const
 {
-    if (line >= store().size()) {
+    if (line >= keptLineCount()) {
         static const Wrapped emptyLine = std::make_shared<const WrappedLine>(WrappedLine{-1, {}, {RowSpan{}}});
         return emptyLine;
     }
@@ -128,9 +160,9 @@ LogLayout::Wrapped LogLayout::wrapped(qsizetype line) const
     }
     auto result = std::make_shared<WrappedLine>();
     result->line = line;
-    result->text = store().textAt(line);
+    result->text = store().textAt(storeLine(line));
     result->spans = wrapRows(result->text, m_width, m_widths);
-    if (store().at(line).bytes.size() >= std::size_t(longLineBytes)) {
+    if (store().at(storeLine(line)).bytes.size() >= std::size_t(longLineBytes)) {
         if (m_longLines.size() == longLinesKept)
             m_longLines.erase(m_longLines.begin());
         m_longLines.push_back(result);
@@ -140,9 +172,9 @@ LogLayout::Wrapped LogLayout::wrapped(qsizetype line) const
 
 std::pair<qsizetype, int> LogLayout::lineOfRow(qint64 row) const
 {
-    if (row >= m_index.totalRows() && hasEmptyLastLine())
-        return {store().size(), 0};
-    return m_index.lineOfRow(row);
+    if (row >= index().totalRows() && hasEmptyLastLine())
+        return {keptLineCount(), 0};
+    return index().lineOfRow(row);
 }
 
 qint64 LogLayout::rowOf(const LogPosition &position, qreal *x) const
@@ -155,7 +187,7 @@ qint64 LogLayout::rowOf(const LogPosition &position, qreal *x) const
     const std::size_t r = std::size_t(after - spans.begin()) - 1;
     if (x)
         *x = m_widths.of(QStringView(lineRows->text).mid(spans[r].start, position.column - spans[r].start));
-    return m_index.firstRowOf(position.line) + qint64(r);
+    return index().firstRowOf(position.line) + qint64(r);
 }
 
 LogPosition LogLayout::positionInRow(qint64 row, qreal x) const

@@ -9,6 +9,7 @@
 #include "log_row_index.h"
 #include "log_wrap.h"
 
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,6 +25,17 @@ public:
     void relayout(const QFont &font, qreal width);
     const CharWidths &widths() const { return m_widths; }
 
+    // A filtered view's lines: only these of the store's, in this order, or
+    // every line again when null. The list is the caller's; it grows only at
+    // its end, told by shownLinesAdded(), until the next call. Lines are the
+    // shown ones from then on everywhere but in store(); storeLine() maps.
+    void setShownLines(const std::deque<qsizetype> *shown);
+    void shownLinesAdded(qsizetype first);
+    bool filtered() const { return m_shown != nullptr; }
+    qsizetype storeLine(qsizetype line) const { return m_shown && line < keptLineCount() ? (*m_shown)[std::size_t(line)] : line; }
+    // The view's line showing a store's line, or the first shown after it.
+    qsizetype lineOfStoreLine(qsizetype storeLine) const;
+
     // The log's changes, as they come. An appended line gives where the log
     // ended before it came.
     LogPosition lineAppended(const LogLine &line);
@@ -38,7 +50,7 @@ public:
     // console appends), leaving an empty line at its end for the caret.
     bool endsWithLineBreak() const { return m_endsWithLineBreak; }
     // Rows of the kept lines, the empty last one left out.
-    qint64 keptRows() const { return m_index.totalRows(); }
+    qint64 keptRows() const { return index().totalRows(); }
     // The line holding a row, and the row's place within it.
     std::pair<qsizetype, int> lineOfRow(qint64 row) const;
 
@@ -52,21 +64,26 @@ public:
     Wrapped wrapped(qsizetype line) const;
 
     qsizetype lineCount() const override { return keptLineCount() + (hasEmptyLastLine() ? 1 : 0); }
-    qsizetype keptLineCount() const override { return store().size(); }
+    qsizetype keptLineCount() const override { return m_shown ? qsizetype(m_shown->size()) : store().size(); }
     QString lineText(qsizetype line) const override;
     qsizetype lineLength(qsizetype line) const override;
-    qint64 rowCount() const override { return m_index.totalRows() + (hasEmptyLastLine() ? 1 : 0); }
+    qint64 rowCount() const override { return index().totalRows() + (hasEmptyLastLine() ? 1 : 0); }
     qint64 rowOf(const LogPosition &position, qreal *x) const override;
     LogPosition positionInRow(qint64 row, qreal x) const override;
     KeptLine keptLine(qsizetype line) const override { return KeptLine::of(store().at(line)); }
 
 private:
-    bool hasEmptyLastLine() const { return m_endsWithLineBreak || store().size() == 0; }
+    bool hasEmptyLastLine() const { return m_shown || m_endsWithLineBreak || store().size() == 0; }
     int rowsOf(LogLineKind kind, std::size_t byteCount, const QString &text) const;
     void forgetWrapped() const { m_longLines.clear(); }
 
     ConsoleLog *m_log;
+    const std::deque<qsizetype> *m_shown = nullptr;
+    // Every line's rows are summed whether a filter is on or not, so that
+    // showing every line again costs nothing however long the log.
     LogRowIndex m_index;
+    LogRowIndex m_shownIndex;  // the shown lines', while filtered
+    const LogRowIndex &index() const { return m_shown ? m_shownIndex : m_index; }
     CharWidths m_widths;
     qreal m_width = 0;
     bool m_endsWithLineBreak = false;

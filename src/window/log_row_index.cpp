@@ -8,6 +8,12 @@ void LogRowIndex::setStore(const LogStore &store)
     clear();
 }
 
+void LogRowIndex::setShownLines(const std::deque<qsizetype> *shown)
+{
+    m_shown = shown;
+    clear();
+}
+
 void LogRowIndex::clear()
 {
     std::vector<qint64>().swap(m_rowsBeforeChunk);
@@ -24,7 +30,7 @@ void LogRowIndex::rebuildFrom(qsizetype line)
         m_rowsBeforeChunk.resize(std::size_t(chunk));
         m_countedLines = chunk * linesPerChunk;
     }
-    while (m_countedLines < m_store->size())
+    while (m_countedLines < lineTotal())
         appended();
 }
 
@@ -32,7 +38,7 @@ void LogRowIndex::appended()
 {
     if (m_countedLines % linesPerChunk == 0)
         m_rowsBeforeChunk.push_back(m_totalRows);
-    m_totalRows += m_store->rowsAt(m_countedLines++);
+    m_totalRows += rowsAt(m_countedLines++);
 }
 
 qint64 LogRowIndex::firstRowOf(qsizetype line) const
@@ -42,7 +48,7 @@ qint64 LogRowIndex::firstRowOf(qsizetype line) const
     const qsizetype chunk = line / linesPerChunk;
     qint64 row = m_rowsBeforeChunk[std::size_t(chunk)];
     for (qsizetype before = chunk * linesPerChunk; before < line; ++before)
-        row += m_store->rowsAt(before);
+        row += rowsAt(before);
     return row;
 }
 
@@ -54,11 +60,11 @@ std::pair<qsizetype, int> LogRowIndex::lineOfRow(qint64 row) const
         0, std::upper_bound(m_rowsBeforeChunk.begin(), m_rowsBeforeChunk.end(), row) - m_rowsBeforeChunk.begin() - 1);
     qint64 first = m_rowsBeforeChunk[std::size_t(chunk)];
     for (qsizetype line = chunk * linesPerChunk; line < m_countedLines; ++line) {
-        const int rows = m_store->rowsAt(line);
+        const int rows = rowsAt(line);
         if (row < first + rows)
             return {line, int(row - first)};
         first += rows;
     }
     const qsizetype last = m_countedLines - 1;
-    return {last, m_store->rowsAt(last) - 1};
+    return {last, rowsAt(last) - 1};
 }

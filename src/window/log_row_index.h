@@ -6,6 +6,7 @@
 
 #include "log_store.h"
 
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -15,11 +16,16 @@ public:
 
     // Another log's lines, not yet counted.
     void setStore(const LogStore &store);
+    // Counts only these of the store's lines, in this order (a filtered
+    // view's), or every line again when null; none counted yet. The list is
+    // the caller's and only grows at its end (appended()) until the next call.
+    void setShownLines(const std::deque<qsizetype> *shown);
     // Counts every line again (their rows changed: another width or font).
     void rebuild() { rebuildFrom(0); }
     // Counts again from a line on: an edit replaced it and those after it.
     void rebuildFrom(qsizetype line);
-    // The store's newest line is new; its rows are already kept.
+    // The newest line (of the store, or of the shown ones) is new; its rows
+    // are already kept.
     void appended();
     // No lines, and the memory of the sums given back.
     void clear();
@@ -35,7 +41,11 @@ public:
     static constexpr qsizetype linesPerChunk = 256;
 
 private:
+    qsizetype lineTotal() const { return m_shown ? qsizetype(m_shown->size()) : m_store->size(); }
+    int rowsAt(qsizetype line) const { return m_store->rowsAt(m_shown ? (*m_shown)[std::size_t(line)] : line); }
+
     const LogStore *m_store;
+    const std::deque<qsizetype> *m_shown = nullptr;
     std::vector<qint64> m_rowsBeforeChunk;  // rows above each chunk of lines
     qsizetype m_countedLines = 0;
     qint64 m_totalRows = 0;

@@ -1,6 +1,7 @@
 #include "log_view.h"
 
 #include "line_details.h"
+#include "log_find_bar.h"
 #include "log_keys.h"
 
 #include <QApplication>
@@ -85,6 +86,7 @@ void LogView::setLog(ConsoleLog &log)
     connect(m_log, &ConsoleLog::appended, this, &LogView::onLineAppended, Qt::UniqueConnection);
     connect(m_log, &ConsoleLog::cleared, this, &LogView::onCleared, Qt::UniqueConnection);
     m_layout.setLog(*m_log);
+    bindFindAndFilter();
     forgetCaret();
     relayout();
 }
@@ -96,8 +98,11 @@ void LogView::onLineAppended(const LogLine &line)
     if (store().size() == 0)
         return;  // the log announces lines it does not keep
     const Position previousEnd = m_layout.lineAppended(line);
-    if (!m_dragging)
+    if (m_layout.filtered())
+        m_filter->lineAppended();  // shown, if it is, through onFilterLinesAdded
+    else if (!m_dragging)
         m_edit.followAppend(previousEnd);
+    m_find->lineAppended();
     m_follow.lineAppended();
     m_keepToEnd = true;
     scheduleRefresh();
@@ -106,6 +111,8 @@ void LogView::onLineAppended(const LogLine &line)
 void LogView::onCleared()
 {
     m_layout.cleared();
+    m_filter->restart();
+    m_find->restart();
     forgetCaret();
 }
 
@@ -170,9 +177,12 @@ void LogView::relayout()
         verticalScrollBar()->setValue(int(m_layout.rowOf(LogPosition{topLine, 0}, nullptr)));
 }
 
+// The rows under an open find bar are not in view: the end of the log, and
+// a match moved to, stay above it.
 int LogView::visibleRows() const
 {
-    return std::max(1, int((viewport()->height() - m_margin) / m_rowHeight));
+    const int covered = m_findBar && !m_findBar->isHidden() ? m_findBar->height() : 0;
+    return std::max(1, int((viewport()->height() - m_margin - covered) / m_rowHeight));
 }
 
 // A plain text field pages by the rows the viewport's height holds, its
@@ -223,6 +233,7 @@ void LogView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     relayout();
+    placeOverlays();
 }
 
 void LogView::changeEvent(QEvent *event)
@@ -245,13 +256,17 @@ void LogView::paintEvent(QPaintEvent *)
     const auto [firstLine, rowWithin] = m_layout.lineOfRow(firstRow);
     const auto [selectionStart, selectionEnd] = m_edit.selection();
     const bool focused = hasFocus();
+    const bool finding = m_find->active();
     qreal y = m_margin - rowWithin * m_rowHeight;
     for (qsizetype line = firstLine; line < m_layout.lineCount() && y < viewport()->height(); ++line) {
         const LogLayout::Wrapped lineRows = m_layout.wrapped(line);
         const QString &text = lineRows->text;
         const std::vector<RowSpan> &spans = lineRows->spans;
-        const bool columnsShown = (m_columns.times || m_columns.ascii || m_columns.marks) && line < store().size();
-        const LogLine stored = columnsShown ? store().at(line) : LogLine();
+        const bool kept = line < m_layout.keptLineCount();
+        const bool columnsShown = (m_columns.times || m_columns.ascii || m_columns.marks) && kept;
+        const LogLine stored = columnsShown || (finding && kept) ? store().at(m_layout.storeLine(line)) : LogLine();
+        // Matches are worked out for the lines on screen only, as they are painted.
+        const std::vector<TextSpan> matches = finding && kept ? matchSpans(m_find->query(), stored, text) : std::vector<TextSpan>();
         // Only the rows from the first one on screen: a line can be taller
         // than the screen many times over.
         std::size_t r = 0;
@@ -272,7 +287,9 @@ void LogView::paintEvent(QPaintEvent *)
                 to = selectionEnd.line == line ? std::min(span.length, selectionEnd.column - span.start) : span.length;
             }
             if (columnsShown)
-                paintColumns(painter, line, stored, span, r == 0, y);
+                paintColumns(painter, m_layout.storeLine(line), stored, span, r == 0, y);
+            if (!matches.empty())
+                paintMatches(painter, matches, row, span, y);
             const qreal x0 = textLeft();
             const qreal xFrom = x0 + widths.of(row.left(from)), xTo = xFrom + widths.of(row.mid(from, to - from));
             const QColor textColour = m_columns.marks ? tintColour(lineTint(stored), colours) : colours.color(QPalette::Text);
@@ -373,7 +390,9 @@ QRect LogView::followMarkerRect() const
     const int padding = metrics.height() / 4 + 2;
     const QSize size(metrics.horizontalAdvance(followMarkerText()) + 2 * padding, metrics.height() + padding);
     const int inset = int(m_margin);
-    return QRect(QPoint(viewport()->width() - inset - size.width(), viewport()->height() - inset - size.height()), size);
+    // Above the find bar while it is open, not under it.
+    const int bottom = viewport()->height() - (m_findBar->isHidden() ? 0 : m_findBar->height());
+    return QRect(QPoint(viewport()->width() - inset - size.width(), bottom - inset - size.height()), size);
 }
 
 // A small tab in the bottom right corner, over the text, in the colours of
@@ -459,7 +478,7 @@ qsizetype LogView::lineAt(QPoint viewportPoint) const
     const qint64 row = rowAt(viewportPoint);
     if (row < 0 || row >= m_layout.keptRows())
         return -1;
-    return m_layout.lineOfRow(row).first;
+    return m_layout.storeLine(m_layout.lineOfRow(row).first);
 }
 
 void LogView::selectAll()
@@ -538,11 +557,16 @@ void LogView::insertText(const QString &text)
     edit(text, LogUndoStack::Kind::Other, anchorAndCursor());
 }
 
+// A filtered view is read-only: its lines are some of the log's, and an edit
+// across the ones it hides could not be shown. Undo and redo wait too.
 void LogView::edit(const QString &text, LogUndoStack::Kind kind, std::pair<Position, Position> selectionBefore)
 {
+    if (m_layout.filtered())
+        return;
     const LogEdit change = m_edit.typed(text);
     m_undo.record(m_layout, change, selectionBefore.first, selectionBefore.second, kind);
     m_layout.apply(change);
+    m_find->restart();
     updateScrollRange();
     moveCursor(change.caret, false);
 }
@@ -560,11 +584,15 @@ void LogView::deleteSelectionOr(LogMove move, LogUndoStack::Kind kind)
 
 void LogView::undo()
 {
+    if (m_layout.filtered())
+        return;
     applyUndoStep(m_undo.undo(m_layout));
 }
 
 void LogView::redo()
 {
+    if (m_layout.filtered())
+        return;
     applyUndoStep(m_undo.redo(m_layout));
 }
 
@@ -576,6 +604,7 @@ void LogView::applyUndoStep(const std::optional<LogUndoStack::Step> &step)
         m_layout.restore(step->edit.first, step->edit.replaced, step->restored, step->edit.endsWithLineBreak);
     else
         m_layout.apply(step->edit);
+    m_find->restart();
     updateScrollRange();
     m_edit.moveTo(step->anchor, false);
     moveCursor(step->cursor, true);
@@ -585,6 +614,8 @@ void LogView::applyUndoStep(const std::optional<LogUndoStack::Step> &step)
 
 void LogView::keyPressEvent(QKeyEvent *event)
 {
+    if (findKey(event))
+        return;
     const std::optional<LogKeyCommand> command = logKeyCommand(*event);
     if (!command) {
         QAbstractScrollArea::keyPressEvent(event);
@@ -785,19 +816,21 @@ void LogView::contextMenuEvent(QContextMenuEvent *event)
         insertText({});
     });
     cut->setShortcut(QKeySequence::Cut);
-    cut->setEnabled(m_edit.hasSelection());
+    const bool editable = !m_layout.filtered();
+    cut->setEnabled(m_edit.hasSelection() && editable);
     QAction *copyAction = menu.addAction(tr("&Copy"), this, &LogView::copy);
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(m_edit.hasSelection());
     QAction *pasteAction = menu.addAction(tr("&Paste"), this, &LogView::paste);
     pasteAction->setShortcut(QKeySequence::Paste);
-    pasteAction->setEnabled(!QApplication::clipboard()->text().isEmpty());
+    pasteAction->setEnabled(!QApplication::clipboard()->text().isEmpty() && editable);
     QAction *deleteAction = menu.addAction(tr("Delete"), this, [this] { insertText({}); });
-    deleteAction->setEnabled(m_edit.hasSelection());
+    deleteAction->setEnabled(m_edit.hasSelection() && editable);
     menu.addSeparator();
     QAction *all = menu.addAction(tr("Select All"), this, &LogView::selectAll);
     all->setShortcut(QKeySequence::SelectAll);
     all->setEnabled(store().size() > 0);
+    menu.addAction(tr("Find..."), this, &LogView::openFind)->setShortcut(QKeySequence::Find);
     menu.addSeparator();
     QAction *follow = menu.addAction(tr("Follow New Lines"));
     follow->setCheckable(true);
@@ -805,6 +838,8 @@ void LogView::contextMenuEvent(QContextMenuEvent *event)
     follow->setShortcut(QKeySequence(Qt::Key_ScrollLock));
     connect(follow, &QAction::toggled, this, &LogView::setFollowing);
     addColumnActions(&menu);
+    menu.addSeparator();
+    addFilterActions(&menu, lineAt(event->pos()));
     for (const auto &extender : m_menuExtenders) {
         menu.addSeparator();
         extender(&menu);

@@ -17,6 +17,8 @@
 // pastes that one at the click), and frames itself while it has the focus.
 
 #include "console_log.h"
+#include "filtered_lines.h"
+#include "find_results.h"
 #include "log_columns.h"
 #include "log_edit_model.h"
 #include "log_follow.h"
@@ -31,6 +33,8 @@
 #include <vector>
 #include <optional>
 
+class LogFilterBand;
+class LogFindBar;
 class QMenu;
 class QPainter;
 struct LogKeyCommand;
@@ -65,8 +69,8 @@ public:
     void insertText(const QString &text);
 
     // The operator's edits taken back and made again; CLEAR forgets them.
-    bool canUndo() const { return m_undo.canUndo(); }
-    bool canRedo() const { return m_undo.canRedo(); }
+    bool canUndo() const { return m_undo.canUndo() && !m_layout.filtered(); }
+    bool canRedo() const { return m_undo.canRedo() && !m_layout.filtered(); }
     void undo();
     void redo();
 
@@ -84,8 +88,31 @@ public:
     // follows again. Empty while the view follows.
     QRect followMarkerRect() const;
 
-    // The line under a point of the viewport, or -1.
+    // The log's line under a point of the viewport, or -1.
     qsizetype lineAt(QPoint viewportPoint) const;
+
+    // Find (Ctrl+F): a bar over the bottom of the view, matches counted in
+    // slices of the event loop and painted where they are on screen, the
+    // next or previous one selected with the view held on it
+    // (log_view_find.cpp).
+    void openFind();
+    void closeFind();
+    LogFindBar *findBar() const { return m_findBar; }
+    const FindResults &findResults() const { return *m_find; }
+    // Selects the next (or previous) match from the caret; false if none.
+    bool findNext(bool backward = false);
+
+    // A filter: only the lines it lets through are shown, found in slices
+    // of the event loop, and the view is read-only meanwhile; none shows
+    // every line.
+    void setFilter(std::optional<LineFilter> filter);
+    bool isFiltered() const { return m_filter->active(); }
+    const FilteredLines &filteredLines() const { return *m_filter; }
+    LogFilterBand *filterBand() const { return m_filterBand; }
+    // The log's lines on view: the filter's, or every one.
+    std::vector<qsizetype> shownLines() const;
+    // The context menu's filter items, for the log's line `line` (-1: none).
+    void addFilterActions(QMenu *menu, qsizetype line);
 
     // The columns and marks painted beside the lines (log_columns.h); all
     // off at first. They change what is painted, never the text.
@@ -114,6 +141,19 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
+    void bindFindAndFilter();
+    void onFilterReset();
+    void onFilterLinesAdded(qsizetype first);
+    void updateFilterBand();
+    void updateFindStatus();
+    void placeOverlays();
+    void keepEndInView();
+    bool findKey(QKeyEvent *event);
+    // The log's line a view line shows; the end of the store past the last.
+    qsizetype storeLineOf(qsizetype line) const;
+    void paintMatches(QPainter &painter, const std::vector<TextSpan> &matches, QStringView row, const RowSpan &span,
+                      qreal y) const;
+
     void onLineAppended(const LogLine &line);
     void onCleared();
     // The caret back at the start, no drag, the view at the top.
@@ -179,4 +219,10 @@ private:
     qreal m_timeWidth = 0;   // the time column's, when shown
     qreal m_charWidth = 0;   // of the fixed-pitch font
     int m_asciiChars = 0;    // per row in the ASCII column, when shown
+    FilteredLines *m_filter = nullptr;
+    FindResults *m_find = nullptr;
+    LogFindBar *m_findBar = nullptr;
+    LogFilterBand *m_filterBand = nullptr;
+    qint64 m_currentMatch = 0;  // "3 of N": the match last moved to, from 1
+    qsizetype m_caretLineBeforeFilter = -1;  // the log's line, while the filter changes
 };

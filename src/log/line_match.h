@@ -1,0 +1,42 @@
+#pragma once
+// What the operator looks for in a log and where a line shows it. The query
+// is matched without regard to case against the line's shown text
+// (line_text.h); a query that reads as hex byte pairs, spaced or run together
+// ("02 10", "0210"), also finds those bytes in a frame line, wherever its
+// dump puts them. Pure, so the view, a test and a headless console match the
+// same way.
+
+#include "log_line.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <string>
+#include <vector>
+
+struct LineQuery {
+    QString text;       // as typed
+    std::string bytes;  // the bytes a hex query names; empty when it names none
+    // The text in lower case when it is plain ASCII, for frames, whose text
+    // is ASCII and need not become a QString to be searched.
+    std::string asciiLower;
+    bool ascii = false;
+
+    bool isEmpty() const { return text.isEmpty(); }
+};
+
+LineQuery parseLineQuery(const QString &typed);
+
+// A stretch of a line's shown text, in characters.
+struct TextSpan {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    bool operator==(const TextSpan &) const = default;
+};
+
+// The places a line shows the query, leftmost first and never overlapping:
+// where a text match and a byte match overlap, the one starting first wins.
+// `shown` is the line's shown text (shownText(line)), passed in by callers
+// that have it already; without it a frame is searched as bytes and ASCII.
+std::vector<TextSpan> matchSpans(const LineQuery &query, const LogLine &line, QStringView shown);
+std::vector<TextSpan> matchSpans(const LineQuery &query, const LogLine &line);

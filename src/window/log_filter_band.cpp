@@ -1,0 +1,38 @@
+#include "log_filter_band.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+LogFilterBand::LogFilterBand(QWidget *parent) : QFrame(parent), m_label(new QLabel(this))
+{
+    setObjectName(QStringLiteral("filterBand"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    // In the colours of a selection, as the follow marker is: the view's own
+    // word, not a log line.
+    setBackgroundRole(QPalette::Highlight);
+    setForegroundRole(QPalette::HighlightedText);
+    m_label->setForegroundRole(QPalette::HighlightedText);
+    auto *showAll = new QToolButton(this);
+    showAll->setObjectName(QStringLiteral("showAll"));
+    showAll->setText(tr("Show All"));
+    showAll->setAutoRaise(true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 1, 2, 1);
+    layout->addWidget(m_label);
+    layout->addWidget(showAll);
+    connect(showAll, &QToolButton::clicked, this, &LogFilterBand::showAll);
+    hide();
+}
+
+void LogFilterBand::setText(const QString &text)
+{
+    m_label->setText(text);
+    adjustSize();
+}
+
+QString LogFilterBand::text() const
+{
+    return m_label->text();
+}

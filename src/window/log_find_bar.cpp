@@ -1,0 +1,90 @@
+#include "log_find_bar.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+LogFindBar::LogFindBar(QWidget *parent) : QFrame(parent), m_query(new QLineEdit(this)), m_status(new QLabel(this))
+{
+    setObjectName(QStringLiteral("findBar"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    m_query->setObjectName(QStringLiteral("findQuery"));
+    m_query->setPlaceholderText(tr("Find (text or hex bytes)"));
+    m_query->installEventFilter(this);
+    m_status->setObjectName(QStringLiteral("findStatus"));
+    auto *previousButton = new QToolButton(this);
+    previousButton->setText(tr("Previous"));
+    previousButton->setToolTip(tr("Previous match (Shift+F3)"));
+    auto *nextButton = new QToolButton(this);
+    nextButton->setText(tr("Next"));
+    nextButton->setToolTip(tr("Next match (F3)"));
+    auto *closeButton = new QToolButton(this);
+    closeButton->setText(QStringLiteral("\u00D7"));
+    closeButton->setToolTip(tr("Close (Esc)"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(m_query, 1);
+    layout->addWidget(m_status);
+    layout->addWidget(previousButton);
+    layout->addWidget(nextButton);
+    layout->addWidget(closeButton);
+    connect(m_query, &QLineEdit::textChanged, this, &LogFindBar::queryChanged);
+    connect(previousButton, &QToolButton::clicked, this, &LogFindBar::previous);
+    connect(nextButton, &QToolButton::clicked, this, &LogFindBar::next);
+    connect(closeButton, &QToolButton::clicked, this, [this] {
+        hide();
+        emit closed();
+    });
+    hide();
+}
+
+QString LogFindBar::query() const
+{
+    return m_query->text();
+}
+
+void LogFindBar::setStatus(const QString &text)
+{
+    m_status->setText(text);
+}
+
+QString LogFindBar::status() const
+{
+    return m_status->text();
+}
+
+void LogFindBar::open()
+{
+    show();
+    raise();
+    m_query->setFocus(Qt::ShortcutFocusReason);
+    m_query->selectAll();
+}
+
+bool LogFindBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_query && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool shift = key->modifiers() & Qt::ShiftModifier;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F3:
+            if (shift)
+                emit previous();
+            else
+                emit next();
+            return true;
+        case Qt::Key_Escape:
+            hide();
+            emit closed();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}

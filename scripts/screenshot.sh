@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
-# Takes docs/window.png: the console under Xvfb, listening, with two simulated
-# devices that reported cards (one approved, one rejected).
+# Takes the README's pictures of the console under Xvfb:
+#   docs/window.png    listening, with two simulated devices that reported
+#                      cards (one approved, one rejected);
+#   docs/analyser.png  the same with Protocol View's times, ASCII and marks
+#                      on, a frame with a wrong check value, and the find bar
+#                      on a hex query.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset build >/dev/null
 cmake --build --preset build --parallel --target cardconsole cardsim >/dev/null
 
-port=$((20000 + RANDOM % 10000))
-xvfb-run -a -s "-screen 0 800x600x24 -dpi 96" bash -s "$port" <<'SCRIPT'
+# The analyser's choices go in a settings folder of this script's own, not
+# the user's.
+settings=$(mktemp -d)
+trap 'rm -rf "$settings"' EXIT
+mkdir -p "$settings/analyser/cardconsole"
+cat >"$settings/analyser/cardconsole/cardconsole.conf" <<'CONF'
+[logView]
+Memo1\times=true
+Memo1\ascii=true
+Memo1\marks=true
+CONF
+
+shoot() {
+  local picture=$1 config=$2 analyser=$3
+  local port=$((20000 + RANDOM % 10000))
+  XDG_CONFIG_HOME="$config" xvfb-run -a -s "-screen 0 800x600x24 -dpi 96" \
+    bash -s "$port" "$picture" "$analyser" <<'SCRIPT'
 set -euo pipefail
-port=$1
+port=$1 picture=$2 analyser=$3
 build/src/app/cardconsole &
 console=$!
 trap 'kill $console 2>/dev/null || true' EXIT
@@ -32,8 +51,29 @@ sleep 0.5
 build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.20 report 1234567890 >/dev/null || true
 build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.21 --id 02 report 5555555555 >/dev/null || true
 sleep 0.1
+if [ "$analyser" = yes ]; then
+  # A report whose check value is wrong (60 where 61 belongs): marked red.
+  printf 'hex 02 10 30 33 41 31 39 39 39 39 39 39 39 39 39 39 36 30\n' |
+    timeout 1 build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.23 --id 03 listen >/dev/null 2>&1 || true
+fi
 exec 3< <(build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.22 --id 03 listen </dev/null 2>/dev/null)
 sleep 1.5                              # a refresh tick lists the connected device
-import -window "$window" docs/window.png
+if [ "$analyser" = yes ]; then
+  xdotool mousemove --window "$window" 200 200 click 1  # into Protocol View
+  xdotool key --window "$window" ctrl+f
+  sleep 0.3
+  xdotool type --window "$window" "02 10"
+  xdotool key --window "$window" Return
+  xdotool key --window "$window" shift+F3   # back round to the last match
+  sleep 0.3
+  # A device reports while the view holds at the match: the marker counts it.
+  build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.24 --id 04 report 1234567890 >/dev/null || true
+  sleep 0.5
+fi
+import -window "$window" "$picture"
 SCRIPT
-echo "wrote docs/window.png"
+  echo "wrote $picture"
+}
+
+shoot docs/window.png "$settings/plain" no
+shoot docs/analyser.png "$settings/analyser" yes

@@ -326,6 +326,7 @@ private slots:
     void headlessCaptureEndsWithTheProgram_data();
     void headlessCaptureEndsWithTheProgram();
     void pacedFramesAreCapturedWhenTheyGoOut();
+    void headlessRefusesAFileItCannotWrite_data();
     void headlessRefusesAFileItCannotWrite();
     void captureOptionOnTheCommandLine_data();
     void captureOptionOnTheCommandLine();
@@ -752,15 +753,31 @@ void TestCapture::pacedFramesAreCapturedWhenTheyGoOut()
 }
 
 // A file that cannot take even the pcap header: the console does not start.
+void TestCapture::headlessRefusesAFileItCannotWrite_data()
+{
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a full disk") << false << "No space left on device";
+    // Waiting for a reader would hold the console before it listens, deaf
+    // to SIGTERM.
+    QTest::newRow("a named pipe nobody reads") << true << "No such device or address";
+}
+
 void TestCapture::headlessRefusesAFileItCannotWrite()
 {
+    QFETCH(bool, pipe);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    const QString file = pipe ? folder.filePath("unread") : QStringLiteral("/dev/full");
+    if (pipe)
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
     QProcess process;
-    process.start(CARDCONSOLE_PATH, {"--headless", "--port", QString::number(freePort()), "--capture", "/dev/full"});
+    process.start(CARDCONSOLE_PATH, {"--headless", "--port", QString::number(freePort()), "--capture", file});
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 1);
     const QString errors = QString::fromUtf8(process.readAllStandardError());
-    static const QRegularExpression told(
-        QStringLiteral("^\\S+ error: Cannot record a capture to /dev/full: No space left on device\\.\n$"));
+    const QRegularExpression told(QStringLiteral("^\\S+ error: Cannot record a capture to %1: %2\\.\n$")
+                                      .arg(QRegularExpression::escape(file), reason));
     QVERIFY2(told.match(errors).hasMatch(), qPrintable(errors));
 }
 

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
@@ -140,9 +141,12 @@ private:
 // 10 s have passed; then it reads everything to the end. Keeps what it read.
 class SlowReader {
 public:
+    // The pipe is open for reading before the constructor returns: the
+    // recorder refuses a pipe that nobody reads yet.
     SlowReader(const QString &fifo, int bytesPerSecond)
+        : m_fd(::open(fifo.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
     {
-        m_thread = std::thread([this, path = fifo.toLocal8Bit(), bytesPerSecond] { run(path, bytesPerSecond); });
+        m_thread = std::thread([this, bytesPerSecond] { run(bytesPerSecond); });
     }
     ~SlowReader() { finish(); }
 
@@ -155,9 +159,9 @@ public:
     }
 
 private:
-    void run(const QByteArray &path, int bytesPerSecond)
+    void run(int bytesPerSecond)
     {
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = m_fd;
         if (fd < 0)
             return;
         ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // a deep pipe, like a disk's cache
@@ -171,7 +175,12 @@ private:
                 continue;
             }
             const std::size_t want = slow ? std::size_t(bytesPerSecond / piecesPerSecond) : buffer.size();
+            // Waits for bytes, or for the writer to have come and gone.
+            pollfd readable{fd, POLLIN, 0};
+            ::poll(&readable, 1, -1);
             const ssize_t got = ::read(fd, buffer.data(), want);
+            if (got < 0 && errno == EAGAIN)
+                continue;
             if (got <= 0)
                 break;
             m_data.append(buffer.data(), got);
@@ -181,6 +190,7 @@ private:
         ::close(fd);
     }
 
+    int m_fd;
     std::thread m_thread;
     std::atomic<bool> m_hurry{false};
     QByteArray m_data;
@@ -503,6 +513,15 @@ void TestLogFiles::recordingStopsOnAWriteError()
 
     QVERIFY(!recorder.start(QStringLiteral("/no-such-folder/record.txt"), &error));
     QVERIFY(!error.isEmpty());
+
+    // A named pipe that no program reads yet is refused at once: waiting for
+    // a reader would hold the window.
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("unread");
+    QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    error.clear();
+    QVERIFY(!recorder.start(fifo, &error));
+    QVERIFY2(error.contains(QStringLiteral("No such device or address")), qPrintable(error));
 }
 
 void TestLogFiles::fullDiskIsToldWithTheSystemsReason_data()

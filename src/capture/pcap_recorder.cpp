@@ -1,5 +1,6 @@
 #include "pcap_recorder.h"
 
+#include "open_for_writing.h"
 #include "recording_writer.h"
 
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 constexpr int recordFlushIntervalMs = 1000;
@@ -68,9 +71,12 @@ public:
     // file that cannot take even that is refused here, not a moment later.
     bool open(const QString &path, QString *error)
     {
-        std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+        const int fd = openForWriting(QFile::encodeName(path).constData(), O_CREAT | O_TRUNC);
+        std::FILE *file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
         if (!file) {
             *error = systemReason(errno);
+            if (fd >= 0)
+                ::close(fd);
             return false;
         }
         m_pcap = pcap_open_dead_with_tstamp_precision(DLT_RAW, snapshotLength, PCAP_TSTAMP_PRECISION_MICRO);

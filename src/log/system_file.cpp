@@ -1,5 +1,7 @@
 #include "system_file.h"
 
+#include "open_for_writing.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -22,7 +24,7 @@ bool SystemFile::open(const QString &path, Mode mode)
     m_error.clear();
     if (mode == Mode::Replace)
         return openTemporary(m_path);
-    m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    m_fd = openForWriting(m_path.constData(), O_CREAT | O_APPEND);
     return m_fd >= 0 || failed(errno);
 }
 

@@ -321,6 +321,7 @@ private slots:
     void captureBytesAreTheLoggedBytes();
     void largeFreeTextAsTsharkSeesIt();
     void connectionOpenBeforeTheCaptureJoinsIt();
+    void deviceThatResetsBeforeItIsListedIsCaptured();
     void errorEndsShowWhoEndedIt_data();
     void errorEndsShowWhoEndedIt();
     void headlessCaptureEndsWithTheProgram_data();
@@ -635,6 +636,29 @@ void TestCapture::connectionOpenBeforeTheCaptureJoinsIt()
     QCOMPARE(conversationAsShown(first, ends), expected);
     QCOMPARE(conversationAsShown(second, ends), expected);
     QCOMPARE(analysisWarnings(first), QString());
+}
+
+// A device that connects and resets before the console lists it has no
+// peer left for the system to name; its connection is captured all the same,
+// from what was accepted.
+void TestCapture::deviceThatResetsBeforeItIsListedIsCaptured()
+{
+    REQUIRE_TSHARK();
+    QTemporaryDir folder;
+    const QString file = folder.filePath("vanished.pcap");
+    ListeningSession console;
+    QString error;
+    QVERIFY(console.session.startCapture(file, &error));
+    DeviceLink device = connectDevice(console.port, "127.0.0.9");
+    const Ends ends{"127.0.0.9", localPort(device), "127.0.0.1", console.port};
+    device.reset();  // before the event loop has taken the connection
+    QTRY_VERIFY(console.lines.contains(QStringLiteral("Client Disconnected")));
+    console.session.stopCapture();
+    const QStringList shown = conversationAsShown(file, ends);
+    QCOMPARE(shown.mid(0, 3), (QStringList{"device > console S 0 0", "console > device SA 0 1", "device > console A 1 1"}));
+    QCOMPARE(shown.size(), 4);
+    QVERIFY2(shown[3].startsWith("device > console R"), qPrintable(shown[3]));
+    QCOMPARE(analysisWarnings(file), QString());
 }
 
 void TestCapture::errorEndsShowWhoEndedIt_data()

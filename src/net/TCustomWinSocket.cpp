@@ -1,5 +1,7 @@
 #include "TCustomWinSocket.h"
 
+#include "ipv4_text.h"
+
 #include "TServerSocket.h"
 #include "event_dispatch.h"
 #include "socket_failure.h"
@@ -21,9 +23,10 @@ TCustomWinSocket::InUse::~InUse()
         m_socket->deleteLater();
 }
 
-TCustomWinSocket::TCustomWinSocket(ServerKey, TServerSocket *server, int fd, QString peerAddress)
+TCustomWinSocket::TCustomWinSocket(ServerKey, TServerSocket *server, int fd, QString peerAddress,
+                                   std::uint16_t peerPort)
     : QObject(server), m_watchSerial(server->readinessWatch(ConnectionKey()).add(fd, this)),
-      m_listing{this, std::move(peerAddress)}, m_fd(fd)
+      m_listing{this, std::move(peerAddress), -1, peerPort}, m_fd(fd)
 {
     server->registry(ConnectionKey()).append(m_listing);
 }
@@ -60,14 +63,15 @@ std::optional<TCustomWinSocket::Endpoints> TCustomWinSocket::endpoints() const
 {
     if (!isConnected())
         return std::nullopt;
-    sockaddr_in peer = {}, local = {};
-    socklen_t peerLength = sizeof peer, localLength = sizeof local;
-    if (::getpeername(m_fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0
-        || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0 || peer.sin_family != AF_INET
+    const std::optional<IPv4Address> peer = parseDottedDecimal(m_listing.peerAddress);
+    sockaddr_in local = {};
+    socklen_t localLength = sizeof local;
+    if (!peer || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
         || local.sin_family != AF_INET)
         return std::nullopt;
-    return Endpoints{ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port), ntohl(local.sin_addr.s_addr),
-                     ntohs(local.sin_port)};
+    const std::uint32_t peerAddress = std::uint32_t((*peer)[0]) << 24 | std::uint32_t((*peer)[1]) << 16
+                                      | std::uint32_t((*peer)[2]) << 8 | (*peer)[3];
+    return Endpoints{peerAddress, m_listing.peerPort, ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)};
 }
 
 int TCustomWinSocket::bytesWaiting() const

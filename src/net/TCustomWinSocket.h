@@ -35,7 +35,7 @@ public:
         ServerKey() = default;
     };
     // Lists itself at the end of the server's registry and starts watching fd.
-    TCustomWinSocket(ServerKey, TServerSocket *server, int fd, QString peerAddress);
+    TCustomWinSocket(ServerKey, TServerSocket *server, int fd, QString peerAddress, std::uint16_t peerPort);
     ~TCustomWinSocket() override;
     void raiseConnectEvent(ServerKey);
     // Closes and leaves the list at once, without a disconnect event.
@@ -45,8 +45,9 @@ public:
     // empty once the connection is closed.
     QString peerAddress() const;
     bool isConnected() const { return m_fd >= 0; }
-    // Both ends as the system has them (IPv4 addresses in host order), for
-    // a capture of the connection; none once it is closed.
+    // Both ends (IPv4 addresses in host order), for a capture of the
+    // connection; none once it is closed. The device's end is the one taken
+    // at accept: a device that resets at once has no peer left to ask for.
     struct Endpoints {
         std::uint32_t peerAddress = 0;
         std::uint16_t peerPort = 0;

@@ -229,8 +229,8 @@ void TServerSocket::listAccepted()
 
 void TServerSocket::list(int fd, const sockaddr_in &address)
 {
-    auto *connection = new TCustomWinSocket(TCustomWinSocket::ServerKey(), this, fd,
-                                            peerAddressText(address));
+    auto *connection = new TCustomWinSocket(TCustomWinSocket::ServerKey(), this, fd, peerAddressText(address),
+                                            ntohs(address.sin_port));
     connection->raiseConnectEvent(TCustomWinSocket::ServerKey());
 }
 

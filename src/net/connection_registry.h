@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 class TCustomWinSocket;
@@ -19,6 +20,7 @@ public:
         TCustomWinSocket *connection = nullptr;
         QString peerAddress;  // as accepted; the index key, kept after a close
         int position = -1;    // -1 while not listed
+        std::uint16_t peerPort = 0;  // as accepted, in host order; here, where it costs no room
     };
 
     int count() const { return int(m_listed.size()); }

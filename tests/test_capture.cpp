@@ -863,6 +863,16 @@ void TestCapture::fullDiskStopsTheCapture()
     const qsizetype before = console.lines.size();
     device.send("more");
     QVERIFY(console.awaitLines(before + 1));
+    // What the disk took ends with its last whole packet: capinfos reads
+    // every packet and nothing cut short.
+    QProcess capinfos;
+    capinfos.start(QStringLiteral("capinfos"), {QStringLiteral("-c"), small.filePath("full.pcap")});
+    if (!capinfos.waitForStarted())
+        QSKIP("capinfos is not installed (scripts/setup.sh installs it)");
+    QVERIFY(capinfos.waitForFinished(10000));
+    const QString told = QString::fromUtf8(capinfos.readAllStandardOutput() + capinfos.readAllStandardError());
+    QVERIFY2(capinfos.exitCode() == 0 && !told.contains(QStringLiteral("cut short")), qPrintable(told));
+    QVERIFY2(told.contains(QRegularExpression(QStringLiteral("Number of packets:\\s+[1-9]"))), qPrintable(told));
 }
 
 // A file that takes nothing (a pipe nobody reads) stops the capture once

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <stdio_ext.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,6 +30,9 @@ struct RecordHead {
     std::uint32_t size;
 };
 constexpr std::size_t recordHeadBytes = sizeof(std::int64_t) + sizeof(std::uint32_t);
+// A packet's header in a pcap file: seconds, microseconds, captured and
+// original length, 32 bits each.
+constexpr off_t pcapRecordHeaderBytes = 16;
 
 QString withDigitGroups(qint64 number) { return QLocale(QLocale::English).toString(number); }
 
@@ -90,6 +95,7 @@ public:
             *error = systemReason(errno);
             return false;
         }
+        m_wholeBytes = ::ftello(file);
         return true;
     }
 
@@ -124,12 +130,13 @@ private:
             // made on its own as its buffer filled failed here if at all, and
             // errno still holds why.
             if (std::ferror(pcap_dump_file(m_dumper)))
-                return failed(systemReason(errno));
+                return cutBackAndFail(errno, records);
             at += recordHeadBytes + head.size;
             ++packets;
         }
         if (pcap_dump_flush(m_dumper) != 0)
-            return failed(systemReason(errno));
+            return cutBackAndFail(errno, records);
+        m_wholeBytes = ::ftello(pcap_dump_file(m_dumper));
         written(records.size(), [this, packets] { m_progress.packetsWritten += packets; });
         return true;
     }
@@ -139,15 +146,44 @@ private:
         if (afterFailure)
             return;  // closed with the writer
         const bool flushed = pcap_dump_flush(m_dumper) == 0 && !std::ferror(pcap_dump_file(m_dumper));
-        const int error = errno;
+        if (!flushed) {
+            cutBackAndFail(errno, {});
+            return;  // closed with the writer
+        }
         pcap_dump_close(m_dumper);
         m_dumper = nullptr;
-        if (!flushed)
-            failed(systemReason(error));
+    }
+
+    // A write that failed part of the way (a full disk) leaves part of a
+    // packet, which readers take for a damaged file: the file goes back to
+    // the last whole packet the disk took of this chunk's `records`, and what
+    // the stream still buffers is dropped rather than written at its close.
+    bool cutBackAndFail(int error, std::string_view records)
+    {
+        std::FILE *file = pcap_dump_file(m_dumper);
+        ::__fpurge(file);
+        struct stat written {};
+        if (m_wholeBytes > 0 && ::fstat(::fileno(file), &written) == 0) {
+            off_t whole = m_wholeBytes;
+            for (std::size_t at = 0; at + recordHeadBytes <= records.size();) {
+                std::uint32_t size = 0;
+                std::memcpy(&size, records.data() + at + sizeof(std::int64_t), sizeof size);
+                const off_t end = whole + pcapRecordHeaderBytes + off_t(size);
+                if (end > written.st_size)
+                    break;
+                whole = end;
+                at += recordHeadBytes + size;
+            }
+            if (::ftruncate(::fileno(file), whole) != 0) {
+                // Nothing more to do: the failure told is the write's.
+            }
+        }
+        return failed(systemReason(error));
     }
 
     pcap_t *m_pcap = nullptr;
     pcap_dumper_t *m_dumper = nullptr;  // the writer thread's own once it runs
+    off_t m_wholeBytes = 0;             // the file's size after its last whole chunk
     Progress m_progress;                // guarded by the lock (locked())
 };
 

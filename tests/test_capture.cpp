@@ -16,6 +16,7 @@
 #include "tcp_conversation.h"
 #include "tcp_segment.h"
 #include "support/console_fixture.h"
+#include "support/context_menu.h"
 #include "support/headless_process.h"
 #include "support/loopback.h"
 #include "support/wire.h"
@@ -924,38 +925,18 @@ void TestCapture::menuItemInProtocolViewOnly()
     const QString path = folder.filePath("menu.pcap");
     const auto openMenu = [](LogView &view, const QString &choose, const QString &typePath) {
         QStringList texts;
-        bool seen = false;
         bool typed = false;
-        QTimer driver;
-        driver.setInterval(20);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); dialog && !typed) {
-                typed = true;
-                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(typePath);
-                QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
-                return;
-            }
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu || seen)
-                return;
-            seen = true;
-            QAction *chosen = nullptr;
-            for (QAction *action : menu->actions()) {
-                texts << action->text();
-                if (!choose.isEmpty() && action->text() == choose)
-                    chosen = action;
-            }
-            if (!chosen) {
-                menu->close();
-                return;
-            }
-            menu->setActiveAction(chosen);
-            QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-        });
-        driver.start();
-        const QPoint inside(20, 6);
-        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, inside, view.viewport()->mapToGlobal(inside));
-        QCoreApplication::sendEvent(view.viewport(), &rightClick);
+        // The file dialog the item opens gets the path typed and accepted.
+        const auto fillDialog = [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || typed)
+                return false;
+            typed = true;
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(typePath);
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+            return true;
+        };
+        useContextMenu(view.viewport(), choose, [&](QAction *action) { texts << action->text(); }, QPoint(20, 6), fillDialog);
         QTest::qWait(200);
         return texts;
     };

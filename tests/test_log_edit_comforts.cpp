@@ -11,6 +11,7 @@
 #include "log_undo.h"
 #include "log_view.h"
 #include "support/console_fixture.h"
+#include "support/context_menu.h"
 
 #include <QClipboard>
 #include <QMenu>
@@ -94,33 +95,10 @@ private:
 QStringList useMenu(LogView &view, const QString &item)
 {
     QStringList items;
-    bool seen = false;
-    QTimer driver;
-    driver.setInterval(20);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu || seen)
-            return;
-        seen = true;
-        QAction *chosen = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->isSeparator())
-                continue;
+    useContextMenu(view.viewport(), item, [&](QAction *action) {
+        if (!action->isSeparator())
             items << QStringLiteral("%1:%2").arg(action->text()).arg(action->isEnabled());
-            if (action->text() == item)
-                chosen = action;
-        }
-        if (!chosen) {
-            menu->close();
-            return;
-        }
-        menu->setActiveAction(chosen);
-        QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
     });
-    driver.start();
-    const QPoint inside(20, 6);
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, inside, view.viewport()->mapToGlobal(inside));
-    QCoreApplication::sendEvent(view.viewport(), &rightClick);
     return items;
 }
 

@@ -6,6 +6,7 @@
 
 #include "send_frame_dialog.h"
 #include "support/console_fixture.h"
+#include "support/context_menu.h"
 #include "support/headless_process.h"
 #include "support/wire.h"
 
@@ -35,32 +36,7 @@ QString sentLine(const char *spacedHex) { return QStringLiteral("Send-->: %1 ").
 QStringList useMenu(LogView &view, const QString &item)
 {
     QStringList texts;
-    bool seen = false;
-    QTimer driver;
-    driver.setInterval(20);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu || seen)
-            return;
-        seen = true;
-        QAction *chosen = nullptr;
-        for (QAction *action : menu->actions()) {
-            texts << action->text();
-            if (!item.isEmpty() && action->text() == item)
-                chosen = action;
-        }
-        if (!chosen) {
-            menu->close();
-            return;
-        }
-        // Chosen in the menu's own loop, as a key press does.
-        menu->setActiveAction(chosen);
-        QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-    });
-    driver.start();
-    const QPoint inside(20, 6);
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, inside, view.viewport()->mapToGlobal(inside));
-    QCoreApplication::sendEvent(view.viewport(), &rightClick);
+    useContextMenu(view.viewport(), item, [&](QAction *action) { texts << action->text(); });
     return texts;
 }
 

@@ -19,6 +19,7 @@
 #include "support/context_menu.h"
 #include "support/headless_process.h"
 #include "support/loopback.h"
+#include "support/small_file_system.h"
 #include "support/wire.h"
 
 #include <QFileDialog>
@@ -286,25 +287,6 @@ const SessionRun &sessionRun()
 
 // --- files that fail or lag ---------------------------------------------------
 
-class SmallFileSystem {
-public:
-    SmallFileSystem()
-    {
-        if (!m_folder.isValid() || ::mount("tmpfs", m_folder.path().toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
-            m_reason = QStringLiteral("cannot mount a 64 KiB tmpfs here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    ~SmallFileSystem()
-    {
-        if (m_reason.isEmpty())
-            ::umount2(m_folder.path().toLocal8Bit().constData(), MNT_DETACH);
-    }
-    const QString &reason() const { return m_reason; }
-    QString filePath(const QString &name) const { return m_folder.filePath(name); }
-
-private:
-    QTemporaryDir m_folder;
-    QString m_reason;
-};
 
 }  // namespace
 

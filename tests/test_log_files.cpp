@@ -7,6 +7,7 @@
 #include "log_recorder.h"
 #include "log_saver.h"
 #include "support/console_fixture.h"
+#include "support/small_file_system.h"
 
 #include <QFileDialog>
 #include <QMenu>
@@ -113,28 +114,6 @@ QString save(LogView &view, const QString &path, bool withTimes, bool cancelAtFi
 
 // --- files that fail or lag, as the system makes them ------------------------
 
-// A file system of 64 KiB, mounted for the test and gone with it; empty
-// reason() when it is there. Mounting needs root and a sandbox that allows it.
-class SmallFileSystem {
-public:
-    SmallFileSystem()
-    {
-        if (!m_folder.isValid() || ::mount("tmpfs", m_folder.path().toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
-            m_reason = QStringLiteral("cannot mount a 64 KiB tmpfs here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    ~SmallFileSystem()
-    {
-        if (m_reason.isEmpty())
-            ::umount2(m_folder.path().toLocal8Bit().constData(), MNT_DETACH);
-    }
-    const QString &reason() const { return m_reason; }
-    QString filePath(const QString &name) const { return m_folder.filePath(name); }
-    QStringList files() const { return QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden); }
-
-private:
-    QTemporaryDir m_folder;
-    QString m_reason;
-};
 
 // The reading end of a named pipe that takes about bytesPerSecond (none at
 // 0), as a slow share or a stalled disk takes a file, until told to hurry or

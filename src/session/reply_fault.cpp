@@ -177,3 +177,7 @@ QString faultLogLine(const FaultAction &action)
     }
     return QStringLiteral("fault: ") + what;
 }
+
+QString faultSetLine(const QString &faultText) { return QStringLiteral("fault set: ") + faultText; }
+QString faultsClearedLine() { return QStringLiteral("faults cleared"); }
+QString noFaultSetLine() { return QStringLiteral("faults: none set"); }

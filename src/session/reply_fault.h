@@ -55,3 +55,8 @@ QString replyFaultText(const ReplyFault &fault);
 
 // The log line that says what was done to a frame, "fault: dropped".
 QString faultLogLine(const FaultAction &action);
+// The log lines that say a fault was set ("fault set: delay 3000 next 5"),
+// that none is set any more, and that none is set at all.
+QString faultSetLine(const QString &faultText);
+QString faultsClearedLine();
+QString noFaultSetLine();

@@ -26,6 +26,7 @@ public:
     void add(ReplyFault fault);
     void clear() { m_faults.clear(); }
     bool isEmpty() const { return m_faults.empty(); }
+    int count() const { return int(m_faults.size()); }
     // Each fault as the grammar writes it, frames left and seed included.
     QStringList list() const;
 

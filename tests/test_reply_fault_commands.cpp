@@ -26,6 +26,8 @@ private slots:
     void badFaultsRefused_data();
     void badFaultsRefused();
     void badOptionEndsWithUsage();
+    void cardsimReportNotices_data();
+    void cardsimReportNotices();
 };
 
 void TestReplyFaultCommands::optionSetsFaultsFromTheStart()
@@ -94,6 +96,57 @@ void TestReplyFaultCommands::badOptionEndsWithUsage()
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
              "cardconsole: --fault \"delay soon\": delay takes milliseconds from 0 to 600000, not soon (see cardconsole --help)\n");
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+void TestReplyFaultCommands::cardsimReportNotices_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("atLeastMs");  // the answer's delay as cardsim reports it
+    QTest::newRow("none") << "check for 127.0.0.99" << "reject 02 06 30 31 46 32 37 33\n"
+                          << ", check value 73 right, device ID 01 right\n" << 1 << 0;
+    QTest::newRow("check") << "check" << "reject 02 06 30 31 46 32 37 34\n"
+                           << ", check value 74 wrong (73 expected), device ID 01 right\n" << 3 << 0;
+    QTest::newRow("id 0A") << "id 0A" << "reject 02 06 30 41 46 32 30 33\n"
+                           << ", check value 03 right, device ID 0A wrong (01 expected)\n" << 3 << 0;
+    QTest::newRow("truncate 4") << "truncate 4" << "cut short 02 06 30 31\n"
+                                << "cardsim: the answer was cut short: 4 bytes of a frame of 8\n" << 3 << 0;
+    QTest::newRow("delay 700") << "delay 700" << "reject 02 06 30 31 46 32 37 33\n"
+                               << ", check value 73 right, device ID 01 right\n" << 1 << 700;
+    QTest::newRow("split 3 300") << "split 3 300" << "reject 02 06 30 31 46 32 37 33\n"
+                                 << ", check value 73 right, device ID 01 right\n" << 1 << 600;
+    QTest::newRow("duplicate") << "duplicate" << "reject 02 06 30 31 46 32 37 33\n"
+                               << ", check value 73 right, device ID 01 right\n" << 1 << 0;
+    QTest::newRow("drop") << "drop" << "" << "cardsim: no answer within 2500 ms\n" << 2 << 0;
+    QTest::newRow("close") << "close" << "reject 02 06 30 31 46 32 37 33\n"
+                           << ", check value 73 right, device ID 01 right\n" << 1 << 0;
+}
+
+void TestReplyFaultCommands::cardsimReportNotices()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(int, exitCode);
+    QFETCH(int, atLeastMs);
+    HeadlessProcess console({"--fault", fault});
+    QVERIFY(console.listening());
+    QProcess cardsim;
+    cardsim.start(CARDSIM_PATH, {"--port", console.portText(), "--timeout", "2500", "report", "1234567890"});
+    QVERIFY(cardsim.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(cardsim.readAllStandardOutput());
+    const QString complaints = QString::fromUtf8(cardsim.readAllStandardError());
+    QCOMPARE(printed, out);
+    QVERIFY2(complaints.endsWith(err), qPrintable(complaints));
+    QCOMPARE(cardsim.exitCode(), exitCode);
+    const QRegularExpressionMatch after = QRegularExpression("answered after (\\d+) ms").match(complaints);
+    if (after.hasMatch()) {
+        // Late by any amount on a loaded machine, never early.
+        QVERIFY2(after.captured(1).toInt() >= atLeastMs, qPrintable(complaints));
+        QVERIFY2(after.captured(1).toInt() < atLeastMs + 2000, qPrintable(complaints));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReplyFaultCommands)

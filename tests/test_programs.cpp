@@ -287,7 +287,7 @@ void TestPrograms::badCommandsRunNothing()
     QVERIFY(!console.awaitLine("[list] count 1").isEmpty());
     QTRY_VERIFY(console.errors().contains(error));
     QCOMPARE(console.errors().count(u'\n'), 1);
-    QVERIFY(console.errors().contains("(commands: poll INDEX ID, ok INDEX ID, error INDEX ID, version, retry, send INDEX TEXT, sendhex INDEX HEX, frame INDEX ID COMMAND [DATA], clear, list, approved CARD, auto on|off, quit)"));
+    QVERIFY(console.errors().contains("(commands: poll INDEX ID, ok INDEX ID, error INDEX ID, version, retry, send INDEX TEXT, sendhex INDEX HEX, frame INDEX ID COMMAND [DATA], clear, list, approved CARD, auto on|off, fault KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list, quit)"));
     QVERIFY(!console.output().contains("Send-->"));
     QCOMPARE(device.takeAvailable(), std::string());
 }

@@ -3,6 +3,7 @@
 #include "failure.h"
 #include "number_field.h"
 #include "operator_fields.h"
+#include "reply_fault.h"
 
 #include <QCommandLineParser>
 
@@ -42,7 +43,11 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                                                    "the others meanwhile, never blocking. The window takes it too."),
                                     QStringLiteral("global|device"), sendPacingName(SendPacing::Global));
     const QCommandLineOption capture(QStringLiteral("capture"), QStringLiteral("Record the devices' traffic to FILE as a pcap capture, for Wireshark or tshark. Needs --headless."), QStringLiteral("FILE"));
-    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing, capture});
+    const QCommandLineOption fault(QStringLiteral("fault"),
+                                   QStringLiteral("Set a reply fault from the start, as the fault command takes it "
+                                                  "(\"delay 3000 next 5\"); repeatable, tried in order. Needs --headless."),
+                                   QStringLiteral("FAULT"));
+    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing, capture, fault});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -65,7 +70,7 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     }
 
     HeadlessOptions options{parser.value(port), parser.value(approvedCard), !parser.isSet(noAutoApprove),
-                            parser.isSet(commands), parser.isSet(json), *chosenPacing, parser.value(capture)};
+                            parser.isSet(commands), parser.isSet(json), *chosenPacing, parser.value(capture), {}};
     try {
         readPortField(options.port);
     } catch (const Failure &failure) {
@@ -78,5 +83,11 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                               .arg(options.approvedCard));
     if (parser.isSet(capture) && options.capture.isEmpty())
         return usageError(QStringLiteral("--capture needs a file name"));
+    for (const QString &text : parser.values(fault)) {
+        const auto parsed = parseReplyFault(text);
+        if (const QString *refusal = std::get_if<QString>(&parsed))
+            return usageError(QStringLiteral("--fault \"%1\": %2").arg(text, *refusal));
+        options.faults << text.simplified();
+    }
     return options;
 }

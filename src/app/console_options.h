@@ -18,6 +18,7 @@ struct HeadlessOptions {
     bool json = false;      // JSON Lines instead of text lines
     SendPacing pacing = SendPacing::Global;
     QString capture;        // a pcap file to record the device traffic to; none when empty
+    QStringList faults;     // reply faults set from the start, each checked by the fault grammar
 };
 
 // The window, with the one option it takes.

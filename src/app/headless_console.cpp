@@ -6,6 +6,7 @@
 #include "event_dispatch.h"
 #include "headless_commands.h"
 #include "headless_output.h"
+#include "reply_fault.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -39,6 +40,8 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     session.setField(OperatorField::Port, options.port);
     session.setField(OperatorField::ApprovedCard, options.approvedCard);
     session.setAutomaticApproval(options.automaticApproval);
+    for (const QString &fault : options.faults)
+        session.addReplyFault(std::get<ReplyFault>(parseReplyFault(fault)));
 
     // Caught before anything listens: a console that a signal could kill
     // with its output unwritten does not start.

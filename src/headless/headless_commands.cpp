@@ -4,6 +4,7 @@
 #include "event_dispatch.h"
 #include "frame.h"
 #include "hex.h"
+#include "reply_fault.h"
 #include "stdin_line_reader.h"
 
 #include <algorithm>
@@ -99,6 +100,31 @@ constexpr Parameter frameCommandArgument{QLatin1StringView("COMMAND"), Parameter
                                          false, frameCommandRefusal};
 constexpr Parameter frameDataArgument{QLatin1StringView("DATA"), Parameter::RestOfLine, OperatorField::FreeText, nullptr,
                                       false, frameDataRefusal, true};
+// A reply fault as its grammar writes it, or the words that clear or list them.
+QString faultRefusal(const QString &value)
+{
+    const QString words = value.simplified();
+    if (words == u"clear" || words == u"list")
+        return {};
+    const auto parsed = parseReplyFault(words);
+    if (const QString *refusal = std::get_if<QString>(&parsed))
+        return QStringLiteral("is not a fault: ") + *refusal;
+    return {};
+}
+
+void runFaultCommand(ConsoleSession &session, const QString &value)
+{
+    const QString words = value.simplified();
+    if (words == u"clear")
+        session.clearReplyFaults();
+    else if (words == u"list")
+        session.listReplyFaults();
+    else
+        session.addReplyFault(std::get<ReplyFault>(parseReplyFault(words)));
+}
+
+constexpr Parameter faultArgument{QLatin1StringView("KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list"),
+                                  Parameter::RestOfLine, OperatorField::FreeText, nullptr, false, faultRefusal};
 constexpr Parameter automaticApprovalArgument{QLatin1StringView("on|off"), Parameter::Switch, {},
                                               &ConsoleSession::setAutomaticApproval};
 
@@ -114,6 +140,9 @@ struct Command {
     // For a frame sent by hand, instead of `press`: its bytes from the
     // arguments; the first argument is its position.
     Frame (*frame)(const QStringList &values) = nullptr;
+    // For a command that takes the rest of the line as a whole, instead of
+    // `press`: what it does with it.
+    void (*withText)(ConsoleSession &session, const QString &value) = nullptr;
 
     constexpr std::span<const Parameter> arguments() const
     {
@@ -147,6 +176,7 @@ constexpr Command commands[] = {
     {QLatin1StringView("list"), {}, &ConsoleSession::refreshClientList, Then::PrintList},
     {QLatin1StringView("approved"), {approvedCardArgument}},
     {QLatin1StringView("auto"), {automaticApprovalArgument}},
+    {QLatin1StringView("fault"), {faultArgument}, nullptr, Then::Nothing, nullptr, runFaultCommand},
     {QLatin1StringView("quit"), {}, nullptr, Then::Quit},
 };
 
@@ -272,6 +302,12 @@ void HeadlessCommands::run(const QString &line)
         const QString position = values[0];
         const Frame frame = command->frame(values);
         dispatchEvent([&session, &position, &frame] { session.sendFrame(position, frame); });
+    }
+    if (command->withText) {
+        ConsoleSession &session = m_session;
+        const auto withText = command->withText;
+        const QString value = values[0];
+        dispatchEvent([&session, withText, &value] { withText(session, value); });
     }
     if (command->press) {
         ConsoleSession &session = m_session;

@@ -217,6 +217,16 @@ bool TCustomWinSocket::readOrClose()
     return false;
 }
 
+void TCustomWinSocket::reset()
+{
+    if (!isConnected())
+        return;
+    const linger abort{1, 0};
+    // Failing, it is still closed, in order: nothing better can be done.
+    (void)::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close();
+}
+
 void TCustomWinSocket::close()
 {
     if (!isConnected())

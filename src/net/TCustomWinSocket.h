@@ -80,6 +80,10 @@ public:
     // Raises the disconnect event and releases the connection on a later turn
     // of the event loop. Does nothing when already closed.
     void close();
+    // As close(), but the system resets the connection (SO_LINGER 0)
+    // instead of ending it in order: the device sees ECONNRESET, and bytes
+    // not yet taken by the device are thrown away.
+    void reset();
 
     int unsentByteCount() const { return int(m_unsent.size()); }
 

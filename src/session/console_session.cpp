@@ -5,6 +5,7 @@
 #include "console_log.h"
 #include "device_pacing.h"
 #include "event_dispatch.h"
+#include "faulted_sends.h"
 #include "korean_code_page.h"
 #include "log_lines.h"
 #include "number_field.h"
@@ -73,6 +74,47 @@ QString ConsoleSession::capturePath() const
     return m_capture ? m_capture->recorder().path() : QString();
 }
 
+void ConsoleSession::addReplyFault(const ReplyFault &fault)
+{
+    if (!m_faultedSends)
+        m_faultedSends = std::make_unique<FaultedSends>(
+            *m_protocolView, [this](int position) { TargetIndex = position; },
+            [this](TCustomWinSocket &connection, std::string_view bytes) {
+                if (isCapturing())
+                    m_capture->sent(&connection, bytes);
+            },
+            [this](TCustomWinSocket &connection, bool reset) {
+                if (!isCapturing())
+                    return;
+                if (reset)
+                    m_capture->resetting(&connection);
+                else
+                    m_capture->closing(&connection);
+            },
+            this);
+    m_replyFaults.add(fault);
+    // As listed: a seed drawn for a chance is shown, so the run can be
+    // repeated.
+    m_protocolView->appendLine(faultSetLine(m_replyFaults.list().constLast()));
+    emit replyFaultsChanged();
+}
+
+void ConsoleSession::clearReplyFaults()
+{
+    m_replyFaults.clear();
+    m_protocolView->appendLine(faultsClearedLine());
+    emit replyFaultsChanged();
+}
+
+void ConsoleSession::listReplyFaults()
+{
+    const QStringList faults = m_replyFaults.list();
+    if (faults.isEmpty())
+        m_protocolView->appendLine(noFaultSetLine());
+    for (const QString &fault : faults)
+        m_protocolView->appendLine(faultSetLine(fault));
+}
+
 int ConsoleSession::framesHeld() const
 {
     return m_devicePacing ? m_devicePacing->queue().heldTotal() : 0;
@@ -131,6 +173,8 @@ void ConsoleSession::ServerSocket1ClientDisconnect(TCustomWinSocket *Socket)
     m_protocolView->appendLine(LogLines::clientDisconnected());
     if (m_devicePacing)
         m_devicePacing->connectionClosed(*Socket);
+    if (m_faultedSends)
+        m_faultedSends->connectionClosed(*Socket);
 }
 
 void ConsoleSession::ServerSocket1ClientRead(TCustomWinSocket *Socket)
@@ -269,6 +313,18 @@ void ConsoleSession::sendToAddressedDevice(Frame (*buildFrame)(char, char))
 void ConsoleSession::sendAndLog(const Frame &frame)
 {
     TCustomWinSocket *connection = ServerSocket1->connectionAt(TargetIndex);
+    if (!m_replyFaults.isEmpty()) {
+        // A faulted frame goes its own way, paced per device or not: the
+        // fault says when its bytes go.
+        const int faultsBefore = m_replyFaults.count();
+        if (const std::optional<FaultAction> fault = m_replyFaults.take(connection->peerAddress())) {
+            if (m_replyFaults.count() != faultsBefore)
+                emit replyFaultsChanged();
+            if (m_faultedSends->sendAndLog(*connection, frame, *fault))
+                pauseAfterSend();
+            return;
+        }
+    }
     if (m_devicePacing) {
         m_devicePacing->sendAndLog(*connection, frame);
         return;

@@ -12,6 +12,7 @@
 #include "TServerSocket.h"
 #include "frame.h"
 #include "operator_fields.h"
+#include "reply_fault_set.h"
 #include "send_pacing.h"
 
 #include <QList>
@@ -24,6 +25,7 @@
 
 class ConsoleLog;
 class DevicePacing;
+class FaultedSends;
 class QTimer;
 class SessionCapture;
 struct CardReport;
@@ -88,6 +90,15 @@ public:
     bool isCapturing() const;
     QString capturePath() const;
 
+    // Reply faults: what the framed sends do wrong, until cleared. Without
+    // any, every frame goes as designed.
+    void addReplyFault(const ReplyFault &fault);
+    void clearReplyFaults();
+    // Writes the faults set, one a line, into the protocol log.
+    void listReplyFaults();
+    QStringList replyFaults() const { return m_replyFaults.list(); }
+    bool hasReplyFaults() const { return !m_replyFaults.isEmpty(); }
+
     // The socket events.
     void ServerSocket1Listen();
     void ServerSocket1ClientConnect(TCustomWinSocket *Socket);
@@ -102,6 +113,8 @@ signals:
     // included, in order); entries past shownConnectionCount() went away.
     void clientListRefreshed(const QList<int> &changedPositions);
     void captureFailed(const QString &error);
+    // Faults were set or cleared, or one counted its last frame.
+    void replyFaultsChanged();
 
 private:
     void wireSocketEvents();
@@ -129,4 +142,6 @@ private:
     // Set when pacing per device; the designed pause otherwise.
     std::unique_ptr<DevicePacing> m_devicePacing;
     std::unique_ptr<SessionCapture> m_capture;  // made when a capture first starts
+    ReplyFaultSet m_replyFaults;
+    std::unique_ptr<FaultedSends> m_faultedSends;  // made when a fault is first set
 };

@@ -76,6 +76,12 @@ void SessionCapture::closing(TCustomWinSocket *connection)
         m_endings.try_emplace(connection, TrafficCapture::Ending::ConsoleClosed);
 }
 
+void SessionCapture::resetting(TCustomWinSocket *connection)
+{
+    if (isRecording())
+        m_endings[connection] = TrafficCapture::Ending::ConsoleReset;
+}
+
 void SessionCapture::disconnected(TCustomWinSocket *connection)
 {
     TrafficCapture::Ending ending = TrafficCapture::Ending::DeviceClosed;

@@ -43,6 +43,8 @@ public:
     void failing(TCustomWinSocket *connection, int errorCode);
     // The error handler closes the connection itself.
     void closing(TCustomWinSocket *connection);
+    // The console resets the connection itself (a reply fault).
+    void resetting(TCustomWinSocket *connection);
     void disconnected(TCustomWinSocket *connection);
     // Every open connection ends with the console's close.
     void listenerClosing();

@@ -6,6 +6,7 @@
 #include "event_dispatch.h"
 #include "host_address.h"
 #include "log_file_menu.h"
+#include "reply_faults_dialog.h"
 #include "send_frame_dialog.h"
 #include "typing_length_limit.h"
 
@@ -43,6 +44,8 @@ TForm1::TForm1(SendPacing pacing, QWidget *parent)
     new CaptureMenu(*ui->Memo1, *m_session, this);
     new LogFileMenu(*ui->Memo2, this);
     SendFrameDialog::addMenuItem(*ui->Memo1, *m_session, this);
+    ReplyFaultsDialog::addMenuItem(*ui->Memo1, *m_session, this);
+    ReplyFaultsDialog::showInTitle(*this, *m_session);
     adaptFieldsToThisPlatform();
     bindFields();
     wireEvents();

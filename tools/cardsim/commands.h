@@ -12,3 +12,6 @@ inline constexpr int exitApproved = 0;
 inline constexpr int exitRejected = 1;
 inline constexpr int exitDifferent = 1;  // replay: the console answered otherwise
 inline constexpr int exitOther = 2;
+// report: an answer a device could not take: a wrong check value or device
+// ID, or a frame cut short.
+inline constexpr int exitMalformed = 3;

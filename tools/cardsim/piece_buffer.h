@@ -11,6 +11,8 @@ class PieceBuffer {
 public:
     void append(std::string_view bytes);
     std::optional<std::string> next();
+    // What arrived and is no whole piece yet (a frame still incomplete).
+    std::string unfinished() const { return m_window + m_waiting.substr(m_offset); }
 
 private:
     // takeNextPiece erases each piece from the front of what it splits, so

@@ -41,6 +41,24 @@ void sendTypedLine(DeviceLink &link, const SimulatorOptions &options, const std:
         std::cerr << "cardsim: " << typed.complaint << '\n';
 }
 
+// What a device notices of a frame from the console, on standard error so
+// that standard output keeps its one line per piece.
+bool frameLooksRight(const std::string &frame, const std::string &deviceId, std::chrono::milliseconds after)
+{
+    std::cerr << "cardsim: answered after " << after.count() << " ms";
+    if (frame.size() < 6 || frame[0] != STX) {
+        std::cerr << ", not a frame\n";
+        return false;
+    }
+    const std::string sent = frame.substr(frame.size() - 2);
+    const std::string right = checkValue(std::string_view(frame).substr(1, frame.size() - 3));
+    const bool checkRight = sent == right;
+    const bool idRight = deviceIdOf(frame) == deviceId;
+    std::cerr << ", check value " << sent << (checkRight ? " right" : " wrong (" + right + " expected)") << ", device ID "
+              << deviceIdOf(frame) << (idRight ? " right" : " wrong (" + deviceId + " expected)") << '\n';
+    return checkRight && idRight;
+}
+
 }  // namespace
 
 int runReport(const SimulatorOptions &options)
@@ -48,7 +66,10 @@ int runReport(const SimulatorOptions &options)
     const auto timeout = std::chrono::milliseconds(options.timeoutMs);
     DeviceLink link = connect(options);
     link.send(buildCardReportFrame(options.deviceId, options.card), timeout);
+    const auto reported = DeviceLink::Clock::now();
 
+    // A frame that comes in pieces is put together up to its length byte;
+    // what is still missing at the deadline makes it a frame cut short.
     PieceBuffer pieces;
     const auto deadline = DeviceLink::Clock::now() + timeout;
     while (DeviceLink::Clock::now() < deadline) {
@@ -56,16 +77,30 @@ int runReport(const SimulatorOptions &options)
         pieces.append(link.receive(1, left));
         if (auto piece = pieces.next()) {
             std::cout << describePiece(*piece) << std::endl;
+            const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(DeviceLink::Clock::now() - reported);
+            if (!piece->empty() && piece->front() == STX && !frameLooksRight(*piece, options.deviceId, after))
+                return exitMalformed;
             switch (classifyConsoleFrame(*piece)) {
             case ConsoleCommand::Approve: return exitApproved;
             case ConsoleCommand::Reject: return exitRejected;
             default: return exitOther;
             }
         }
-        if (link.peerClosed()) {
-            std::cerr << "cardsim: the console closed the connection without an answer\n";
-            return exitOther;
-        }
+        if (link.peerClosed())
+            break;
+    }
+    if (const std::string cut = pieces.unfinished(); !cut.empty()) {
+        // Named as what it is, not as the command it might have been.
+        const std::string shown = describePiece(cut);
+        std::cout << "cut short " << shown.substr(shown.find(' ') + 1) << std::endl;
+        std::cerr << "cardsim: the answer was cut short: " << cut.size() << " bytes of a frame of "
+                  << (cut.size() >= 2 ? std::to_string(2 + static_cast<unsigned char>(cut[1])) : std::string("unknown length"))
+                  << '\n';
+        return exitMalformed;
+    }
+    if (link.peerClosed()) {
+        std::cerr << "cardsim: the console closed the connection without an answer\n";
+        return exitOther;
     }
     std::cerr << "cardsim: no answer within " << options.timeoutMs << " ms\n";
     return exitOther;

@@ -1,0 +1,65 @@
+#include "frame_faults.h"
+
+namespace {
+
+constexpr std::size_t checkSize = 2;
+constexpr std::size_t idOffset = 2;
+
+char nextHexDigit(char digit)
+{
+    static constexpr std::string_view digits = "0123456789ABCDEF";
+    const std::size_t at = digits.find(digit);
+    // A digit the check rule never writes still becomes a different byte.
+    return at == std::string_view::npos ? '0' : digits[(at + 1) % digits.size()];
+}
+
+std::string_view coveredBytes(std::string_view frame)
+{
+    return frame.substr(1, frame.size() - 1 - checkSize);
+}
+
+}  // namespace
+
+Frame withWrongCheckValue(std::string_view frame)
+{
+    Frame changed(frame);
+    if (frame.size() < 2 + checkSize)
+        return changed;
+    std::string check = checkValue(coveredBytes(frame));
+    check.back() = nextHexDigit(check.back());
+    changed.replace(changed.size() - checkSize, checkSize, check);
+    return changed;
+}
+
+Frame withDeviceId(std::string_view frame, char id0, char id1)
+{
+    Frame changed(frame);
+    if (frame.size() < idOffset + 2 + checkSize)
+        return changed;
+    changed[idOffset] = id0;
+    changed[idOffset + 1] = id1;
+    changed.replace(changed.size() - checkSize, checkSize, checkValue(coveredBytes(changed)));
+    return changed;
+}
+
+Frame truncatedFrame(std::string_view frame, std::size_t count)
+{
+    return Frame(frame.substr(0, count));
+}
+
+Frame duplicatedFrame(std::string_view frame)
+{
+    Frame twice(frame);
+    twice += frame;
+    return twice;
+}
+
+std::vector<Frame> splitFrame(std::string_view frame, std::size_t pieceSize)
+{
+    if (pieceSize == 0 || pieceSize >= frame.size())
+        return {Frame(frame)};
+    std::vector<Frame> pieces;
+    for (std::size_t at = 0; at < frame.size(); at += pieceSize)
+        pieces.emplace_back(frame.substr(at, pieceSize));
+    return pieces;
+}

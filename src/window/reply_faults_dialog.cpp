@@ -1,0 +1,108 @@
+#include "reply_faults_dialog.h"
+
+#include "console_session.h"
+#include "event_dispatch.h"
+#include "log_view.h"
+#include "reply_fault.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+ReplyFaultsDialog::ReplyFaultsDialog(ConsoleSession &session, QWidget *parent)
+    : QDialog(parent), m_session(session), m_fault(new QLineEdit(this)), m_problem(new QLabel(this)),
+      m_set(new QPushButton(tr("Set"), this)), m_faults(new QListWidget(this)), m_clear(new QPushButton(tr("Clear All"), this))
+{
+    setWindowTitle(tr("Reply Faults"));
+    m_fault->setObjectName(QStringLiteral("fault"));
+    m_fault->setPlaceholderText(QStringLiteral("delay 3000 next 5"));
+    m_fault->setToolTip(tr("KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]\n"
+                           "kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, reset, close"));
+    m_problem->setObjectName(QStringLiteral("problem"));
+    m_problem->setWordWrap(true);
+    m_set->setObjectName(QStringLiteral("set"));
+    m_faults->setObjectName(QStringLiteral("faults"));
+    m_clear->setObjectName(QStringLiteral("clear"));
+
+    auto *typed = new QHBoxLayout;
+    typed->addWidget(m_fault, 1);
+    typed->addWidget(m_set);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->addButton(m_clear, QDialogButtonBox::ResetRole);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(typed);
+    layout->addWidget(m_problem);
+    layout->addWidget(new QLabel(tr("Set, tried in this order (without any, every frame goes as designed):"), this));
+    layout->addWidget(m_faults);
+    layout->addWidget(buttons);
+
+    connect(m_fault, &QLineEdit::textChanged, this, &ReplyFaultsDialog::checkTyped);
+    connect(m_fault, &QLineEdit::returnPressed, this, &ReplyFaultsDialog::setTyped);
+    connect(m_set, &QPushButton::clicked, this, &ReplyFaultsDialog::setTyped);
+    connect(m_clear, &QPushButton::clicked, this, [this] { dispatchEvent([this] { m_session.clearReplyFaults(); }); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+    connect(&m_session, &ConsoleSession::replyFaultsChanged, this, &ReplyFaultsDialog::showFaults);
+    checkTyped();
+    showFaults();
+}
+
+void ReplyFaultsDialog::addMenuItem(LogView &view, ConsoleSession &session, QWidget *dialogParent)
+{
+    auto open = std::make_shared<QPointer<ReplyFaultsDialog>>();
+    view.addContextMenuExtender([open, &session, dialogParent](QMenu *menu) {
+        menu->addAction(tr("Reply Faults..."), dialogParent, [open, &session, dialogParent] {
+            if (!*open) {
+                *open = new ReplyFaultsDialog(session, dialogParent);
+                (*open)->setAttribute(Qt::WA_DeleteOnClose);
+            }
+            (*open)->show();
+            (*open)->raise();
+            (*open)->activateWindow();
+        });
+    });
+}
+
+void ReplyFaultsDialog::showInTitle(QWidget &window, ConsoleSession &session)
+{
+    const QString title = window.windowTitle();
+    QObject::connect(&session, &ConsoleSession::replyFaultsChanged, &window, [&window, &session, title] {
+        const int count = int(session.replyFaults().size());
+        window.setWindowTitle(count == 0 ? title : title + QStringLiteral("[reply faults set: %1]").arg(count));
+    });
+}
+
+// Empty words set nothing; anything else is said wrong as the command would.
+void ReplyFaultsDialog::checkTyped()
+{
+    const QString typed = m_fault->text().simplified();
+    const auto parsed = parseReplyFault(typed);
+    const QString *refusal = std::get_if<QString>(&parsed);
+    m_problem->setText(typed.isEmpty() || !refusal ? QString() : *refusal);
+    m_set->setEnabled(!refusal);
+}
+
+void ReplyFaultsDialog::setTyped()
+{
+    const auto parsed = parseReplyFault(m_fault->text().simplified());
+    const ReplyFault *fault = std::get_if<ReplyFault>(&parsed);
+    if (!fault)
+        return;
+    const ReplyFault chosen = *fault;
+    dispatchEvent([this, &chosen] { m_session.addReplyFault(chosen); });
+    m_fault->clear();
+}
+
+void ReplyFaultsDialog::showFaults()
+{
+    m_faults->clear();
+    m_faults->addItems(m_session.replyFaults());
+    m_clear->setEnabled(m_session.hasReplyFaults());
+}

@@ -1,0 +1,128 @@
+// The window's reply faults: "Reply Faults..." in Protocol View's menu, its
+// dialog setting and clearing them, and the title saying so while any is
+// set; the designed title and replies once they are cleared.
+#include <QtTest>
+
+#include "reply_faults_dialog.h"
+#include "support/console_fixture.h"
+#include "support/wire.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+
+using namespace loopback;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString designedTitle = QStringLiteral("Zelbrin-zeze Server Socket Operation Test2-Trevasco ");
+// A card report from device 01 for card 1234567890, and the reject that
+// answers it (checks worked out by hand).
+const char *const report01 = "02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30";
+const char *const reject01 = "02 06 30 31 46 32 37 33";
+
+// Right-clicks the view and picks `item` in the menu's own loop; returns
+// the menu's item texts.
+QStringList useMenu(LogView &view, const QString &item)
+{
+    QStringList texts;
+    bool seen = false;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || seen)
+            return;
+        seen = true;
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            texts << action->text();
+            if (!item.isEmpty() && action->text() == item)
+                chosen = action;
+        }
+        if (!chosen) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(chosen);
+        QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    });
+    driver.start();
+    const QPoint inside(20, 6);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, inside, view.viewport()->mapToGlobal(inside));
+    QCoreApplication::sendEvent(view.viewport(), &rightClick);
+    return texts;
+}
+
+}  // namespace
+
+class TestReplyFaultsWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void dialogSetsAndClears();
+    void typedMistakesAreShown_data();
+    void typedMistakesAreShown();
+};
+
+void TestReplyFaultsWindow::dialogSetsAndClears()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    QCOMPARE(console.form.windowTitle(), designedTitle);
+    QVERIFY(!useMenu(*console.control<LogView>("Memo2"), QString()).contains("Reply Faults..."));
+    QVERIFY(useMenu(*console.control<LogView>("Memo1"), "Reply Faults...").contains("Reply Faults..."));
+    ReplyFaultsDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = console.form.findChild<ReplyFaultsDialog *>()) && dialog->isVisible());
+
+    auto *fault = dialog->findChild<QLineEdit *>("fault");
+    auto *set = dialog->findChild<QPushButton *>("set");
+    auto *faults = dialog->findChild<QListWidget *>("faults");
+    fault->setText("check  for 127.0.0.1");
+    QVERIFY(set->isEnabled());
+    set->click();
+    QCOMPARE(fault->text(), QString());
+    QCOMPARE(faults->count(), 1);
+    QCOMPARE(faults->item(0)->text(), "check for 127.0.0.1");
+    QCOMPARE(console.form.windowTitle(), designedTitle + "[reply faults set: 1]");
+    QCOMPARE(console.protocolLines.last(), "fault set: check for 127.0.0.1");
+
+    DeviceLink device = console.device(port, "127.0.0.1");
+    device.send(wireBytes(report01));
+    QCOMPARE(QByteArray::fromStdString(receive(device, 8)), wire("02 06 30 31 46 32 37 34"));
+
+    dialog->findChild<QPushButton *>("clear")->click();
+    QCOMPARE(faults->count(), 0);
+    QCOMPARE(console.form.windowTitle(), designedTitle);
+    device.send(wireBytes(report01));
+    QCOMPARE(QByteArray::fromStdString(receive(device, 8)), wire(reject01));
+    QTRY_COMPARE(console.protocolLines.last(), QStringLiteral("Send-->: %1 ").arg(reject01));
+    QVERIFY(console.failures.isEmpty());
+}
+
+void TestReplyFaultsWindow::typedMistakesAreShown_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("settable");
+    QTest::newRow("nothing") << "" << "" << false;
+    QTest::newRow("good") << "split 2 50 next 3" << "" << true;
+    QTest::newRow("unknown") << "slow" << "unknown fault 'slow'; the kinds are delay, drop, check, id, truncate, split, duplicate, reset, close"
+                             << false;
+    QTest::newRow("bad id") << "id 1" << "id takes two characters of one byte each, not 1" << false;
+}
+
+void TestReplyFaultsWindow::typedMistakesAreShown()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, problem);
+    QFETCH(bool, settable);
+    ConsoleFixture console;
+    ReplyFaultsDialog dialog(*console.form.findChild<ConsoleSession *>());
+    dialog.findChild<QLineEdit *>("fault")->setText(typed);
+    QCOMPARE(dialog.findChild<QLabel *>("problem")->text(), problem);
+    QCOMPARE(dialog.findChild<QPushButton *>("set")->isEnabled(), settable);
+}
+
+QTEST_MAIN(TestReplyFaultsWindow)
+#include "test_reply_faults_window.moc"

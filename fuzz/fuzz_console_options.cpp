@@ -1,5 +1,6 @@
 // cardconsole's command line, one argument per input line: whatever it is
-// given, it runs with options the console can take, or ends with a status.
+// given, it runs headless or as the window with options the console can
+// take, or ends with a status.
 #include "console_options.h"
 #include "failure.h"
 #include "number_field.h"
@@ -28,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         } catch (const Failure &) {
             std::abort();  // a port the listener cannot take got through
         }
+    } else if (std::holds_alternative<WindowOptions>(parsed)) {
+        // The window, with a pacing the parser named: nothing more to hold.
     } else {
         const auto &outcome = std::get<CommandLineOutcome>(parsed);
         if (outcome.exitStatus != 0 && outcome.exitStatus != exitUsage)

@@ -112,7 +112,7 @@ void TestResetFlood::consoleRecoversAtOnceAfterResetFlood()
         const auto left = std::max(2000ms - std::chrono::milliseconds(millisecondsSince(flooded)), 1ms);
         answer = fresh.receive(approval.size(), left, drain);
     } catch (const std::runtime_error &problem) {
-        QWARN(problem.what());
+        qWarning("%s", problem.what());
     }
     const long long answeredMs = millisecondsSince(flooded);
 

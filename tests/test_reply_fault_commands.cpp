@@ -22,6 +22,7 @@ class TestReplyFaultCommands : public QObject {
     Q_OBJECT
 private slots:
     void optionSetsFaultsFromTheStart();
+    void jsonFrameLineCarriesTheFault();
     void commandsSetListAndClear();
     void badFaultsRefused_data();
     void badFaultsRefused();
@@ -44,6 +45,26 @@ void TestReplyFaultCommands::optionSetsFaultsFromTheStart()
     QCOMPARE(QByteArray::fromStdString(receive(device, 8)), wire(reject01));
     QCOMPARE(console.terminate(), 0);
     QCOMPARE(console.output().count("fault: "), 1);
+}
+
+// In JSON Lines the frame a fault made says so itself; the next frame, sent
+// as designed, has no such key.
+void TestReplyFaultCommands::jsonFrameLineCarriesTheFault()
+{
+    HeadlessProcess console({"--json", "--fault", "check next 1"});
+    QVERIFY(console.listening());
+    DeviceLink device = connectDevice(console.port());
+    device.send(wireBytes(report01));
+    QCOMPARE(QByteArray::fromStdString(receive(device, 8)).toHex(' '), QByteArray("02 06 30 31 46 32 37 34"));
+    const QString faulted = console.awaitLine(QStringLiteral("\"kind\":\"sent\""));
+    QVERIFY2(faulted.contains(QStringLiteral("\"bytes\":\"0206303146323734\"")), qPrintable(faulted));
+    QVERIFY2(faulted.endsWith(QStringLiteral(",\"fault\":\"wrong check value\"}")), qPrintable(faulted));
+    QVERIFY(!console.awaitLine(QStringLiteral("\"text\":\"fault: wrong check value\"")).isEmpty());
+    device.send(wireBytes(report01));
+    QCOMPARE(QByteArray::fromStdString(receive(device, 8)), wire(reject01));
+    const QString designed = console.awaitLine(QStringLiteral("\"kind\":\"sent\""));
+    QVERIFY2(!designed.isEmpty() && !designed.contains(QStringLiteral("fault")), qPrintable(designed));
+    QCOMPARE(console.terminate(), 0);
 }
 
 void TestReplyFaultCommands::commandsSetListAndClear()

@@ -83,6 +83,8 @@ void JsonFormat::appendLogLine(std::string &out, const LogLine &line, std::strin
         out += "\",\"peer\":" + jsonString(line.origin.peerAddress) + ",\"position\":" + std::to_string(line.origin.position);
         if (line.kind == LogLineKind::Received)
             appendFrameFields(out, line.bytes);
+        if (!line.fault.isEmpty())
+            out += ",\"fault\":" + jsonString(line.fault);
     }
     out += "}\n";
 }

@@ -17,13 +17,14 @@ void ConsoleLog::appendLine(const QString &line)
     append(appended);
 }
 
-void ConsoleLog::appendFrame(LogLineKind kind, std::string_view bytes, const LineOrigin &origin)
+void ConsoleLog::appendFrame(LogLineKind kind, std::string_view bytes, const LineOrigin &origin, const QString &fault)
 {
     LogLine appended;
     appended.kind = kind;
     appended.bytes = bytes;
     appended.timeMs = QDateTime::currentMSecsSinceEpoch();
     appended.origin = origin;
+    appended.fault = fault;
     append(appended);
 }
 

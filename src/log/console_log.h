@@ -23,7 +23,7 @@ public:
     // The line goes to the end, whatever the operator is doing in the log.
     void appendLine(const QString &line);
     // A frame received from or sent to a connection, kept as its bytes.
-    void appendFrame(LogLineKind kind, std::string_view bytes, const LineOrigin &origin);
+    void appendFrame(LogLineKind kind, std::string_view bytes, const LineOrigin &origin, const QString &fault = {});
     void append(const LogLine &line);
     void clear();
 

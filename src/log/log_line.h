@@ -24,6 +24,9 @@ struct LogLine {
     qint64 timeMs = 0;       // when the console appended it, ms since the epoch
     LineOrigin origin;       // frame lines: the connection at that moment
     bool typed = false;      // the operator's own line: no time, no origin
+    // A sent frame a reply fault made: what the fault did ("delayed 3000 ms").
+    // Announced with the line (JSON Lines carry it); the store keeps it not.
+    QString fault;
     // A text line its appender has as a QString, so the view need not decode
     // it again. A caller may give it alone: the log and the store turn it into
     // bytes, so every line the log announces carries bytes; lines the store

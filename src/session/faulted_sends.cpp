@@ -37,9 +37,9 @@ FaultedSends::FaultedSends(ConsoleLog &protocolView, Addressed addressed, Reache
 
 bool FaultedSends::sendAndLog(TCustomWinSocket &connection, const Frame &frame, const FaultAction &fault)
 {
-    const QString note = faultLogLine(fault);
+    const QString note = faultDescription(fault);
     switch (fault.kind) {
-    case FaultKind::Drop: m_protocolView.appendLine(note); return false;
+    case FaultKind::Drop: m_protocolView.appendLine(faultLogLine(note)); return false;
     case FaultKind::Check: return sendNow(connection, withWrongCheckValue(frame), note);
     case FaultKind::Id: return sendNow(connection, withDeviceId(frame, fault.id[0], fault.id[1]), note);
     case FaultKind::Truncate: return sendNow(connection, truncatedFrame(frame, std::size_t(fault.bytes)), note);
@@ -71,9 +71,9 @@ bool FaultedSends::sendNow(TCustomWinSocket &connection, std::string_view bytes,
     const bool mayReachDevice = connection.send(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     if (mayReachDevice)
         m_reached(connection, bytes);
-    m_protocolView.appendFrame(LogLineKind::Sent, bytes, origin);
+    m_protocolView.appendFrame(LogLineKind::Sent, bytes, origin, note);
     if (!note.isEmpty())
-        m_protocolView.appendLine(note);
+        m_protocolView.appendLine(faultLogLine(note));
     return mayReachDevice;
 }
 

@@ -157,7 +157,7 @@ QString replyFaultText(const ReplyFault &fault)
     return text;
 }
 
-QString faultLogLine(const FaultAction &action)
+QString faultDescription(const FaultAction &action)
 {
     QString what;
     switch (action.kind) {
@@ -175,7 +175,12 @@ QString faultLogLine(const FaultAction &action)
     case FaultKind::Reset: what = QStringLiteral("connection reset"); break;
     case FaultKind::Close: what = QStringLiteral("connection closed"); break;
     }
-    return QStringLiteral("fault: ") + what;
+    return what;
+}
+
+QString faultLogLine(const QString &description)
+{
+    return QStringLiteral("fault: ") + description;
 }
 
 QString faultSetLine(const QString &faultText) { return QStringLiteral("fault set: ") + faultText; }

@@ -5,6 +5,7 @@
 #include "options.h"
 #include "typed_line.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,9 +26,15 @@ void checkOptions(const std::string &input)
     }
     const ParsedCommandLine parsed = parseCommandLine(arguments);
     if (const auto *options = std::get_if<SimulatorOptions>(&parsed)) {
-        const bool known = options->command == "report" || options->command == "listen" || options->command == "load";
+        const bool known = options->command == "report" || options->command == "listen" || options->command == "load"
+                        || options->command == "replay";
         if (!known || options->port < 1 || options->port > 65535 || options->deviceId.size() != 2
             || options->card.size() != 10 || options->devices < 1 || options->timeoutMs < 1)
+            std::abort();
+        // A replay plays at a finite, positive speed, against a port that is one.
+        if (options->command == "replay"
+            && (options->captureFile.empty() || !(options->speed > 0) || options->speed == HUGE_VAL
+                || options->capturePort < 1 || options->capturePort > 65535 || options->waitMs < 0))
             std::abort();
     } else if (const auto *error = std::get_if<UsageError>(&parsed); error && error->message.empty()) {
         std::abort();

@@ -192,6 +192,8 @@ void TestCardsimReplay::usageErrors_data()
                              << QStringLiteral("cardsim: replay takes one capture file (see cardsim --help)\n");
     QTest::newRow("two files") << QStringList{QStringLiteral("replay"), QStringLiteral("a.pcap"), QStringLiteral("b.pcap")}
                                << QStringLiteral("cardsim: replay takes one capture file (see cardsim --help)\n");
+    QTest::newRow("an empty file name") << QStringList{QStringLiteral("replay"), QString()}
+                                        << QStringLiteral("cardsim: replay takes one capture file, not an empty name (see cardsim --help)\n");
     QTest::newRow("speed 0") << QStringList{QStringLiteral("--speed"), QStringLiteral("0"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
                              << QStringLiteral("cardsim: option --speed does not take 0 (see cardsim --help)\n");
     QTest::newRow("speed not a number")

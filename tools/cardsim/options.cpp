@@ -134,8 +134,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments)
                                                         : options.command + " takes no arguments"};
     if (options.command == "report")
         options.card = positional[1];
-    if (options.command == "replay")
+    if (options.command == "replay") {
         options.captureFile = positional[1];
+        if (options.captureFile.empty())
+            return UsageError{"replay takes one capture file, not an empty name"};
+    }
     if (options.card.size() != 10)
         return UsageError{"a card number has 10 characters, not " + std::to_string(options.card.size()) + ": " + options.card};
     if (options.deviceId.size() != 2)

@@ -18,6 +18,7 @@
 #include "support/console_fixture.h"
 #include "support/context_menu.h"
 #include "support/headless_process.h"
+#include "support/listening_session.h"
 #include "support/loopback.h"
 #include "support/small_file_system.h"
 #include "support/wire.h"
@@ -141,43 +142,6 @@ int localPort(const DeviceLink &device)
     return ntohs(address.sin_port);
 }
 
-// A session listening on a free port with its Protocol View lines gathered.
-struct ListeningSession {
-    ConsoleSession session;
-    QStringList lines;
-    QStringList failures;
-    FailureReporter previousReporter;
-    int port = 0;
-
-    ListeningSession()
-    {
-        previousReporter = setFailureReporter([this](const QString &message) { failures << message; });
-        QObject::connect(&session.protocolView(), &ConsoleLog::lineAppended, [this](const QString &line) { lines << line; });
-        for (int attempt = 0; attempt < 20 && !session.ServerSocket1->isActive(); ++attempt) {
-            port = freePort();
-            session.setField(OperatorField::Port, QString::number(port));
-            dispatchEvent([this] { session.startListening(); });
-        }
-        if (!session.ServerSocket1->isActive())
-            qFatal("the session did not start listening");
-        failures.clear();
-    }
-    ~ListeningSession() { setFailureReporter(previousReporter); }
-
-    DeviceLink device(const std::string &source)
-    {
-        // Counted by the log: a device that closed may still be listed
-        // until the next turn.
-        const auto accepted = [this] { return lines.filter("Client Connected").size(); };
-        const qsizetype before = accepted();
-        DeviceLink link = connectDevice(port, source);
-        if (!QTest::qWaitFor([&] { return accepted() > before; }, 5000))
-            qFatal("the device from %s was not accepted", source.c_str());
-        return link;
-    }
-    bool awaitLines(qsizetype count) { return QTest::qWaitFor([&] { return lines.size() >= count; }, 5000); }
-    void refresh() { dispatchEvent([this] { session.refreshClientList(); }); }
-};
 
 // The frames of these runs, each check value worked out by hand (the XOR of
 // every byte after STX, as two hex characters).

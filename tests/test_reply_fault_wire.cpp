@@ -4,6 +4,7 @@
 // faults are cleared. Frames are written out by hand.
 #include <QtTest>
 
+#include "support/listening_session.h"
 #include "support/loopback.h"
 
 #include "TServerSocket.h"
@@ -32,37 +33,8 @@ QString sendLine(const char *spacedHex) { return QStringLiteral("Send-->: %1 ").
 
 ReplyFault fault(const char *text) { return std::get<ReplyFault>(parseReplyFault(QString::fromLatin1(text))); }
 
-struct ListeningSession {
-    ConsoleSession session;
-    QStringList lines;
-    QStringList failures;
-    FailureReporter previousReporter;
-    int port = 0;
-
-    ListeningSession()
-    {
-        previousReporter = setFailureReporter([this](const QString &message) { failures << message; });
-        QObject::connect(&session.protocolView(), &ConsoleLog::lineAppended, [this](const QString &line) { lines << line; });
-        for (int attempt = 0; attempt < 20 && !session.ServerSocket1->isActive(); ++attempt) {
-            port = freePort();
-            session.setField(OperatorField::Port, QString::number(port));
-            dispatchEvent([this] { session.startListening(); });
-        }
-        if (!session.ServerSocket1->isActive())
-            qFatal("the session did not start listening");
-        failures.clear();
-    }
-    ~ListeningSession() { setFailureReporter(previousReporter); }
-
-    DeviceLink device(const std::string &source)
-    {
-        const auto accepted = [this] { return lines.filter("Client Connected").size(); };
-        const qsizetype before = accepted();
-        DeviceLink link = connectDevice(port, source);
-        if (!QTest::qWaitFor([&] { return accepted() > before; }, 5000))
-            qFatal("the device from %s was not accepted", source.c_str());
-        return link;
-    }
+// The session with the lines that show what the faults did.
+struct FaultSession : ListeningSession {
     // The lines from the first frame line on (the connect and fault lines
     // left out).
     QStringList frameLines() const
@@ -145,7 +117,7 @@ void TestReplyFaultWire::frameFaults()
     QFETCH(QString, fault);
     QFETCH(QByteArray, arrives);
     QFETCH(QStringList, logged);
-    ListeningSession console;
+    FaultSession console;
     console.session.addReplyFault(std::get<ReplyFault>(parseReplyFault(fault)));
     QCOMPARE(console.lines.last(), "fault set: " + fault);
     DeviceLink device = console.device("127.0.0.1");
@@ -172,7 +144,7 @@ void TestReplyFaultWire::connectionEnds()
     QFETCH(QString, fault);
     QFETCH(int, ending);
     QFETCH(QString, line);
-    ListeningSession console;
+    FaultSession console;
     console.session.addReplyFault(std::get<ReplyFault>(parseReplyFault(fault)));
     DeviceLink device = console.device("127.0.0.1");
     device.send(wireBytes(report01));
@@ -192,7 +164,7 @@ void TestReplyFaultWire::connectionEnds()
 // at once meanwhile, and the held one goes no sooner than asked.
 void TestReplyFaultWire::delayNeverBlocksAnotherDevice()
 {
-    ListeningSession console;
+    FaultSession console;
     console.session.addReplyFault(fault("delay 1500 for 127.0.0.1"));
     DeviceLink late = console.device("127.0.0.1");
     DeviceLink other = console.device("127.0.0.2");
@@ -215,7 +187,7 @@ void TestReplyFaultWire::delayNeverBlocksAnotherDevice()
 
 void TestReplyFaultWire::splitComesInPiecesWithoutBlocking()
 {
-    ListeningSession console;
+    FaultSession console;
     console.session.addReplyFault(fault("split 3 600 for 127.0.0.1"));
     DeviceLink split = console.device("127.0.0.1");
     DeviceLink other = console.device("127.0.0.2");
@@ -237,7 +209,7 @@ void TestReplyFaultWire::splitComesInPiecesWithoutBlocking()
 
 void TestReplyFaultWire::forAddressTouchesOnlyThatDevice()
 {
-    ListeningSession console;
+    FaultSession console;
     console.session.addReplyFault(fault("check for 127.0.0.2"));
     DeviceLink plain = console.device("127.0.0.1");
     DeviceLink faulted = console.device("127.0.0.2");
@@ -252,7 +224,7 @@ void TestReplyFaultWire::forAddressTouchesOnlyThatDevice()
 
 void TestReplyFaultWire::nextCountsDownOnTheWire()
 {
-    ListeningSession console;
+    FaultSession console;
     QSignalSpy changed(&console.session, &ConsoleSession::replyFaultsChanged);
     console.session.addReplyFault(fault("check next 2"));
     DeviceLink device = console.device("127.0.0.1");
@@ -271,7 +243,7 @@ void TestReplyFaultWire::seededChanceRepeats()
 {
     const QList<bool> expected{false, true, false, false, true, false, false, true};
     for (int run = 0; run < 2; ++run) {
-        ListeningSession console;
+        FaultSession console;
         console.session.addReplyFault(fault("check chance 0.5 seed 5489"));
         DeviceLink device = console.device("127.0.0.1");
         QList<bool> faulted;
@@ -287,7 +259,7 @@ void TestReplyFaultWire::seededChanceRepeats()
 
 void TestReplyFaultWire::clearedLeavesTheDesignedBehaviour()
 {
-    ListeningSession console;
+    FaultSession console;
     console.session.addReplyFault(fault("check"));
     console.session.addReplyFault(fault("delay 100"));
     console.session.clearReplyFaults();

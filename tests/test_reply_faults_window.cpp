@@ -5,6 +5,7 @@
 
 #include "reply_faults_dialog.h"
 #include "support/console_fixture.h"
+#include "support/context_menu.h"
 #include "support/wire.h"
 
 #include <QLabel>
@@ -27,31 +28,7 @@ const char *const reject01 = "02 06 30 31 46 32 37 33";
 QStringList useMenu(LogView &view, const QString &item)
 {
     QStringList texts;
-    bool seen = false;
-    QTimer driver;
-    driver.setInterval(20);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu || seen)
-            return;
-        seen = true;
-        QAction *chosen = nullptr;
-        for (QAction *action : menu->actions()) {
-            texts << action->text();
-            if (!item.isEmpty() && action->text() == item)
-                chosen = action;
-        }
-        if (!chosen) {
-            menu->close();
-            return;
-        }
-        menu->setActiveAction(chosen);
-        QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-    });
-    driver.start();
-    const QPoint inside(20, 6);
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, inside, view.viewport()->mapToGlobal(inside));
-    QCoreApplication::sendEvent(view.viewport(), &rightClick);
+    useContextMenu(view.viewport(), item, [&](QAction *action) { texts << action->text(); });
     return texts;
 }
 

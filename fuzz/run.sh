@@ -9,7 +9,7 @@ bash scripts/setup.sh
 seconds=${1:-60}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_device_bytes fuzz_integer_field fuzz_console_options fuzz_cardsim_input)
+((${#targets[@]})) || targets=(fuzz_device_bytes fuzz_integer_field fuzz_console_options fuzz_cardsim_input fuzz_operator_command)
 cmake --preset build-fuzz >/dev/null
 cmake --build --preset build-fuzz --target "${targets[@]}"
 for target in "${targets[@]}"; do

@@ -71,7 +71,7 @@ expect "$work/cardsim.txt" \
 
 # Every command of the headless command table, found by a plain scan of its
 # source, has its entry in the page's section, so a new command needs one.
-words=$(grep -oE '^ *\{QLatin1StringView\("[a-z]+"\)' "$source_dir/src/headless/headless_commands.cpp" |
+words=$(grep -oE '^ *\{QLatin1StringView\("[a-z]+"\)' "$source_dir/src/session/operator_command.cpp" |
         grep -oE '"[a-z]+"' | tr -d '"')
 (($(wc -w <<<"$words") >= 13)) || fail "the headless command table was not found: $words"
 sed -n '/^HEADLESS COMMANDS$/,/^EXIT STATUS$/p' "$work/cardconsole.txt" >"$work/commands-section"

@@ -761,9 +761,14 @@ void TestCapture::captureOptionOnTheCommandLine_data()
     QTest::newRow("--help lists it") << QStringList{"--help"} << 0
                                      << "--capture <FILE>  Record the devices' traffic to FILE as a pcap capture"
                                      << "";
-    QTest::newRow("without --headless") << QStringList{"--capture", "x.pcap"} << 2 << ""
-                                        << "cardconsole: the window takes no options but --pacing; add --headless to run without it "
-                                           "(see cardconsole --help)\n";
+    QTest::newRow("with a headless option, without --headless")
+        << QStringList{"--capture", "x.pcap", "--json"} << 2 << ""
+        << "cardconsole: the window takes no options but --pacing, --fault and --capture; add --headless to run without it "
+           "(see cardconsole --help)\n";
+    // The window takes it too, and refuses to start without its file.
+    QTest::newRow("the window, a folder that is not there")
+        << QStringList{"--capture", "/nonexistent/x.pcap"} << 1 << ""
+        << "cardconsole: Cannot record a capture to /nonexistent/x.pcap: No such file or directory\n";
     QTest::newRow("an empty name") << QStringList{"--headless", "--capture", ""} << 2 << ""
                                    << "cardconsole: --capture needs a file name (see cardconsole --help)\n";
 }
@@ -775,6 +780,12 @@ void TestCapture::captureOptionOnTheCommandLine()
     QFETCH(QString, standardOutput);
     QFETCH(QString, standardError);
     QProcess process;
+    // The window's toolkit notes a missing runtime folder on standard error.
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    process.setProcessEnvironment(environment);
     process.start(CARDCONSOLE_PATH, arguments);
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), exitStatus);

@@ -14,6 +14,9 @@
 #include "console_log.h"
 #include "event_dispatch.h"
 #include "outgoing_queue.h"
+#include "reply_fault.h"
+
+#include <QDateTime>
 
 #include <QElapsedTimer>
 
@@ -151,6 +154,8 @@ private slots:
     void framesToOneDeviceKeepThePause_data();
     void framesToOneDeviceKeepThePause();
     void otherDevicesAreServedDuringAPause();
+    void faultedFramesKeepTheirDevicesPace_data();
+    void faultedFramesKeepTheirDevicesPace();
     void heldFramesOfADeviceThatLeavesAreDropped_data();
     void heldFramesOfADeviceThatLeavesAreDropped();
     void heldFramesAreBounded();
@@ -244,6 +249,68 @@ void TestPacing::otherDevicesAreServedDuringAPause()
     QVERIFY2(console.failures.isEmpty(), qPrintable(console.failures.join('\n')));
 }
 
+// A fault changes what a device gets, not when: its frames still go through
+// its own lane, the pause apart (a delay on top), and another device is
+// answered at once meanwhile, whatever the fault.
+void TestPacing::faultedFramesKeepTheirDevicesPace_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<double>("firstAfterMs");  // the first answer's least time after its report
+    QTest::addColumn<double>("gapMs");         // between the two answers, at least
+    // Worked out by hand from the approve frame 02 06 30 31 46 31 37 30.
+    QTest::newRow("check") << "check" << wire("02 06 30 31 46 31 37 31") << 0.0 << 200.0;
+    QTest::newRow("id 7F: 06^37^46^46^31 = 00") << "id 7F" << wire("02 06 37 46 46 31 30 30") << 0.0 << 200.0;
+    QTest::newRow("truncate 5") << "truncate 5" << wire("02 06 30 31 46") << 0.0 << 200.0;
+    QTest::newRow("duplicate") << "duplicate" << wire("02 06 30 31 46 31 37 30 02 06 30 31 46 31 37 30") << 0.0 << 200.0;
+    QTest::newRow("delay 300") << "delay 300" << wire(approve01) << 300.0 << 500.0;
+}
+
+void TestPacing::faultedFramesKeepTheirDevicesPace()
+{
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, answer);
+    QFETCH(double, firstAfterMs);
+    QFETCH(double, gapMs);
+    PacedConsole console;
+    console.form.setOperatorField(OperatorField::ApprovedCard, QStringLiteral("1234567890"));
+    const int port = console.listen();
+    DeviceLink faulted = console.device(port, "127.0.0.2");
+    DeviceLink other = console.device(port, "127.0.0.3");
+    // The kernel turns receive stamps on a moment after the first socket
+    // asks for them; packets before that come without.
+    QTest::qWait(100);
+    const auto parsed = parseReplyFault(fault + QStringLiteral(" for 127.0.0.2"));
+    QVERIFY(std::holds_alternative<ReplyFault>(parsed));
+    console.session().addReplyFault(std::get<ReplyFault>(parsed));
+
+    const double firstReportMs = double(QDateTime::currentMSecsSinceEpoch());
+    faulted.send(wireBytes(cardReport01));
+    const std::optional<Arrival> firstAnswer = receiveFrame(faulted, int(answer.size()));
+    QVERIFY(firstAnswer);
+    QCOMPARE(firstAnswer->bytes, answer);
+    QVERIFY(firstAnswer->atMs > 0);
+    QVERIFY2(firstAnswer->atMs - firstReportMs >= firstAfterMs - clockToleranceMs - 1,
+             qPrintable(QString::number(firstAnswer->atMs - firstReportMs)));
+
+    faulted.send(wireBytes(cardReport01));
+    QTRY_COMPARE(console.session().framesHeld(), 1);  // the faulted device's pause is not over
+    const double otherReportMs = double(QDateTime::currentMSecsSinceEpoch());
+    other.send(wireBytes(cardReport01));
+    const std::optional<Arrival> othersAnswer = receiveFrame(other, 8);
+    const std::optional<Arrival> secondAnswer = receiveFrame(faulted, int(answer.size()));
+    QVERIFY(othersAnswer && secondAnswer);
+    QCOMPARE(othersAnswer->bytes, wire(approve01));
+    QCOMPARE(secondAnswer->bytes, answer);
+    QVERIFY(othersAnswer->atMs > 0 && secondAnswer->atMs > 0);
+    // The millisecond clock of the report's send is rounded down: 1 ms more.
+    QVERIFY2(othersAnswer->atMs - otherReportMs < 50.0, qPrintable(QString::number(othersAnswer->atMs - otherReportMs)));
+    QVERIFY2(secondAnswer->atMs - firstAnswer->atMs >= gapMs - clockToleranceMs,
+             qPrintable(QString::number(secondAnswer->atMs - firstAnswer->atMs)));
+    QCOMPARE(console.protocolLines.filter(QStringLiteral("fault: ")).size(), 2);
+    QVERIFY2(console.failures.isEmpty(), qPrintable(console.failures.join('\n')));
+}
+
 void TestPacing::heldFramesOfADeviceThatLeavesAreDropped_data()
 {
     QTest::addColumn<QString>("how");
@@ -313,23 +380,28 @@ void TestPacing::queueHoldsAFrameUntilItsMoment()
     TCustomWinSocket *connection = console.form.ServerSocket1->connectionAt(0);
     QStringList released;
     OutgoingQueue queue(
-        2, [&](TCustomWinSocket &to, const QByteArray &bytes, bool held) {
-            released << QString::fromLatin1(bytes) + (held ? " held" : " at once");
-            to.send(bytes);
+        2, [&](TCustomWinSocket &to, const OutgoingFrame &frame, bool held) {
+            released << QString::fromLatin1(frame.bytes) + (held ? " held" : " at once");
+            to.send(frame.bytes);
         },
         {});
+    const auto frame = [](const char *bytes) {
+        OutgoingFrame outgoing;
+        outgoing.bytes = bytes;
+        return outgoing;
+    };
 
     const auto start = OutgoingQueue::Clock::now();
     QElapsedTimer sinceSubmit;
     sinceSubmit.start();
-    QCOMPARE(queue.submit(*connection, "first", {{}, start + 150ms}), OutgoingQueue::Outcome::Held);
-    QCOMPARE(queue.submit(*connection, "second", {}), OutgoingQueue::Outcome::Held);
-    QCOMPARE(queue.submit(*connection, "third", {}), OutgoingQueue::Outcome::Full);
+    QCOMPARE(queue.submit(*connection, frame("first"), {{}, start + 150ms, {}}), OutgoingQueue::Outcome::Held);
+    QCOMPARE(queue.submit(*connection, frame("second"), {}), OutgoingQueue::Outcome::Held);
+    QCOMPARE(queue.submit(*connection, frame("third"), {}), OutgoingQueue::Outcome::Full);
     QCOMPARE(queue.heldFor(*connection), 2);
     QCOMPARE(QByteArray::fromStdString(receive(device, 11)), QByteArray("firstsecond"));
     QVERIFY2(sinceSubmit.elapsed() >= 150, qPrintable(QString::number(sinceSubmit.elapsed())));
     QCOMPARE(released, (QStringList{"first held", "second held"}));
-    QCOMPARE(queue.submit(*connection, "fourth", {}), OutgoingQueue::Outcome::Sent);
+    QCOMPARE(queue.submit(*connection, frame("fourth"), {}), OutgoingQueue::Outcome::Sent);
     QCOMPARE(released.last(), QStringLiteral("fourth at once"));
 }
 
@@ -424,7 +496,7 @@ void TestPacing::pacingOption_data()
     QTest::newRow("no mode") << QStringList{"--pacing"} << "usage" << 0
                              << "cardconsole: Missing value after '--pacing'. (see cardconsole --help)\n";
     QTest::newRow("window with a headless option") << QStringList{"--pacing", "device", "--port", "9000"} << "usage" << 0
-                                                   << "cardconsole: the window takes no options but --pacing; add --headless to run without it (see cardconsole --help)\n";
+                                                   << "cardconsole: the window takes no options but --pacing, --fault and --capture; add --headless to run without it (see cardconsole --help)\n";
 }
 
 void TestPacing::pacingOption()
@@ -442,11 +514,11 @@ void TestPacing::pacingOption()
     } else if (front == "window") {
         const auto *window = std::get_if<WindowOptions>(&parsed);
         QVERIFY(window);
-        QCOMPARE(int(window->pacing), pacing);
+        QCOMPARE(int(window->session.pacing), pacing);
     } else {
         const auto *headless = std::get_if<HeadlessOptions>(&parsed);
         QVERIFY(headless);
-        QCOMPARE(int(headless->pacing), pacing);
+        QCOMPARE(int(headless->session.pacing), pacing);
     }
 }
 

@@ -1,8 +1,10 @@
 // Reply faults without sockets: the byte transforms, the fault grammar and
 // which frames a set of faults picks. Frames are written out by hand.
 #include "frame_faults.h"
+#include "log_lines.h"
 #include "reply_fault.h"
 #include "reply_fault_set.h"
+#include "session_texts.h"
 
 #include <QtTest>
 
@@ -10,6 +12,18 @@ namespace {
 
 QByteArray bytes(const std::string &frame) { return QByteArray(frame.data(), qsizetype(frame.size())); }
 std::string_view view(const QByteArray &frame) { return {frame.constData(), std::size_t(frame.size())}; }
+
+// The fault a text describes; a text refused fails the row it is in, and
+// the test program goes on.
+ReplyFault parsedFault(const QString &text)
+{
+    const auto parsed = parseReplyFault(text);
+    if (const QString *refusal = std::get_if<QString>(&parsed)) {
+        QTest::qFail(qPrintable(QStringLiteral("'%1' was refused: %2").arg(text, *refusal)), __FILE__, __LINE__);
+        return {};
+    }
+    return std::get<ReplyFault>(parsed);
+}
 
 }  // namespace
 
@@ -175,7 +189,9 @@ void TestReplyFaults::refuses_data()
     QTest::newRow("next 0") << "drop next 0" << "next takes a number of frames from 1, not 0";
     QTest::newRow("chance 1.5") << "drop chance 1.5" << "chance takes a probability from 0 to 1, not 1.5";
     QTest::newRow("seed x") << "drop chance 0.5 seed x" << "seed takes a whole number from 0 to 4294967295, not x";
-    QTest::newRow("for twice") << "drop for a for b"
+    QTest::newRow("for not an address") << "drop for 127.0.0.01"
+                                        << "for takes a device's IPv4 address, such as 192.168.0.20, not 127.0.0.01";
+    QTest::newRow("for twice") << "drop for 10.0.0.1 for 10.0.0.2"
                                << "unexpected 'for'; after the kind come [for ADDRESS] [next N] [chance P] [seed S], each once";
     QTest::newRow("dangling") << "drop next" << "'next' needs a value";
 }
@@ -193,8 +209,8 @@ void TestReplyFaults::textParsesBack()
 {
     for (const QString &text : {QStringLiteral("delay 3000 next 5"), QStringLiteral("id 0A for 127.0.0.1"),
                                QStringLiteral("split 2 50 chance 0.5 seed 9"), QStringLiteral("truncate 4"),
-                               QStringLiteral("reset")}) {
-        const ReplyFault fault = std::get<ReplyFault>(parseReplyFault(text));
+                               QStringLiteral("reset"), QStringLiteral("drop chance 0.1234567 seed 3")}) {
+        const ReplyFault fault = parsedFault(text);
         QCOMPARE(replyFaultText(fault), text);
     }
 }
@@ -218,23 +234,23 @@ void TestReplyFaults::logLines()
 {
     QFETCH(QString, text);
     QFETCH(QString, line);
-    QCOMPARE(faultLogLine(std::get<ReplyFault>(parseReplyFault(text)).action), line);
+    QCOMPARE(LogLines::fault(SessionTexts::faultDescription(parsedFault(text).action)), line);
 }
 
 void TestReplyFaults::forAddressTouchesOnlyThatAddress()
 {
     ReplyFaultSet set;
-    set.add(std::get<ReplyFault>(parseReplyFault(QStringLiteral("drop for 127.0.0.2"))));
+    set.add(parsedFault(QStringLiteral("drop for 127.0.0.2")));
     QVERIFY(!set.take(QStringLiteral("127.0.0.1")));
     QVERIFY(!set.take(QStringLiteral("127.0.0.20")));
-    QCOMPARE(set.take(QStringLiteral("127.0.0.2"))->kind, FaultKind::Drop);
-    QCOMPARE(set.take(QStringLiteral("127.0.0.2"))->kind, FaultKind::Drop);
+    QCOMPARE(set.take(QStringLiteral("127.0.0.2"))->action.kind, FaultKind::Drop);
+    QCOMPARE(set.take(QStringLiteral("127.0.0.2"))->action.kind, FaultKind::Drop);
 }
 
 void TestReplyFaults::nextCountsDown()
 {
     ReplyFaultSet set;
-    set.add(std::get<ReplyFault>(parseReplyFault(QStringLiteral("check for 127.0.0.2 next 3"))));
+    set.add(parsedFault(QStringLiteral("check for 127.0.0.2 next 3")));
     QCOMPARE(set.list(), QStringList{"check for 127.0.0.2 next 3"});
     QVERIFY(set.take(QStringLiteral("127.0.0.2")));
     QVERIFY(!set.take(QStringLiteral("127.0.0.1")));  // not counted: another device's frame
@@ -248,10 +264,10 @@ void TestReplyFaults::nextCountsDown()
 void TestReplyFaults::firstSetFaultWins()
 {
     ReplyFaultSet set;
-    set.add(std::get<ReplyFault>(parseReplyFault(QStringLiteral("truncate 3 next 1"))));
-    set.add(std::get<ReplyFault>(parseReplyFault(QStringLiteral("drop"))));
-    QCOMPARE(set.take(QStringLiteral("127.0.0.1"))->kind, FaultKind::Truncate);
-    QCOMPARE(set.take(QStringLiteral("127.0.0.1"))->kind, FaultKind::Drop);
+    set.add(parsedFault(QStringLiteral("truncate 3 next 1")));
+    set.add(parsedFault(QStringLiteral("drop")));
+    QCOMPARE(set.take(QStringLiteral("127.0.0.1"))->action.kind, FaultKind::Truncate);
+    QCOMPARE(set.take(QStringLiteral("127.0.0.1"))->action.kind, FaultKind::Drop);
     QCOMPARE(set.list(), QStringList{"drop"});
     set.clear();
     QVERIFY(set.isEmpty());
@@ -268,7 +284,7 @@ void TestReplyFaults::seededChanceRepeats()
     const QList<bool> expected{false, true, false, false, true, false, false, true, false, true};
     for (int run = 0; run < 2; ++run) {
         ReplyFaultSet set;
-        set.add(std::get<ReplyFault>(parseReplyFault(QStringLiteral("drop chance 0.5 seed 5489"))));
+        set.add(parsedFault(QStringLiteral("drop chance 0.5 seed 5489")));
         QList<bool> applied;
         for (int frame = 0; frame < 10; ++frame)
             applied << set.take(QStringLiteral("127.0.0.1")).has_value();
@@ -279,16 +295,16 @@ void TestReplyFaults::seededChanceRepeats()
 void TestReplyFaults::chanceEdges()
 {
     ReplyFaultSet never;
-    never.add(std::get<ReplyFault>(parseReplyFault(QStringLiteral("drop chance 0 seed 1"))));
+    never.add(parsedFault(QStringLiteral("drop chance 0 seed 1")));
     ReplyFaultSet always;
-    always.add(std::get<ReplyFault>(parseReplyFault(QStringLiteral("drop chance 1 seed 1"))));
+    always.add(parsedFault(QStringLiteral("drop chance 1 seed 1")));
     for (int frame = 0; frame < 100; ++frame) {
         QVERIFY(!never.take(QStringLiteral("127.0.0.1")));
         QVERIFY(always.take(QStringLiteral("127.0.0.1")));
     }
     // Without a seed one is chosen and listed, so the run can be repeated.
     ReplyFaultSet unseeded;
-    unseeded.add(std::get<ReplyFault>(parseReplyFault(QStringLiteral("drop chance 0.5"))));
+    unseeded.add(parsedFault(QStringLiteral("drop chance 0.5")));
     QVERIFY(unseeded.list().constFirst().contains(QStringLiteral(" seed ")));
 }
 

@@ -27,7 +27,8 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Test console for networked card-reader devices.\n"
                                                     "Without options it opens its window; every option but\n"
-                                                    "--help, --version and --pacing needs --headless."));
+                                                    "--help, --version, --pacing, --fault and --capture needs\n"
+                                                    "--headless."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run without a window; log lines go to standard output."));
@@ -40,12 +41,12 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     const QCommandLineOption pacing(QStringLiteral("pacing"),
                                     QStringLiteral("How framed sends are paced: global (the default) pauses the whole console 200 ms after "
                                                    "every framed send; device sends a device's frames at least 200 ms apart and serves "
-                                                   "the others meanwhile, never blocking. The window takes it too."),
+                                                   "the others meanwhile, never blocking."),
                                     QStringLiteral("global|device"), sendPacingName(SendPacing::Global));
-    const QCommandLineOption capture(QStringLiteral("capture"), QStringLiteral("Record the devices' traffic to FILE as a pcap capture, for Wireshark or tshark. Needs --headless."), QStringLiteral("FILE"));
+    const QCommandLineOption capture(QStringLiteral("capture"), QStringLiteral("Record the devices' traffic to FILE as a pcap capture, for Wireshark or tshark."), QStringLiteral("FILE"));
     const QCommandLineOption fault(QStringLiteral("fault"),
                                    QStringLiteral("Set a reply fault from the start, as the fault command takes it "
-                                                  "(\"delay 3000 next 5\"); repeatable, tried in order. Needs --headless."),
+                                                  "(\"delay 3000 next 5\"); repeatable, tried in order."),
                                    QStringLiteral("FAULT"));
     parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing, capture, fault});
 
@@ -59,18 +60,31 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
         return CommandLineOutcome{0, QStringLiteral("cardconsole %1\n").arg(version), {}};
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    SessionOptions session;
     const std::optional<SendPacing> chosenPacing = sendPacingFromName(parser.value(pacing));
     if (!chosenPacing)
         return usageError(QStringLiteral("--pacing takes global or device, not '%1'").arg(parser.value(pacing)));
+    session.pacing = *chosenPacing;
+    if (parser.isSet(capture) && parser.value(capture).isEmpty())
+        return usageError(QStringLiteral("--capture needs a file name"));
+    session.capturePath = parser.value(capture);
+    for (const QString &text : parser.values(fault)) {
+        const auto parsed = parseReplyFault(text);
+        if (const QString *refusal = std::get_if<QString>(&parsed))
+            return usageError(QStringLiteral("--fault \"%1\": %2").arg(text, *refusal));
+        session.faults << std::get<ReplyFault>(parsed);
+    }
     if (!parser.isSet(headless)) {
+        const QStringList sessionOptions = pacing.names() + fault.names() + capture.names();
         const QStringList given = parser.optionNames();
-        if (std::any_of(given.begin(), given.end(), [&](const QString &name) { return !pacing.names().contains(name); }))
-            return usageError(QStringLiteral("the window takes no options but --pacing; add --headless to run without it"));
-        return WindowOptions{*chosenPacing};
+        if (std::any_of(given.begin(), given.end(), [&](const QString &name) { return !sessionOptions.contains(name); }))
+            return usageError(QStringLiteral("the window takes no options but --pacing, --fault and --capture; add "
+                                             "--headless to run without it"));
+        return WindowOptions{session};
     }
 
-    HeadlessOptions options{parser.value(port), parser.value(approvedCard), !parser.isSet(noAutoApprove),
-                            parser.isSet(commands), parser.isSet(json), *chosenPacing, parser.value(capture), {}};
+    HeadlessOptions options{session, parser.value(port), parser.value(approvedCard), !parser.isSet(noAutoApprove),
+                            parser.isSet(commands), parser.isSet(json)};
     try {
         readPortField(options.port);
     } catch (const Failure &failure) {
@@ -81,13 +95,5 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                               .arg(approvedCardFieldLength)
                               .arg(options.approvedCard.size())
                               .arg(options.approvedCard));
-    if (parser.isSet(capture) && options.capture.isEmpty())
-        return usageError(QStringLiteral("--capture needs a file name"));
-    for (const QString &text : parser.values(fault)) {
-        const auto parsed = parseReplyFault(text);
-        if (const QString *refusal = std::get_if<QString>(&parsed))
-            return usageError(QStringLiteral("--fault \"%1\": %2").arg(text, *refusal));
-        options.faults << text.simplified();
-    }
     return options;
 }

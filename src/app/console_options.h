@@ -1,9 +1,10 @@
 #pragma once
 // cardconsole's command line. Without options the program is the window;
-// every option but --pacing belongs to the headless console.
+// --pacing, --fault and --capture shape the session on both fronts, every
+// other option belongs to the headless console.
 
 #include "operator_fields.h"
-#include "send_pacing.h"
+#include "session_options.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,19 +12,17 @@
 #include <variant>
 
 struct HeadlessOptions {
+    SessionOptions session;
     QString port = OperatorFields::initialText(OperatorField::Port);  // checked: a port the listener can take
     QString approvedCard;                   // checked: fits the approved card number field
     bool automaticApproval = OperatorFields::initialAutomaticApproval;
     bool commands = false;  // read commands from standard input
     bool json = false;      // JSON Lines instead of text lines
-    SendPacing pacing = SendPacing::Global;
-    QString capture;        // a pcap file to record the device traffic to; none when empty
-    QStringList faults;     // reply faults set from the start, each checked by the fault grammar
 };
 
-// The window, with the one option it takes.
+// The window, with the session's options.
 struct WindowOptions {
-    SendPacing pacing = SendPacing::Global;
+    SessionOptions session;
 };
 
 // What the program does instead of running: print help or the version, or

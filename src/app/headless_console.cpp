@@ -6,7 +6,7 @@
 #include "event_dispatch.h"
 #include "headless_commands.h"
 #include "headless_output.h"
-#include "reply_fault.h"
+#include "session_texts.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -33,15 +33,14 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     QCoreApplication application(argc, argv);
     HeadlessOutput output(options.json ? OutputFormat::Kind::Json : OutputFormat::Kind::Text);
     setFailureReporter([&output](const QString &message) { output.writeError(message); });
-    ConsoleSession session(options.pacing);
+    ConsoleSession session(options.session);
     output.mirror(session.protocolView());
     output.mirror(session.cardLog());
+    output.setHoldDevices([&session](bool held) { session.ServerSocket1->holdDevices(held); });
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&output] { output.flush(); });
     session.setField(OperatorField::Port, options.port);
     session.setField(OperatorField::ApprovedCard, options.approvedCard);
     session.setAutomaticApproval(options.automaticApproval);
-    for (const QString &fault : options.faults)
-        session.addReplyFault(std::get<ReplyFault>(parseReplyFault(fault)));
 
     // Caught before anything listens: a console that a signal could kill
     // with its output unwritten does not start.
@@ -52,17 +51,15 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
         return 1;
     }
     // Before listening, so the capture holds every connection whole.
-    if (!options.capture.isEmpty()) {
-        QString error;
-        if (!session.startCapture(options.capture, &error)) {
-            output.writeError(QStringLiteral("Cannot record a capture to %1: %2").arg(options.capture, error));
-            setFailureReporter({});
-            return 1;
-        }
-        QObject::connect(&session, &ConsoleSession::captureFailed, [&output, &session](const QString &error) {
-            output.writeError(QStringLiteral("Recording the capture to %1 stopped: %2").arg(session.capturePath(), error));
-        });
+    QString error;
+    if (!session.applyStartOptions(&error)) {
+        output.writeError(SessionTexts::cannotRecordCapture(options.session.capturePath, error));
+        setFailureReporter({});
+        return 1;
     }
+    QObject::connect(&session, &ConsoleSession::captureFailed, [&output, &session](const QString &error) {
+        output.writeError(SessionTexts::captureStopped(session.capturePath(), error));
+    });
     try {
         session.startListening();
     } catch (const Failure &failure) {
@@ -79,7 +76,7 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
         QObject::connect(commands.get(), &HeadlessCommands::quitRequested, &end, &ConsoleEnd::end);
     }
     const int status = QCoreApplication::exec();
-    output.flush();
+    output.finish();
     setFailureReporter({});
     return status;
 }

@@ -8,6 +8,7 @@
 #include "log_view.h"
 #include "log_view_settings.h"
 #include "process_limits.h"
+#include "session_texts.h"
 #include "window_console.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ void endWithoutPlatform(QtMsgType type, const QMessageLogContext &context, const
     std::_Exit(EXIT_FAILURE);
 }
 
-int runWindow(int argc, char *argv[], long descriptorLimit, SendPacing pacing)
+int runWindow(int argc, char *argv[], long descriptorLimit, const SessionOptions &options)
 {
     if (!enoughDescriptors(descriptorLimit))
         return EXIT_FAILURE;
@@ -73,9 +74,16 @@ int runWindow(int argc, char *argv[], long descriptorLimit, SendPacing pacing)
     QApplication application(argc, argv);
     qInstallMessageHandler(previousHandler);
     setFailureReporter(showFailureBox);
-    WindowConsole console(pacing);
+    WindowConsole console(options);
     if (!console.end.installed()) {
         std::fprintf(stderr, "cardconsole: %s\n", qUtf8Printable(console.end.installError()));
+        return EXIT_FAILURE;
+    }
+    // A capture the command line asked for and cannot have is a mistake in
+    // the command, said where it was typed.
+    if (QString error; !console.form.session().applyStartOptions(&error)) {
+        std::fprintf(stderr, "cardconsole: %s\n",
+                     qUtf8Printable(SessionTexts::cannotRecordCapture(options.capturePath, error)));
         return EXIT_FAILURE;
     }
     for (LogView *view : console.form.findChildren<LogView *>())
@@ -101,7 +109,7 @@ int runWithOptions(int argc, char *argv[], long descriptorLimit)
         return outcome->exitStatus;
     }
     if (const auto *window = std::get_if<WindowOptions>(&commandLine))
-        return runWindow(argc, argv, descriptorLimit, window->pacing);
+        return runWindow(argc, argv, descriptorLimit, window->session);
     if (!enoughDescriptors(descriptorLimit))
         return EXIT_FAILURE;
     return runHeadlessConsole(argc, argv, std::get<HeadlessOptions>(commandLine));
@@ -116,5 +124,5 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
     // Every device holds a descriptor: take all the system allows.
     const long descriptorLimit = raiseOpenFileLimit();
-    return argc > 1 ? runWithOptions(argc, argv, descriptorLimit) : runWindow(argc, argv, descriptorLimit, SendPacing::Global);
+    return argc > 1 ? runWithOptions(argc, argv, descriptorLimit) : runWindow(argc, argv, descriptorLimit, SessionOptions{});
 }

@@ -1,6 +1,6 @@
 #include "window_console.h"
 
-WindowConsole::WindowConsole(SendPacing pacing) : form(pacing), end(form.session())
+WindowConsole::WindowConsole(const SessionOptions &options) : form(options), end(form.session())
 {
     QObject::connect(&form, &TForm1::closed, &end, &ConsoleEnd::end);
 }

@@ -8,7 +8,7 @@
 // included); the pauses stop waiting meanwhile.
 class WindowConsole {
 public:
-    explicit WindowConsole(SendPacing pacing = SendPacing::Global);
+    explicit WindowConsole(const SessionOptions &options = {});
 
     TForm1 form;
     ConsoleEnd end;

@@ -1,8 +1,9 @@
 #pragma once
-// Commands for the headless console, one a line on standard input: each
-// fills the fields a command reads, as an operator would type them, and
-// runs that command. Commands run one after another, even when a
-// handler's pause lets further lines arrive meanwhile.
+// Commands for the headless console, one a line on standard input, read by
+// the operator command grammar (operator_command.h): each fills the fields a
+// command reads, as an operator would type them, and runs that command.
+// Commands run one after another, even when a handler's pause lets further
+// lines arrive meanwhile.
 
 #include <QObject>
 #include <QStringList>
@@ -10,6 +11,7 @@
 #include <functional>
 
 class ConsoleSession;
+struct OperatorCommand;
 
 class HeadlessCommands : public QObject {
     Q_OBJECT
@@ -32,6 +34,7 @@ signals:
 
 private:
     void refuse(const QString &why) const;
+    void execute(const OperatorCommand &command);
 
     ConsoleSession &m_session;
     std::function<void(const QString &)> m_reportError;

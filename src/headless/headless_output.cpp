@@ -5,26 +5,52 @@
 #include "termination_request.h"
 
 #include <QDateTime>
+#include <QLocale>
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-// Standard output is the process's own: once its reader has gone, nothing
-// more is written to it.
-bool standardOutputGone = false;
-
-// Received bytes are written in large pieces (when the event loop is about
-// to wait, at least every 20 ms, or per 64 KiB), so a stream of device bytes
-// costs one write per many lines; every other line is written at once.
+// Received bytes are handed over in large pieces (when the event loop is
+// about to wait, at least every 20 ms, or per 64 KiB), so a stream of device
+// bytes costs one hand-over per many lines; every other line goes at once.
 constexpr std::size_t flushThreshold = 1 << 16;
 constexpr qint64 flushIntervalMs = 20;
+constexpr int drainCheckMs = 20;
+
+// Both descriptors lead to the same file or pipe (2>&1).
+bool sameFile(int first, int second)
+{
+    struct stat a {}, b {};
+    return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+QString withDigitGroups(qint64 number) { return QLocale(QLocale::English).toString(number); }
 }  // namespace
+
+HeadlessOutput::HeadlessOutput(OutputFormat::Kind format, QObject *parent)
+    : QObject(parent), m_format(OutputFormat::make(format)),
+      m_writer(std::make_shared<StandardOutputWriter>(this, [this](const RecordingWriter *writer, const QString &) {
+          writerFailed(writer);
+      })),
+      m_errorsWithOutput(sameFile(STDOUT_FILENO, STDERR_FILENO))
+{
+    RecordingWriter::startThread(m_writer);
+    m_drainCheck.setInterval(drainCheckMs);
+    connect(&m_drainCheck, &QTimer::timeout, this, &HeadlessOutput::checkBacklog);
+}
+
+HeadlessOutput::~HeadlessOutput()
+{
+    finish();
+}
 
 void HeadlessOutput::mirror(ConsoleLog &log)
 {
     log.stopKeepingLines();
-    QObject::connect(&log, &ConsoleLog::appended, [this, name = log.name().toStdString()](const LogLine &line) { write(line, name); });
+    connect(&log, &ConsoleLog::appended, this, [this, name = log.name().toStdString()](const LogLine &line) { write(line, name); });
 }
 
 void HeadlessOutput::write(const LogLine &line, const std::string &log)
@@ -42,30 +68,94 @@ void HeadlessOutput::writeList(const QStringList &entries, int count)
     flush();
 }
 
+// Among the lines when both streams share a file, so it stands where it
+// happened; straight to standard error otherwise, whatever the reader of
+// standard output does.
 void HeadlessOutput::writeError(const QString &message)
 {
     flush();  // the lines before the failure come first
     const std::string line = m_format->errorLine(failureBoxText(message), QDateTime::currentMSecsSinceEpoch());
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    if (m_errorsWithOutput && m_writer && !m_gone)
+        m_writer->hand(StandardOutputWriter::Stream::Error, line);
+    else
+        writeDirect(line, STDERR_FILENO);
+}
+
+void HeadlessOutput::writeDirect(std::string_view text, int fd)
+{
+    while (!text.empty()) {
+        const ssize_t wrote = ::write(fd, text.data(), text.size());
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return;
+        text.remove_prefix(std::size_t(wrote));
+    }
 }
 
 void HeadlessOutput::flush()
 {
     m_flushedAtMs = QDateTime::currentMSecsSinceEpoch();
-    if (standardOutputGone) {
+    if (m_buffer.empty())
+        return;
+    if (m_gone || !m_writer) {
         m_buffer.clear();
         return;
     }
-    errno = 0;
-    bool written = m_buffer.empty() || std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout) == m_buffer.size();
+    m_writer->hand(StandardOutputWriter::Stream::Output, m_buffer);
     m_buffer.clear();
-    written = std::fflush(stdout) == 0 && written;
-    if (!written && errno == EPIPE) {
-        // The reader left (SIGPIPE is ignored): end as a termination signal
-        // does, saying so once rather than at every write that follows.
-        standardOutputGone = true;
+    if (!m_holding && m_writer->backlog() >= backlogLimit)
+        checkBacklog();
+}
+
+// The reader fell behind by the bound: the devices wait until it has taken
+// half, so what waits for it stays bounded and nothing is dropped.
+void HeadlessOutput::checkBacklog()
+{
+    const std::size_t backlog = m_writer && !m_gone ? m_writer->backlog() : 0;
+    const bool hold = m_holding ? backlog > backlogLimit / 2 : backlog >= backlogLimit;
+    if (hold == m_holding)
+        return;
+    m_holding = hold;
+    if (hold)
+        m_drainCheck.start();
+    else
+        m_drainCheck.stop();
+    if (m_holdDevices)
+        m_holdDevices(hold);
+}
+
+void HeadlessOutput::writerFailed(const RecordingWriter *writer)
+{
+    if (writer != m_writer.get() || m_gone)
+        return;
+    m_gone = true;
+    checkBacklog();
+    const int error = m_writer->progress().error;
+    if (error == EPIPE) {
+        // The reader left: end as a termination signal does, saying so once.
         writeError(QStringLiteral("Standard output was closed by its reader: the console ends"));
         requestTermination();
+        return;
     }
+    writeError(QStringLiteral("Standard output failed (%1): its lines are not written from now on")
+                   .arg(QString::fromLocal8Bit(std::strerror(error))));
+}
+
+void HeadlessOutput::finish()
+{
+    if (!m_writer)
+        return;
+    flush();
+    m_drainCheck.stop();
+    const std::shared_ptr<StandardOutputWriter> writer = std::move(m_writer);
+    if (writer->end(true, std::chrono::milliseconds(endWaitMs)) || m_gone)
+        return;
+    const StandardOutputWriter::Progress progress = writer->progress();
+    const QString untold = QStringLiteral("cardconsole: %1 lines (%2 bytes) of standard output were not written: its reader "
+                                          "did not take them within %3 s\n")
+                               .arg(withDigitGroups(progress.linesHanded - progress.linesWritten),
+                                    withDigitGroups(qint64(progress.bytesHanded - progress.bytesWritten)),
+                                    QString::number(endWaitMs / 1000.0));
+    writeDirect(untold.toStdString(), STDERR_FILENO);
 }

@@ -30,4 +30,16 @@ QString cardReport(const CardReport &report, const QString &peerAddress)
          + QStringLiteral(") 카드번호:") + displayText(report.cardNumber);
 }
 
+QString fault(const QString &description) { return QStringLiteral("fault: ") + description; }
+QString faultSet(const QString &faultText) { return QStringLiteral("fault set: ") + faultText; }
+QString faultRemoved(const QString &faultText) { return QStringLiteral("fault removed: ") + faultText; }
+QString faultsCleared() { return QStringLiteral("faults cleared"); }
+QString noFaultSet() { return QStringLiteral("faults: none set"); }
+
+QString heldPiecesDropped(const QString &peerAddress, int count)
+{
+    return QStringLiteral("fault: %1 held for %2 not sent: the device went away")
+        .arg(count == 1 ? QStringLiteral("1 frame") : QStringLiteral("%1 frames").arg(count), peerAddress);
+}
+
 }  // namespace LogLines

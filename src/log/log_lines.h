@@ -22,4 +22,14 @@ QString clientError(const QString &clientListEntry);
 QString clientListEntry(int position, const QString &peerAddress);
 // "001번(192.168.0.20) 카드번호:1234567890"
 QString cardReport(const CardReport &report, const QString &peerAddress);
+
+// Reply faults: what one did to a frame ("fault: dropped"), one set, removed
+// or listed ("fault set: delay 3000 next 5"), all cleared, none set.
+QString fault(const QString &description);
+QString faultSet(const QString &faultText);
+QString faultRemoved(const QString &faultText);
+QString faultsCleared();
+QString noFaultSet();
+// Pieces a fault held that were not sent: their device went away.
+QString heldPiecesDropped(const QString &peerAddress, int count);
 }  // namespace LogLines

@@ -44,6 +44,10 @@ public:
     // The remote end as dotted-decimal IPv4 text, read once at accept;
     // empty once the connection is closed.
     QString peerAddress() const;
+    // The remote end as taken at accept, kept after the close.
+    const QString &acceptedPeerAddress() const { return m_listing.peerAddress; }
+    // The remote end's port, as taken at accept (kept after the close).
+    std::uint16_t peerPort() const { return m_listing.peerPort; }
     bool isConnected() const { return m_fd >= 0; }
     // Both ends (IPv4 addresses in host order), for a capture of the
     // connection; none once it is closed. The device's end is the one taken

@@ -65,7 +65,7 @@ TServerSocket::TServerSocket(QObject *parent) : QObject(parent)
     m_acceptRetry.setInterval(acceptRetryMs);
     connect(&m_acceptRetry, &QTimer::timeout, this, [this] {
         // acceptPending looks for room again before it takes anyone.
-        if (m_acceptNotifier)
+        if (m_acceptNotifier && !m_devicesHeld)
             m_acceptNotifier->setEnabled(true);
     });
 }
@@ -134,7 +134,18 @@ void TServerSocket::open()
     m_acceptCeiling = descriptorLimit > 0 ? int(descriptorLimit - std::max(descriptorLimit / descriptorsKeptShare, descriptorsKeptAtLeast))
                                           : std::numeric_limits<int>::max();
     m_acceptNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    m_acceptNotifier->setEnabled(!m_devicesHeld);
     connect(m_acceptNotifier, &QSocketNotifier::activated, this, [this] { dispatchEvent([this] { acceptPending(); }); });
+}
+
+void TServerSocket::holdDevices(bool held)
+{
+    if (held == m_devicesHeld)
+        return;
+    m_devicesHeld = held;
+    m_readiness.setHeld(held);
+    if (m_acceptNotifier && !m_acceptRetry.isActive())
+        m_acceptNotifier->setEnabled(!held);
 }
 
 void TServerSocket::close()

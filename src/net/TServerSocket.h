@@ -68,6 +68,13 @@ public:
     ConnectionRegistry &registry(ConnectionKey) { return m_connections; }
     ReadinessWatch &readinessWatch(ConnectionKey) { return m_readiness; }
 
+    // While held, no connection is read, written or accepted: devices wait
+    // in the system (their bytes in its buffers, new ones in the listen
+    // queue), and nothing is lost. For a reader of the console's output that
+    // cannot keep up.
+    void holdDevices(bool held);
+    bool devicesHeld() const { return m_devicesHeld; }
+
     // True while accepting is paused after the system ran out of resources,
     // or the devices took all but the descriptors kept for the program.
     bool isAcceptPaused() const { return m_acceptRetry.isActive(); }
@@ -86,6 +93,7 @@ private:
     std::deque<std::pair<int, sockaddr_in>> m_acceptedNotListed;  // taken from the system, not yet listed
     int m_acceptCeiling = 0;  // accepting pauses while the lowest free descriptor is this high
     bool m_listingScheduled = false;
+    bool m_devicesHeld = false;
 
     // Connections refer to both; close() leaves none listed or watched, so
     // those deleted after these members (as children) no longer touch them.

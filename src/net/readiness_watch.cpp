@@ -62,6 +62,11 @@ void ReadinessWatch::remove(std::uint64_t serial, int fd)
     m_watchers.erase(serial);
 }
 
+void ReadinessWatch::setHeld(bool held)
+{
+    m_notifier->setEnabled(!held);
+}
+
 // Watchers may let pending events run, and with them this very function
 // again: a registration named in this batch may be gone by its turn, so each
 // is looked up by serial just before it is served.

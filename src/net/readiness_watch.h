@@ -44,6 +44,9 @@ public:
     // The watcher hears nothing more, not even of readiness the current
     // wake-up has already taken from the system. Call before closing fd.
     void remove(std::uint64_t serial, int fd);
+    // While held, no watcher is served: what becomes ready waits in the
+    // system until the hold ends.
+    void setHeld(bool held);
 
 private:
     void serveReadyWatchers();

@@ -1,13 +1,13 @@
 #include "socket_failure.h"
 
-#include <cstring>
+#include "socket_error_kind.h"
 
 namespace SocketFailure {
 
 Failure systemCall(int errorCode, const char *api)
 {
     return Failure(QStringLiteral("Windows socket error: %1 (%2), on API '%3'")
-                       .arg(QString::fromLocal8Bit(std::strerror(errorCode)))
+                       .arg(systemErrorText(errorCode))
                        .arg(errorCode)
                        .arg(QLatin1String(api)));
 }

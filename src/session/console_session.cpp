@@ -3,121 +3,142 @@
 #include "card_reply.h"
 #include "card_report.h"
 #include "console_log.h"
-#include "device_pacing.h"
+#include "designed_log.h"
 #include "event_dispatch.h"
-#include "faulted_sends.h"
 #include "korean_code_page.h"
 #include "log_lines.h"
 #include "number_field.h"
+#include "operator_command.h"
 #include "pending_events.h"
+#include "send_scheduler.h"
 #include "session_capture.h"
+#include "session_texts.h"
 
 #include <QTimer>
 
 namespace {
 constexpr int receiveBufferSize = 1024;
 constexpr int refreshIntervalMs = 1000;
+
+using SessionEvent::describeConnection;
+using Clock = OutgoingFrame::Clock;
+
+QByteArray bytesOf(const Frame &frame)
+{
+    return QByteArray(frame.data(), qsizetype(frame.size()));
+}
 }  // namespace
 
-ConsoleSession::ConsoleSession(QObject *parent) : ConsoleSession(SendPacing::Global, parent) {}
+ConsoleSession::ConsoleSession(QObject *parent) : ConsoleSession(SessionOptions{}, parent) {}
 
-ConsoleSession::ConsoleSession(SendPacing pacing, QObject *parent)
-    : QObject(parent), ServerSocket1(new TServerSocket(this)), Timer1(new QTimer(this)),
-      m_protocolView(new ConsoleLog(QStringLiteral("protocol"), this)),
+ConsoleSession::ConsoleSession(SendPacing pacing, QObject *parent) : ConsoleSession(SessionOptions{pacing, {}, {}}, parent) {}
+
+ConsoleSession::ConsoleSession(SessionOptions options, QObject *parent)
+    : QObject(parent), ServerSocket1(new TServerSocket(this)), Timer1(new QTimer(this)), m_options(std::move(options)),
+      m_events(new SessionEvents(this)), m_protocolView(new ConsoleLog(QStringLiteral("protocol"), this)),
       m_cardLog(new ConsoleLog(QStringLiteral("card"), this))
 {
     for (const OperatorField field : OperatorFields::all)
         setField(field, OperatorFields::initialText(field));
+    // The capture first: a connection's packets are in the file before the
+    // line that tells of them is anywhere.
+    m_capture = new SessionCapture(*m_events, this);
+    new DesignedLog(*m_events, *m_protocolView, *m_cardLog, this);
+    connect(&m_capture->recorder(), &PcapRecorder::failed, this, [this](const QString &error) {
+        emit m_events->captureChanged({false, m_capture->recorder().path()});
+        emit captureFailed(error);
+    });
+    connect(m_events, &SessionEvents::replyFaultsChanged, this, [this] { emit replyFaultsChanged(); });
+    m_sends = std::make_unique<SendScheduler>(
+        m_options.pacing,
+        [this](TCustomWinSocket &connection, const OutgoingFrame &frame, Clock::duration held) {
+            return transmit(connection, frame, held);
+        },
+        [this](int position) { TargetIndex = position; }, *m_events, this);
     wireSocketEvents();
     connect(Timer1, &QTimer::timeout, this, [this] { dispatchEvent([this] { refreshClientList(); }); });
     Timer1->start(refreshIntervalMs);
-    if (pacing == SendPacing::Device)
-        m_devicePacing = std::make_unique<DevicePacing>(
-            *m_protocolView, [this](int position) { TargetIndex = position; },
-            [this](TCustomWinSocket &connection, std::string_view bytes) {
-                if (isCapturing())
-                    m_capture->sent(&connection, bytes);
-            },
-            this);
 }
 
 // Connections still open end in the capture as the program's exit closes
-// them, and the file is written out.
-ConsoleSession::~ConsoleSession()
+// them (the capture is a child, and goes after this).
+ConsoleSession::~ConsoleSession() = default;
+
+bool ConsoleSession::applyStartOptions(QString *error)
 {
-    if (m_capture)
-        m_capture->listenerClosing();
+    for (const ReplyFault &fault : m_options.faults)
+        addReplyFault(fault);
+    if (!m_options.capturePath.isEmpty() && !startCapture(m_options.capturePath, error))
+        return false;
+    return true;
 }
 
 bool ConsoleSession::startCapture(const QString &path, QString *error)
 {
-    if (!m_capture) {
-        m_capture = std::make_unique<SessionCapture>();
-        connect(&m_capture->recorder(), &PcapRecorder::failed, this, &ConsoleSession::captureFailed);
-    }
-    return m_capture->start(path, error);
+    if (!m_capture->start(path, error))
+        return false;
+    emit m_events->captureChanged({true, path});
+    return true;
 }
 
 void ConsoleSession::stopCapture()
 {
-    if (m_capture)
-        m_capture->stop();
+    if (!m_capture->isRecording())
+        return;
+    m_capture->stop();
+    emit m_events->captureChanged({false, m_capture->recorder().path()});
 }
 
 bool ConsoleSession::isCapturing() const
 {
-    return m_capture && m_capture->isRecording();
+    return m_capture->isRecording();
 }
 
 QString ConsoleSession::capturePath() const
 {
-    return m_capture ? m_capture->recorder().path() : QString();
+    return m_capture->recorder().path();
 }
 
 void ConsoleSession::addReplyFault(const ReplyFault &fault)
 {
-    if (!m_faultedSends)
-        m_faultedSends = std::make_unique<FaultedSends>(
-            *m_protocolView, [this](int position) { TargetIndex = position; },
-            [this](TCustomWinSocket &connection, std::string_view bytes) {
-                if (isCapturing())
-                    m_capture->sent(&connection, bytes);
-            },
-            [this](TCustomWinSocket &connection, bool reset) {
-                if (!isCapturing())
-                    return;
-                if (reset)
-                    m_capture->resetting(&connection);
-                else
-                    m_capture->closing(&connection);
-            },
-            this);
-    m_replyFaults.add(fault);
     // As listed: a seed drawn for a chance is shown, so the run can be
     // repeated.
-    m_protocolView->appendLine(faultSetLine(m_replyFaults.list().constLast()));
-    emit replyFaultsChanged();
+    const QString text = m_replyFaults.add(fault);
+    emit m_events->replyFaultsChanged({SessionEvent::ReplyFaultsChanged::Change::Added, text, m_replyFaults.count()});
+}
+
+void ConsoleSession::applyFaultOrder(const FaultOrder &order)
+{
+    switch (order.kind) {
+    case FaultOrder::Kind::Add: addReplyFault(order.fault); break;
+    case FaultOrder::Kind::Clear: clearReplyFaults(); break;
+    case FaultOrder::Kind::List: listReplyFaults(); break;
+    }
+}
+
+bool ConsoleSession::removeReplyFault(int index)
+{
+    const std::optional<QString> removed = m_replyFaults.remove(index);
+    if (!removed)
+        return false;
+    emit m_events->replyFaultsChanged({SessionEvent::ReplyFaultsChanged::Change::Removed, *removed, m_replyFaults.count()});
+    return true;
 }
 
 void ConsoleSession::clearReplyFaults()
 {
     m_replyFaults.clear();
-    m_protocolView->appendLine(faultsClearedLine());
-    emit replyFaultsChanged();
+    emit m_events->replyFaultsChanged({SessionEvent::ReplyFaultsChanged::Change::Cleared, {}, 0});
 }
 
 void ConsoleSession::listReplyFaults()
 {
-    const QStringList faults = m_replyFaults.list();
-    if (faults.isEmpty())
-        m_protocolView->appendLine(noFaultSetLine());
-    for (const QString &fault : faults)
-        m_protocolView->appendLine(faultSetLine(fault));
+    emit m_events->replyFaultsListed({m_replyFaults.list()});
 }
 
 int ConsoleSession::framesHeld() const
 {
-    return m_devicePacing ? m_devicePacing->queue().heldTotal() : 0;
+    return m_sends->held();
 }
 
 void ConsoleSession::wireSocketEvents()
@@ -149,32 +170,27 @@ void ConsoleSession::startListening()
 
 void ConsoleSession::stopListening()
 {
-    if (isCapturing())
-        m_capture->listenerClosing();
+    if (ServerSocket1->isActive()) {
+        m_endings.clear();
+        emit m_events->listeningStopped({});
+    }
     ServerSocket1->close();
 }
 
 void ConsoleSession::ServerSocket1Listen()
 {
-    m_protocolView->appendLine(LogLines::listenStart());
+    emit m_events->listeningStarted({ServerSocket1->port()});
 }
 
 void ConsoleSession::ServerSocket1ClientConnect(TCustomWinSocket *Socket)
 {
-    if (isCapturing())
-        m_capture->connected(Socket);
-    m_protocolView->appendLine(LogLines::clientConnected(Socket->peerAddress()));
+    emit m_events->connectionAccepted({describeConnection(*Socket)});
 }
 
 void ConsoleSession::ServerSocket1ClientDisconnect(TCustomWinSocket *Socket)
 {
-    if (isCapturing())
-        m_capture->disconnected(Socket);
-    m_protocolView->appendLine(LogLines::clientDisconnected());
-    if (m_devicePacing)
-        m_devicePacing->connectionClosed(*Socket);
-    if (m_faultedSends)
-        m_faultedSends->connectionClosed(*Socket);
+    emit m_events->connectionEnded({describeConnection(*Socket), m_endings.take(Socket)});
+    m_sends->connectionClosed(*Socket);
 }
 
 void ConsoleSession::ServerSocket1ClientRead(TCustomWinSocket *Socket)
@@ -184,13 +200,11 @@ void ConsoleSession::ServerSocket1ClientRead(TCustomWinSocket *Socket)
     const int received = Socket->receive(buffer.data(), waiting);
     if (received < 0)
         return;  // refused; the error handler has dealt with the connection
-    const QString peerAddress = Socket->peerAddress();
-    const int senderIndex = findSenderIndex(peerAddress);
+    const Clock::time_point readAt = Clock::now();
+    const int senderIndex = findSenderIndex(Socket->peerAddress());
     const std::string_view bytes(buffer.data(), std::size_t(received));
-    if (isCapturing())
-        m_capture->received(Socket, bytes);
-    m_protocolView->appendFrame(LogLineKind::Received, bytes, {peerAddress, Socket->listPosition()});
-    handleCardReport(bytes, peerAddress, senderIndex);
+    emit m_events->bytesReceived({describeConnection(*Socket), bytes, readAt});
+    handleCardReport(*Socket, bytes, senderIndex, readAt);
 }
 
 // The first listed connection from the same address. Devices behind one
@@ -203,22 +217,24 @@ int ConsoleSession::findSenderIndex(const QString &peerAddress) const
 void ConsoleSession::ServerSocket1ClientError(TCustomWinSocket *Socket, TErrorEvent, int &ErrorCode)
 {
     // Before anything here can fail: the connection may close without us.
-    if (isCapturing())
-        m_capture->failing(Socket, ErrorCode);
-    m_protocolView->appendLine(LogLines::clientError(clientListEntryAt(TargetIndex)));
+    m_endings.failing(Socket, ErrorCode);
+    const std::optional<QString> entry = shownClientEntry(TargetIndex);
+    emit m_events->connectionFailed(
+        {describeConnection(*Socket), socketErrorKind(ErrorCode), ErrorCode, systemErrorText(ErrorCode), entry});
+    if (!entry)
+        throw listIndexOutOfBounds(TargetIndex);
     letPendingEventsRun();
     ErrorCode = 0;
-    if (isCapturing())
-        m_capture->closing(Socket);
+    m_endings.closingAfterError(Socket);
     Socket->close();
 }
 
 // The entry as the last refresh showed it, which need not be the failing
 // connection's.
-QString ConsoleSession::clientListEntryAt(int position) const
+std::optional<QString> ConsoleSession::shownClientEntry(int position) const
 {
     if (position < 0 || position >= m_shownClientEntries.size())
-        throw listIndexOutOfBounds(position);
+        return std::nullopt;
     return m_shownClientEntries[position];
 }
 
@@ -256,29 +272,29 @@ void ConsoleSession::clearLogs()
 
 void ConsoleSession::pollDevice()
 {
-    sendToAddressedDevice(buildPollFrame);
+    sendToAddressedDevice(buildPollFrame, SessionEvent::Sent::Poll);
 }
 
 void ConsoleSession::approveDevice()
 {
-    sendToAddressedDevice(buildApproveFrame);
+    sendToAddressedDevice(buildApproveFrame, SessionEvent::Sent::Approve);
 }
 
 void ConsoleSession::rejectDevice()
 {
-    sendToAddressedDevice(buildRejectFrame);
+    sendToAddressedDevice(buildRejectFrame, SessionEvent::Sent::Reject);
 }
 
 void ConsoleSession::requestVersion()
 {
     TargetIndex = 0;
-    sendAndLog(versionRequestFrame());
+    sendAndLog(versionRequestFrame(), SessionEvent::Sent::VersionRequest);
 }
 
 void ConsoleSession::requestRetry()
 {
     TargetIndex = 0;
-    sendAndLog(retryRequestFrame());
+    sendAndLog(retryRequestFrame(), SessionEvent::Sent::RetryRequest);
 }
 
 // Free text goes out as typed, without a frame, a log line or a pause. The
@@ -288,9 +304,10 @@ void ConsoleSession::sendFreeText()
 {
     const int position = readIntegerField(field(OperatorField::Index));
     TCustomWinSocket *connection = ServerSocket1->connectionAt(position);
-    const QByteArray text = inKoreanCodePage(field(OperatorField::FreeText));
-    if (connection->send(text) && isCapturing())
-        m_capture->sent(connection, std::string_view(text.constData(), std::size_t(text.size())));
+    OutgoingFrame text;
+    text.bytes = inKoreanCodePage(field(OperatorField::FreeText));
+    text.what = SessionEvent::Sent::FreeText;
+    transmit(*connection, text, {});
 }
 
 // A frame of the developer's own goes the framed commands' way, so the log,
@@ -298,49 +315,57 @@ void ConsoleSession::sendFreeText()
 void ConsoleSession::sendFrame(const QString &position, const Frame &frame)
 {
     TargetIndex = readIntegerField(position);
-    sendAndLog(frame);
+    sendAndLog(frame, SessionEvent::Sent::HandMadeFrame);
 }
 
 // TargetIndex is taken first: it stays set even when the frame cannot be
 // built or sent.
-void ConsoleSession::sendToAddressedDevice(Frame (*buildFrame)(char, char))
+void ConsoleSession::sendToAddressedDevice(Frame (*buildFrame)(char, char), SessionEvent::Sent what)
 {
     TargetIndex = readIntegerField(field(OperatorField::Index));
     const auto [id0, id1] = deviceIdBytes();
-    sendAndLog(buildFrame(id0, id1));
+    sendAndLog(buildFrame(id0, id1), what);
 }
 
-void ConsoleSession::sendAndLog(const Frame &frame)
+void ConsoleSession::sendAndLog(const Frame &frame, SessionEvent::Sent what)
 {
     TCustomWinSocket *connection = ServerSocket1->connectionAt(TargetIndex);
+    OutgoingFrame outgoing;
+    outgoing.bytes = bytesOf(frame);
+    outgoing.what = what;
+    outgoing.answersReportReadAt = std::exchange(m_answering, std::nullopt);
+    std::optional<FaultAction> fault;
     if (!m_replyFaults.isEmpty()) {
-        // A faulted frame goes its own way, paced per device or not: the
-        // fault says when its bytes go.
-        const int faultsBefore = m_replyFaults.count();
-        if (const std::optional<FaultAction> fault = m_replyFaults.take(connection->peerAddress())) {
-            if (m_replyFaults.count() != faultsBefore)
-                emit replyFaultsChanged();
-            if (m_faultedSends->sendAndLog(*connection, frame, *fault))
-                pauseAfterSend();
-            return;
+        if (const auto taken = m_replyFaults.take(connection->peerAddress())) {
+            fault = taken->action;
+            if (taken->usedUp)
+                emit m_events->replyFaultsChanged({SessionEvent::ReplyFaultsChanged::Change::Used, {}, m_replyFaults.count()});
         }
     }
-    if (m_devicePacing) {
-        m_devicePacing->sendAndLog(*connection, frame);
-        return;
-    }
+    m_sends->send(*connection, std::move(outgoing), fault);
+}
+
+bool ConsoleSession::transmit(TCustomWinSocket &connection, const OutgoingFrame &frame, Clock::duration held)
+{
     // Taken before sending: a failed send closes the connection.
-    const LineOrigin origin{connection->peerAddress(), TargetIndex};
-    const bool mayReachDevice = connection->send(frame);
-    if (mayReachDevice && isCapturing())
-        m_capture->sent(connection, std::string_view(frame.data(), frame.size()));
-    m_protocolView->appendFrame(LogLineKind::Sent, frame, origin);
-    // The pause paces what a device receives. A frame that went nowhere (the
-    // connection was gone, or the system refused it and tore it down) has
-    // nothing to pace, and pausing for it would let devices that report and
-    // reset hold the console 200 ms each.
-    if (mayReachDevice)
-        pauseAfterSend();
+    const SessionEvent::Connection before = describeConnection(connection);
+    const bool mayReachDevice = connection.send(frame.bytes);
+    const std::string_view bytes(frame.bytes.constData(), std::size_t(frame.bytes.size()));
+    emit m_events->bytesSent({before, bytes, frame.what, frame.fault, held, mayReachDevice});
+    if (frame.answersReportReadAt && mayReachDevice) {
+        const auto answer = frame.what == SessionEvent::Sent::Approve ? SessionEvent::Answer::Approve : SessionEvent::Answer::Reject;
+        emit m_events->cardAnswered({before, answer, Clock::now() - *frame.answersReportReadAt});
+    }
+    if (frame.then != FaultPlan::Then::Nothing && connection.isConnected()) {
+        if (frame.then == FaultPlan::Then::Reset) {
+            m_endings.endingOnPurpose(&connection, SessionEvent::Ending::ConsoleReset);
+            connection.reset();
+        } else {
+            m_endings.endingOnPurpose(&connection, SessionEvent::Ending::ConsoleClosed);
+            connection.close();
+        }
+    }
+    return mayReachDevice;
 }
 
 // Each character is one byte, as the card report path wrote it; a
@@ -349,34 +374,41 @@ std::pair<char, char> ConsoleSession::deviceIdBytes() const
 {
     const QByteArray id = field(OperatorField::DeviceId).toLatin1();
     if (id.isEmpty())
-        throw Failure(QStringLiteral("The Device ID field is empty: type the device's two-character ID"));
+        throw SessionTexts::emptyDeviceId();
     return {id[0], id.size() > 1 ? id[1] : '\0'};
 }
 
 // --- Card reports --------------------------------------------------------
 
-void ConsoleSession::handleCardReport(std::string_view received, const QString &peerAddress, int senderIndex)
+void ConsoleSession::handleCardReport(TCustomWinSocket &sender, std::string_view received, int senderIndex,
+                                      Clock::time_point readAt)
 {
     const std::optional<CardReport> report = decodeCardReport(received);
     if (!report)
         return;  // too short to hold a card number
-    if (report->isCardReport())
-        m_cardLog->appendLine(LogLines::cardReport(*report, peerAddress));
+    emit m_events->cardReported({describeConnection(sender), &*report, senderIndex, readAt});
 
     const CardReply reply = decideCardReply(*report, m_automaticApproval, field(OperatorField::ApprovedCard));
     if (reply != CardReply::None)
-        answerCardReport(*report, senderIndex, reply);
+        answerCardReport(*report, senderIndex, reply, readAt);
 }
 
 // The reply commands read their destination and device ID from the
 // operator's fields, so the sender's position and ID are written there
 // first, where the operator sees them, and the reply answers the sender
 // with its own ID.
-void ConsoleSession::answerCardReport(const CardReport &report, int senderIndex, CardReply reply)
+void ConsoleSession::answerCardReport(const CardReport &report, int senderIndex, CardReply reply, Clock::time_point readAt)
 {
     writeField(OperatorField::CardNumber, displayText(report.cardNumber));
     writeField(OperatorField::Index, QString::number(senderIndex));
     writeField(OperatorField::DeviceId, displayText(report.deviceId));
+    // Taken by the send it answers with; a reply that fails before its send
+    // leaves it for no other.
+    m_answering = readAt;
+    struct Forget {
+        std::optional<Clock::time_point> &answering;
+        ~Forget() { answering.reset(); }
+    } forget{m_answering};
     if (reply == CardReply::Approve)
         approveDevice();
     else

@@ -10,10 +10,13 @@
 // let pending events run, so any of them may be re-entered meanwhile.
 
 #include "TServerSocket.h"
+#include "connection_endings.h"
 #include "frame.h"
 #include "operator_fields.h"
+#include "outgoing_frame.h"
 #include "reply_fault_set.h"
-#include "send_pacing.h"
+#include "session_events.h"
+#include "session_options.h"
 
 #include <QList>
 #include <QObject>
@@ -24,11 +27,11 @@
 #include <string_view>
 
 class ConsoleLog;
-class DevicePacing;
-class FaultedSends;
 class QTimer;
+class SendScheduler;
 class SessionCapture;
 struct CardReport;
+struct FaultOrder;
 enum class CardReply;
 
 class ConsoleSession : public QObject {
@@ -37,10 +40,23 @@ public:
     explicit ConsoleSession(QObject *parent = nullptr);
     // Framed sends paced as `pacing` says, for the session's whole life.
     explicit ConsoleSession(SendPacing pacing, QObject *parent = nullptr);
+    // The options chosen at start; the faults and the capture among them
+    // take effect with applyStartOptions().
+    explicit ConsoleSession(SessionOptions options, QObject *parent = nullptr);
     ~ConsoleSession() override;
 
-    SendPacing pacing() const { return m_devicePacing ? SendPacing::Device : SendPacing::Global; }
-    // Frames held for their device's pause (always 0 when pacing globally).
+    // Sets the faults and starts the capture the options name, once the
+    // fronts have subscribed to the logs: each says so in the protocol log.
+    // False with the reason when the capture cannot be made.
+    bool applyStartOptions(QString *error);
+    const SessionOptions &options() const { return m_options; }
+
+    // What the session does, as it happens; the logs below are its first
+    // subscriber.
+    SessionEvents &events() const { return *m_events; }
+
+    SendPacing pacing() const { return m_options.pacing; }
+    // Frames held for their time: a device's pause, or a fault's wait.
     int framesHeld() const;
 
     // The list position last addressed by a framed command; the connection
@@ -93,10 +109,16 @@ public:
     // Reply faults: what the framed sends do wrong, until cleared. Without
     // any, every frame goes as designed.
     void addReplyFault(const ReplyFault &fault);
+    // Sets, clears or lists them as the fault command's words asked.
+    void applyFaultOrder(const FaultOrder &order);
+    // The fault at `index` as replyFaults() lists them; false when there is
+    // none there.
+    bool removeReplyFault(int index);
     void clearReplyFaults();
     // Writes the faults set, one a line, into the protocol log.
     void listReplyFaults();
     QStringList replyFaults() const { return m_replyFaults.list(); }
+    int replyFaultCount() const { return m_replyFaults.count(); }
     bool hasReplyFaults() const { return !m_replyFaults.isEmpty(); }
 
     // The socket events.
@@ -121,27 +143,36 @@ private:
     void writeField(OperatorField field, const QString &text);
 
     // Poll, approve and reject: the INDEX position, the Device ID's bytes.
-    void sendToAddressedDevice(Frame (*buildFrame)(char, char));
-    // The framed commands' send-and-log step: send to the connection at
-    // TargetIndex, log the whole frame, pause for the device (or, pacing per
-    // device, send and log it once that device's pause is over).
-    void sendAndLog(const Frame &frame);
+    void sendToAddressedDevice(Frame (*buildFrame)(char, char), SessionEvent::Sent what);
+    // The framed commands' send-and-log step for the connection at
+    // TargetIndex: the fault it meets, if any, and the pacing decide when
+    // and what goes out (see SendScheduler).
+    void sendAndLog(const Frame &frame, SessionEvent::Sent what);
+    // The one way out to the wire: sends, then publishes what went out, then
+    // ends the connection when the frame says so. True when the bytes may
+    // reach the device.
+    bool transmit(TCustomWinSocket &connection, const OutgoingFrame &frame, OutgoingFrame::Clock::duration held);
     // The Device ID field's first and second characters as frame bytes.
     std::pair<char, char> deviceIdBytes() const;
 
     int findSenderIndex(const QString &peerAddress) const;
-    QString clientListEntryAt(int position) const;
-    void handleCardReport(std::string_view received, const QString &peerAddress, int senderIndex);
-    void answerCardReport(const CardReport &report, int senderIndex, CardReply reply);
+    std::optional<QString> shownClientEntry(int position) const;
+    void handleCardReport(TCustomWinSocket &sender, std::string_view received, int senderIndex,
+                          OutgoingFrame::Clock::time_point readAt);
+    void answerCardReport(const CardReport &report, int senderIndex, CardReply reply,
+                          OutgoingFrame::Clock::time_point readAt);
 
+    SessionOptions m_options;
+    SessionEvents *m_events;
     ConsoleLog *m_protocolView;
     ConsoleLog *m_cardLog;
     std::array<QString, std::size(OperatorFields::all)> m_fields;
     bool m_automaticApproval = OperatorFields::initialAutomaticApproval;
     QStringList m_shownClientEntries;
-    // Set when pacing per device; the designed pause otherwise.
-    std::unique_ptr<DevicePacing> m_devicePacing;
-    std::unique_ptr<SessionCapture> m_capture;  // made when a capture first starts
+    ConnectionEndings m_endings;
     ReplyFaultSet m_replyFaults;
-    std::unique_ptr<FaultedSends> m_faultedSends;  // made when a fault is first set
+    std::unique_ptr<SendScheduler> m_sends;
+    SessionCapture *m_capture;
+    // The card report an approve or reject being sent answers, read then.
+    std::optional<OutgoingFrame::Clock::time_point> m_answering;
 };

@@ -33,10 +33,12 @@ OutgoingQueue::Lane &OutgoingQueue::laneFor(TCustomWinSocket &connection)
 
 OutgoingQueue::Clock::time_point OutgoingQueue::dueTime(const Lane &lane, const Timing &timing)
 {
-    return lane.released ? std::max(timing.notBefore, lane.lastRelease + timing.gapAfterPrevious) : timing.notBefore;
+    const Clock::time_point paced =
+        lane.released ? std::max(timing.notBefore, lane.lastRelease + timing.gapAfterPrevious) : timing.notBefore;
+    return paced + timing.extra;
 }
 
-OutgoingQueue::Outcome OutgoingQueue::submit(TCustomWinSocket &connection, const QByteArray &bytes, Timing timing)
+OutgoingQueue::Outcome OutgoingQueue::submit(TCustomWinSocket &connection, OutgoingFrame frame, Timing timing)
 {
     Lane &lane = laneFor(connection);
     const Clock::time_point now = Clock::now();
@@ -58,12 +60,13 @@ OutgoingQueue::Outcome OutgoingQueue::submit(TCustomWinSocket &connection, const
                     lane->second.lastRelease = Clock::now();
             }
         } stamp{this, guard};
-        m_release(connection, bytes, false);
+        m_release(connection, frame, false);
         return Outcome::Sent;
     }
     if (int(lane.held.size()) >= m_limit)
         return Outcome::Full;
-    lane.held.push_back({bytes, timing});
+    lane.held.push_back({std::move(frame), timing});
+    ++m_heldTotal;
     if (!lane.scheduled)
         schedule(&connection, lane);
     return Outcome::Held;
@@ -120,10 +123,11 @@ void OutgoingQueue::releaseDue()
         }
         const Entry entry = std::move(lane.held.front());
         lane.held.pop_front();
+        --m_heldTotal;
         lane.lastRelease = Clock::now();
         lane.released = true;
         QPointer<TCustomWinSocket> guard(connection);
-        dispatchEvent([&] { m_release(*connection, entry.bytes, true); });
+        dispatchEvent([&] { m_release(*connection, entry.frame, true); });
         if (!guard)
             continue;
         const auto after = m_lanes.find(connection);
@@ -148,9 +152,11 @@ void OutgoingQueue::connectionClosed(TCustomWinSocket &connection)
 void OutgoingQueue::drop(Lane &lane)
 {
     const int count = int(lane.held.size());
+    const int fromFault = int(std::ranges::count_if(lane.held, [](const Entry &entry) { return entry.frame.fromFault; }));
     lane.held.clear();
+    m_heldTotal -= count;
     if (count > 0 && m_dropped)
-        m_dropped(lane.peerAddress, count);
+        m_dropped(lane.peerAddress, count, fromFault);
 }
 
 void OutgoingQueue::forget(const TCustomWinSocket *connection)
@@ -177,12 +183,4 @@ int OutgoingQueue::heldFor(const TCustomWinSocket &connection) const
 {
     const auto found = m_lanes.find(&connection);
     return found == m_lanes.end() ? 0 : int(found->second.held.size());
-}
-
-int OutgoingQueue::heldTotal() const
-{
-    int total = 0;
-    for (const auto &[connection, lane] : m_lanes)
-        total += int(lane.held.size());
-    return total;
 }

@@ -6,10 +6,12 @@
 // and said so, when their connection goes away.
 //
 // Each frame says when it may go: not before a moment, and not sooner than a
-// gap after the frame sent before it to the same connection. Pacing per
-// device uses the gap; delays per frame would use the moment.
+// gap after the frame sent before it to the same connection; then an extra
+// wait on top of that. Pacing per device uses the gap, a delay fault the
+// extra wait (or the moment, when nothing paces).
 
-#include <QByteArray>
+#include "outgoing_frame.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -30,16 +32,17 @@ public:
     struct Timing {
         Clock::duration gapAfterPrevious{};
         Clock::time_point notBefore{};
+        Clock::duration extra{};  // added to when the gap and the moment would let it go
     };
 
-    // Sends bytes to a connection that is still open. `held` tells a frame
+    // Sends a frame to a connection that is still open. `held` tells a frame
     // that waited (sent from the event loop, where a failure it throws is
     // reported) from one sent at once (its failure travels to the caller of
     // submit()).
-    using Release = std::function<void(TCustomWinSocket &connection, const QByteArray &bytes, bool held)>;
+    using Release = std::function<void(TCustomWinSocket &connection, const OutgoingFrame &frame, bool held)>;
     // `count` frames held for the connection from `peerAddress` were dropped
-    // unsent because it went away.
-    using Dropped = std::function<void(const QString &peerAddress, int count)>;
+    // unsent because it went away; `fromFault` of them were a fault's.
+    using Dropped = std::function<void(const QString &peerAddress, int count, int fromFault)>;
 
     enum class Outcome { Sent, Held, Full };
 
@@ -48,20 +51,20 @@ public:
 
     // Sends at once when nothing waits for the connection and the timing
     // allows it (a closed connection's frame too: it goes nowhere at once),
-    // holds the bytes otherwise, or refuses them when the connection already
+    // holds the frame otherwise, or refuses it when the connection already
     // has limitPerConnection() frames held.
-    Outcome submit(TCustomWinSocket &connection, const QByteArray &bytes, Timing timing);
+    Outcome submit(TCustomWinSocket &connection, OutgoingFrame frame, Timing timing);
 
     // The connection closed: what it has held is dropped now.
     void connectionClosed(TCustomWinSocket &connection);
 
     int heldFor(const TCustomWinSocket &connection) const;
-    int heldTotal() const;
+    int heldTotal() const { return m_heldTotal; }
     int limitPerConnection() const { return m_limit; }
 
 private:
     struct Entry {
-        QByteArray bytes;
+        OutgoingFrame frame;
         Timing timing;
     };
     // One connection's frames and when it was last sent one.
@@ -89,5 +92,6 @@ private:
     // is in here once at most.
     std::multimap<Clock::time_point, TCustomWinSocket *> m_schedule;
     QTimer m_timer;
+    int m_heldTotal = 0;
     bool m_releasing = false;
 };

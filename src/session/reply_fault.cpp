@@ -1,5 +1,8 @@
 #include "reply_fault.h"
 
+#include "ipv4_text.h"
+
+#include <QLocale>
 #include <QStringList>
 
 #include <array>
@@ -106,6 +109,9 @@ std::variant<ReplyFault, QString> parseReplyFault(const QString &text)
             return QStringLiteral("'%1' needs a value").arg(word);
         const QString &value = words[at + 1];
         if (word == u"for" && fault.address.isEmpty()) {
+            // As the console writes a device's address, so that it can match one.
+            if (!parseDottedDecimal(value))
+                return QStringLiteral("for takes a device's IPv4 address, such as 192.168.0.20, not %1").arg(value);
             fault.address = value;
         } else if (word == u"next" && !fault.next) {
             fault.next = wholeNumber(value, 1, 1000000000);
@@ -151,38 +157,8 @@ QString replyFaultText(const ReplyFault &fault)
     if (fault.next)
         text += QStringLiteral(" next %1").arg(*fault.next);
     if (fault.chance)
-        text += QStringLiteral(" chance %1").arg(*fault.chance);
+        text += QStringLiteral(" chance ") + QString::number(*fault.chance, 'g', QLocale::FloatingPointShortest);
     if (fault.seed)
         text += QStringLiteral(" seed %1").arg(*fault.seed);
     return text;
 }
-
-QString faultDescription(const FaultAction &action)
-{
-    QString what;
-    switch (action.kind) {
-    case FaultKind::Delay: what = QStringLiteral("delayed %1 ms").arg(action.milliseconds); break;
-    case FaultKind::Drop: what = QStringLiteral("dropped"); break;
-    case FaultKind::Check: what = QStringLiteral("wrong check value"); break;
-    case FaultKind::Id:
-        what = QStringLiteral("device ID ") + QLatin1Char(action.id[0]) + QLatin1Char(action.id[1]);
-        break;
-    case FaultKind::Truncate: what = QStringLiteral("truncated to %1 bytes").arg(action.bytes); break;
-    case FaultKind::Split:
-        what = QStringLiteral("split into pieces of %1 bytes, %2 ms apart").arg(action.bytes).arg(action.milliseconds);
-        break;
-    case FaultKind::Duplicate: what = QStringLiteral("sent twice"); break;
-    case FaultKind::Reset: what = QStringLiteral("connection reset"); break;
-    case FaultKind::Close: what = QStringLiteral("connection closed"); break;
-    }
-    return what;
-}
-
-QString faultLogLine(const QString &description)
-{
-    return QStringLiteral("fault: ") + description;
-}
-
-QString faultSetLine(const QString &faultText) { return QStringLiteral("fault set: ") + faultText; }
-QString faultsClearedLine() { return QStringLiteral("faults cleared"); }
-QString noFaultSetLine() { return QStringLiteral("faults: none set"); }

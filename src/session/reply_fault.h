@@ -52,14 +52,3 @@ std::variant<ReplyFault, QString> parseReplyFault(const QString &text);
 // The fault as the grammar writes it, so that parsing the text gives the
 // same fault back (`next` as many frames as are left).
 QString replyFaultText(const ReplyFault &fault);
-
-// What was done to a frame, "dropped": the `fault` of its JSON line.
-QString faultDescription(const FaultAction &action);
-// The log line that says it, "fault: dropped".
-QString faultLogLine(const QString &description);
-inline QString faultLogLine(const FaultAction &action) { return faultLogLine(faultDescription(action)); }
-// The log lines that say a fault was set ("fault set: delay 3000 next 5"),
-// that none is set any more, and that none is set at all.
-QString faultSetLine(const QString &faultText);
-QString faultsClearedLine();
-QString noFaultSetLine();

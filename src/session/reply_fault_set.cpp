@@ -1,22 +1,34 @@
 #include "reply_fault_set.h"
 
-void ReplyFaultSet::add(ReplyFault fault)
+QString ReplyFaultSet::add(ReplyFault fault)
 {
     if (fault.chance && !fault.seed)
         fault.seed = std::random_device{}();
     const quint32 seed = fault.seed.value_or(std::mt19937::default_seed);
     m_faults.push_back({std::move(fault), std::mt19937(seed)});
+    return replyFaultText(m_faults.back().fault);
+}
+
+std::optional<QString> ReplyFaultSet::remove(int index)
+{
+    if (index < 0 || index >= count())
+        return std::nullopt;
+    const auto at = m_faults.begin() + index;
+    QString text = replyFaultText(at->fault);
+    m_faults.erase(at);
+    return text;
 }
 
 QStringList ReplyFaultSet::list() const
 {
     QStringList texts;
+    texts.reserve(qsizetype(m_faults.size()));
     for (const Active &active : m_faults)
         texts << replyFaultText(active.fault);
     return texts;
 }
 
-std::optional<FaultAction> ReplyFaultSet::take(const QString &peerAddress)
+std::optional<ReplyFaultSet::Taken> ReplyFaultSet::take(const QString &peerAddress)
 {
     for (auto at = m_faults.begin(); at != m_faults.end(); ++at) {
         ReplyFault &fault = at->fault;
@@ -30,9 +42,11 @@ std::optional<FaultAction> ReplyFaultSet::take(const QString &peerAddress)
                 continue;
         }
         const FaultAction action = fault.action;
-        if (fault.next && --*fault.next == 0)
+        if (fault.next && --*fault.next == 0) {
             m_faults.erase(at);
-        return action;
+            return Taken{action, true};
+        }
+        return Taken{action, false};
     }
     return std::nullopt;
 }

@@ -23,15 +23,24 @@
 
 class ReplyFaultSet {
 public:
-    void add(ReplyFault fault);
+    // Adds the fault last and gives it back as listed (a seed drawn for a
+    // chance included).
+    QString add(ReplyFault fault);
+    // Removes the fault at `index` (as listed) and gives it back as it was
+    // listed; nothing for an index out of range.
+    std::optional<QString> remove(int index);
     void clear() { m_faults.clear(); }
     bool isEmpty() const { return m_faults.empty(); }
     int count() const { return int(m_faults.size()); }
     // Each fault as the grammar writes it, frames left and seed included.
     QStringList list() const;
 
-    // The fault a frame to `peerAddress` meets, if any, counted as done.
-    std::optional<FaultAction> take(const QString &peerAddress);
+    // What a frame to `peerAddress` meets, if any, counted as done.
+    struct Taken {
+        FaultAction action;
+        bool usedUp = false;  // that was its last frame: it is gone
+    };
+    std::optional<Taken> take(const QString &peerAddress);
 
 private:
     struct Active {

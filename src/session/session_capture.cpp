@@ -2,32 +2,51 @@
 
 #include "TCustomWinSocket.h"
 
-#include <cerrno>
-
 namespace {
 std::pair<TcpEndpoint, TcpEndpoint> deviceAndConsole(const TCustomWinSocket::Endpoints &ends)
 {
     return {{ends.peerAddress, ends.peerPort}, {ends.localAddress, ends.localPort}};
 }
+
+TrafficCapture::Ending captureEnding(SessionEvent::Ending ending)
+{
+    switch (ending) {
+    case SessionEvent::Ending::DeviceClosed: return TrafficCapture::Ending::DeviceClosed;
+    case SessionEvent::Ending::DeviceReset: return TrafficCapture::Ending::DeviceReset;
+    case SessionEvent::Ending::ConsoleClosed: return TrafficCapture::Ending::ConsoleClosed;
+    case SessionEvent::Ending::ConsoleReset:
+    case SessionEvent::Ending::Failed: break;
+    }
+    return TrafficCapture::Ending::ConsoleReset;
+}
 }  // namespace
 
-void SessionCapture::stop()
+SessionCapture::SessionCapture(SessionEvents &events, QObject *parent) : QObject(parent)
 {
-    m_capture.stop();
-    m_endings.clear();
+    connect(&events, &SessionEvents::connectionAccepted, this, &SessionCapture::connected);
+    connect(&events, &SessionEvents::bytesReceived, this, &SessionCapture::received);
+    connect(&events, &SessionEvents::bytesSent, this, &SessionCapture::sent);
+    connect(&events, &SessionEvents::connectionEnded, this, &SessionCapture::ended);
+    connect(&events, &SessionEvents::listeningStopped, this,
+            [this] { m_capture.endAll(TrafficCapture::Ending::ConsoleClosed); });
 }
 
-void SessionCapture::connected(TCustomWinSocket *connection)
+SessionCapture::~SessionCapture()
+{
+    m_capture.endAll(TrafficCapture::Ending::ConsoleClosed);
+}
+
+void SessionCapture::connected(const SessionEvent::ConnectionAccepted &event)
 {
     if (!isRecording())
         return;
-    if (const auto ends = connection->endpoints()) {
+    if (const auto ends = event.connection.socket->endpoints()) {
         const auto [device, console] = deviceAndConsole(*ends);
-        m_capture.connected(connection, device, console);
+        m_capture.connected(event.connection.socket, device, console);
     }
 }
 
-bool SessionCapture::join(TCustomWinSocket *connection)
+bool SessionCapture::join(const TCustomWinSocket *connection)
 {
     if (!isRecording())
         return false;
@@ -41,59 +60,21 @@ bool SessionCapture::join(TCustomWinSocket *connection)
     return true;
 }
 
-void SessionCapture::received(TCustomWinSocket *connection, std::string_view bytes)
+void SessionCapture::received(const SessionEvent::BytesReceived &event)
 {
-    if (join(connection))
-        m_capture.received(connection, bytes);
+    if (join(event.connection.socket))
+        m_capture.received(event.connection.socket, event.bytes);
 }
 
-void SessionCapture::sent(TCustomWinSocket *connection, std::string_view bytes)
+// Bytes the connection took to send; nothing when it closed meanwhile (its
+// end is in the capture already).
+void SessionCapture::sent(const SessionEvent::BytesSent &event)
 {
-    if (connection->isConnected() && join(connection))
-        m_capture.sent(connection, bytes);
+    if (event.mayReachDevice && event.connection.socket->isConnected() && join(event.connection.socket))
+        m_capture.sent(event.connection.socket, event.bytes);
 }
 
-void SessionCapture::failing(TCustomWinSocket *connection, int errorCode)
+void SessionCapture::ended(const SessionEvent::ConnectionEnded &event)
 {
-    if (!isRecording())
-        return;
-    switch (errorCode) {
-    case ENOBUFS:
-    case ENOMEM:
-        return;  // the connection still works; the handler decides
-    case ECONNRESET:
-    case EPIPE:
-        m_endings[connection] = TrafficCapture::Ending::DeviceReset;
-        return;
-    default:
-        m_endings[connection] = TrafficCapture::Ending::ConsoleReset;
-    }
-}
-
-void SessionCapture::closing(TCustomWinSocket *connection)
-{
-    if (isRecording())
-        m_endings.try_emplace(connection, TrafficCapture::Ending::ConsoleClosed);
-}
-
-void SessionCapture::resetting(TCustomWinSocket *connection)
-{
-    if (isRecording())
-        m_endings[connection] = TrafficCapture::Ending::ConsoleReset;
-}
-
-void SessionCapture::disconnected(TCustomWinSocket *connection)
-{
-    TrafficCapture::Ending ending = TrafficCapture::Ending::DeviceClosed;
-    if (const auto found = m_endings.find(connection); found != m_endings.end()) {
-        ending = found->second;
-        m_endings.erase(found);
-    }
-    m_capture.ended(connection, ending);
-}
-
-void SessionCapture::listenerClosing()
-{
-    m_endings.clear();
-    m_capture.endAll(TrafficCapture::Ending::ConsoleClosed);
+    m_capture.ended(event.connection.socket, captureEnding(event.ending));
 }

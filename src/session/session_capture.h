@@ -1,58 +1,43 @@
 #pragma once
-// Record Capture for the session: its socket events told to a
-// TrafficCapture, and which side ended a connection and how.
-
-#include "traffic_capture.h"
-
-#include <QString>
-
-#include <string_view>
-#include <unordered_map>
-
-class TCustomWinSocket;
-
-// How a connection's end shows in the capture:
+// Record Capture for the session: a subscriber to its events that tells a
+// TrafficCapture what went over each connection and how it ended.
 //
-//   the device closed in order (a read found the end)  FIN from the device,
-//                                                      the console's FIN
-//                                                      at once, last ACK
-//   the device reset it (ECONNRESET or EPIPE reported)  RST from the device
-//   the system tore it down on another error (a time-   RST from the console
-//     out, an unreachable host): nothing orderly was
-//     sent, and the console's end is where it ended
-//   the console closed it while it still worked (the    FIN from the console,
-//     error handler after ENOBUFS or ENOMEM)             the device's ACK
-//   the console stopped listening (DISCON, the end of   FIN from the console,
-//     the program) with the connection open              the device's ACK
+// How a connection's end shows in the capture:
+//   DeviceClosed   FIN from the device, the console's FIN at once, last ACK
+//   DeviceReset    RST from the device
+//   Failed         RST from the console: nothing orderly was sent, and the
+//                  console's end is where it ended
+//   ConsoleClosed  FIN from the console, the device's ACK (the listener
+//                  closing too: DISCON, the end of the program)
+//   ConsoleReset   RST from the console
 //
 // A connection open before the capture began joins it at its next read or
 // send, without a handshake.
-class SessionCapture {
+
+#include "session_events.h"
+#include "traffic_capture.h"
+
+#include <QObject>
+#include <QString>
+
+class SessionCapture : public QObject {
+    Q_OBJECT
 public:
+    explicit SessionCapture(SessionEvents &events, QObject *parent = nullptr);
+    // Connections still open end as the console closing them.
+    ~SessionCapture() override;
+
     bool start(const QString &path, QString *error) { return m_capture.start(path, error); }
-    void stop();
+    void stop() { m_capture.stop(); }
     bool isRecording() const { return m_capture.isRecording(); }
     PcapRecorder &recorder() { return m_capture.recorder(); }
 
-    void connected(TCustomWinSocket *connection);
-    void received(TCustomWinSocket *connection, std::string_view bytes);
-    // Bytes the connection took to send; nothing when it closed meanwhile
-    // (its end is in the capture already).
-    void sent(TCustomWinSocket *connection, std::string_view bytes);
-    // The error event, before its handler does anything else.
-    void failing(TCustomWinSocket *connection, int errorCode);
-    // The error handler closes the connection itself.
-    void closing(TCustomWinSocket *connection);
-    // The console resets the connection itself (a reply fault).
-    void resetting(TCustomWinSocket *connection);
-    void disconnected(TCustomWinSocket *connection);
-    // Every open connection ends with the console's close.
-    void listenerClosing();
-
 private:
-    bool join(TCustomWinSocket *connection);
+    void connected(const SessionEvent::ConnectionAccepted &event);
+    void received(const SessionEvent::BytesReceived &event);
+    void sent(const SessionEvent::BytesSent &event);
+    void ended(const SessionEvent::ConnectionEnded &event);
+    bool join(const TCustomWinSocket *connection);
 
     TrafficCapture m_capture;
-    // How connections under an error event end, until their disconnect.
-    std::unordered_map<const TCustomWinSocket *, TrafficCapture::Ending> m_endings;
 };

@@ -29,13 +29,15 @@ void installFontSubstitutes()
 
 TForm1::TForm1(QWidget *parent) : TForm1(SendPacing::Global, parent) {}
 
-TForm1::TForm1(SendPacing pacing, QWidget *parent)
-    : QWidget(parent), m_session(new ConsoleSession(pacing, this)), ServerSocket1(m_session->ServerSocket1),
+TForm1::TForm1(SendPacing pacing, QWidget *parent) : TForm1(SessionOptions{pacing, {}, {}}, parent) {}
+
+TForm1::TForm1(const SessionOptions &options, QWidget *parent)
+    : QWidget(parent), m_session(new ConsoleSession(options, this)), ServerSocket1(m_session->ServerSocket1),
       Timer1(m_session->Timer1), ui(new Ui::TForm1)
 {
     installFontSubstitutes();
     ui->setupUi(this);
-    if (pacing == SendPacing::Device)
+    if (options.pacing == SendPacing::Device)
         setWindowTitle(windowTitle() + QStringLiteral("[pacing per device]"));
     checkFieldsAgainstSession();
     ui->Memo1->setLog(m_session->protocolView());

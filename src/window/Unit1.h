@@ -24,6 +24,9 @@ public:
     // Framed sends paced as `pacing` says; pacing per device shows in the
     // title, so its timing is not taken for the console's own.
     explicit TForm1(SendPacing pacing, QWidget *parent = nullptr);
+    // The session's options from the command line; its faults and capture
+    // take effect with the session's applyStartOptions().
+    explicit TForm1(const SessionOptions &options, QWidget *parent = nullptr);
     ~TForm1() override;
 
     ConsoleSession &session() const { return *m_session; }

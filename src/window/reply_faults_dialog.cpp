@@ -3,7 +3,7 @@
 #include "console_session.h"
 #include "event_dispatch.h"
 #include "log_view.h"
-#include "reply_fault.h"
+#include "operator_command.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -74,16 +74,17 @@ void ReplyFaultsDialog::showInTitle(QWidget &window, ConsoleSession &session)
 {
     const QString title = window.windowTitle();
     QObject::connect(&session, &ConsoleSession::replyFaultsChanged, &window, [&window, &session, title] {
-        const int count = int(session.replyFaults().size());
+        const int count = session.replyFaultCount();
         window.setWindowTitle(count == 0 ? title : title + QStringLiteral("[reply faults set: %1]").arg(count));
     });
 }
 
-// Empty words set nothing; anything else is said wrong as the command would.
+// The fault command's words: empty words set nothing; anything else is said
+// wrong as the command would say it.
 void ReplyFaultsDialog::checkTyped()
 {
     const QString typed = m_fault->text().simplified();
-    const auto parsed = parseReplyFault(typed);
+    const auto parsed = parseFaultOrder(typed);
     const QString *refusal = std::get_if<QString>(&parsed);
     m_problem->setText(typed.isEmpty() || !refusal ? QString() : *refusal);
     m_set->setEnabled(!refusal);
@@ -91,12 +92,12 @@ void ReplyFaultsDialog::checkTyped()
 
 void ReplyFaultsDialog::setTyped()
 {
-    const auto parsed = parseReplyFault(m_fault->text().simplified());
-    const ReplyFault *fault = std::get_if<ReplyFault>(&parsed);
-    if (!fault)
+    const auto parsed = parseFaultOrder(m_fault->text());
+    const FaultOrder *order = std::get_if<FaultOrder>(&parsed);
+    if (!order)
         return;
-    const ReplyFault chosen = *fault;
-    dispatchEvent([this, &chosen] { m_session.addReplyFault(chosen); });
+    const FaultOrder chosen = *order;
+    dispatchEvent([this, &chosen] { m_session.applyFaultOrder(chosen); });
     m_fault->clear();
 }
 

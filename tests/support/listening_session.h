@@ -23,7 +23,7 @@ struct ListeningSession {
     FailureReporter previousReporter;
     int port = 0;
 
-    ListeningSession()
+    explicit ListeningSession(SendPacing pacing = SendPacing::Global) : session(pacing)
     {
         previousReporter = setFailureReporter([this](const QString &message) { failures << message; });
         QObject::connect(&session.protocolView(), &ConsoleLog::lineAppended, [this](const QString &line) { lines << line; });

@@ -1,0 +1,39 @@
+#include "socket_error_kind.h"
+
+#include <cerrno>
+#include <cstring>
+
+SocketErrorKind socketErrorKind(int errorCode)
+{
+    switch (errorCode) {
+    case ECONNRESET:
+    case EPIPE:
+    case ECONNABORTED: return SocketErrorKind::RemoteHostClosed;
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET:
+    case EHOSTUNREACH:
+    case EHOSTDOWN: return SocketErrorKind::Network;
+    case ETIMEDOUT: return SocketErrorKind::Timeout;
+    case ENOBUFS:
+    case ENOMEM: return SocketErrorKind::Resource;
+    default: return SocketErrorKind::Unknown;
+    }
+}
+
+const char *socketErrorKindName(SocketErrorKind kind)
+{
+    switch (kind) {
+    case SocketErrorKind::RemoteHostClosed: return "RemoteHostClosed";
+    case SocketErrorKind::Network: return "Network";
+    case SocketErrorKind::Timeout: return "Timeout";
+    case SocketErrorKind::Resource: return "Resource";
+    case SocketErrorKind::Unknown: break;
+    }
+    return "Unknown";
+}
+
+QString systemErrorText(int errorCode)
+{
+    return QString::fromLocal8Bit(std::strerror(errorCode));
+}

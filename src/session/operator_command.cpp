@@ -1,0 +1,282 @@
+#include "operator_command.h"
+
+#include "hex.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+namespace {
+
+using Kind = OperatorCommand::Kind;
+
+// One argument of a command, named as the usage shows it and as its
+// refusals quote it.
+struct Parameter {
+    enum Shape {
+        Word,          // one word
+        OptionalWord,  // the same, or nothing (which empties its field)
+        RestOfLine,    // the rest of the line as typed, spaces included
+        Switch,        // "on" or "off"
+    };
+    QLatin1StringView name;
+    Shape shape = Word;
+    // The field the value goes into, or only lends its typing limit when
+    // the value is kept for the command instead (`intoField` false).
+    OperatorField field = OperatorField::FreeText;
+    bool intoField = true;
+    // Why a value cannot be taken, or nothing when it can.
+    QString (*refusal)(const QString &value) = nullptr;
+    bool shownOptional = false;  // the usage shows it in brackets
+
+    // A word takes no more than an operator can type into its field.
+    constexpr qsizetype limit() const { return shape == Switch ? 0 : OperatorFields::typingLimit(field); }
+};
+
+// Frame parts are bytes: a character beyond one byte has no single byte to be.
+bool fitsBytes(const QString &value)
+{
+    return std::ranges::all_of(value, [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
+QString oneByteCharacters(const QString &value)
+{
+    return fitsBytes(value) ? QString() : QStringLiteral("takes characters of one byte each (up to U+00FF)");
+}
+
+QString hexBytesRefusal(const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return QStringLiteral("takes at least one byte");
+    if (!fitsBytes(value) || !parseHexRuns(value.toLatin1().toStdString()))
+        return QStringLiteral("takes bytes as pairs of hex digits, spaced or not");
+    return {};
+}
+
+QString frameIdRefusal(const QString &value)
+{
+    return value.size() == 2 ? oneByteCharacters(value) : QStringLiteral("takes two characters");
+}
+
+QString frameCommandRefusal(const QString &value)
+{
+    return value.size() <= 2 ? oneByteCharacters(value) : QStringLiteral("takes one or two characters");
+}
+
+// With a two-character command the longest data still leaves the length
+// byte within one byte.
+constexpr qsizetype maxFrameDataSize = qsizetype(maxFramePartsSize) - 4;
+
+QString frameDataRefusal(const QString &value)
+{
+    if (value.size() > maxFrameDataSize)
+        return QStringLiteral("takes at most %1 characters").arg(maxFrameDataSize);
+    return oneByteCharacters(value);
+}
+
+QString faultRefusal(const QString &value)
+{
+    const auto parsed = parseFaultOrder(value);
+    if (const QString *refusal = std::get_if<QString>(&parsed))
+        return QStringLiteral("is not a fault: ") + *refusal;
+    return {};
+}
+
+constexpr Parameter indexArgument{QLatin1StringView("INDEX"), Parameter::Word, OperatorField::Index};
+constexpr Parameter deviceIdArgument{QLatin1StringView("ID"), Parameter::Word, OperatorField::DeviceId};
+constexpr Parameter freeTextArgument{QLatin1StringView("TEXT"), Parameter::RestOfLine, OperatorField::FreeText};
+constexpr Parameter approvedCardArgument{QLatin1StringView("CARD"), Parameter::OptionalWord, OperatorField::ApprovedCard};
+// A frame sent by hand: its position as INDEX takes it, and its bytes.
+constexpr Parameter positionArgument{QLatin1StringView("INDEX"), Parameter::Word, OperatorField::Index, false};
+constexpr Parameter hexArgument{QLatin1StringView("HEX"), Parameter::RestOfLine, OperatorField::FreeText, false,
+                                hexBytesRefusal};
+constexpr Parameter frameIdArgument{QLatin1StringView("ID"), Parameter::Word, OperatorField::FreeText, false, frameIdRefusal};
+constexpr Parameter frameCommandArgument{QLatin1StringView("COMMAND"), Parameter::Word, OperatorField::FreeText, false,
+                                         frameCommandRefusal};
+constexpr Parameter frameDataArgument{QLatin1StringView("DATA"), Parameter::RestOfLine, OperatorField::FreeText, false,
+                                      frameDataRefusal, true};
+constexpr Parameter faultArgument{QLatin1StringView("KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list"),
+                                  Parameter::RestOfLine, OperatorField::FreeText, false, faultRefusal};
+constexpr Parameter automaticApprovalArgument{QLatin1StringView("on|off"), Parameter::Switch};
+
+std::string bytesOf(const QString &value) { return value.toLatin1().toStdString(); }
+
+// What a command makes of its checked values, besides the fields they fill.
+using Complete = void (*)(OperatorCommand &command, const QStringList &values);
+
+void completeHexFrame(OperatorCommand &command, const QStringList &values)
+{
+    command.position = values[0];
+    command.frame = *parseHexRuns(bytesOf(values[1]));
+}
+
+void completePartsFrame(OperatorCommand &command, const QStringList &values)
+{
+    command.position = values[0];
+    command.frame = buildFrameFromParts(bytesOf(values[1]), bytesOf(values[2]), bytesOf(values[3]));
+}
+
+void completeSwitch(OperatorCommand &command, const QStringList &values) { command.automaticApproval = values[0] == u"on"; }
+
+void completeFault(OperatorCommand &command, const QStringList &values)
+{
+    command.fault = std::get<FaultOrder>(parseFaultOrder(values[0]));
+}
+
+struct CommandWord {
+    QLatin1StringView word;
+    Kind kind;
+    std::array<Parameter, 4> parameters{};  // those before the first without a name
+    Complete complete = nullptr;
+
+    constexpr std::span<const Parameter> arguments() const
+    {
+        return {parameters.begin(), std::ranges::find_if(parameters, [](const Parameter &p) { return p.name.isEmpty(); })};
+    }
+    // Words after the command word, the rest of the line not counted.
+    constexpr qsizetype wordsTaken() const
+    {
+        return std::ranges::count_if(arguments(), [](const Parameter &p) { return p.shape != Parameter::RestOfLine; });
+    }
+    constexpr qsizetype wordsNeeded() const
+    {
+        return std::ranges::count_if(arguments(),
+                                     [](const Parameter &p) { return p.shape == Parameter::Word || p.shape == Parameter::Switch; });
+    }
+    constexpr bool takesRestOfLine() const { return !arguments().empty() && arguments().back().shape == Parameter::RestOfLine; }
+};
+
+// In the order the usage lists them.
+constexpr CommandWord commands[] = {
+    {QLatin1StringView("poll"), Kind::Poll, {indexArgument, deviceIdArgument}},
+    {QLatin1StringView("ok"), Kind::Approve, {indexArgument, deviceIdArgument}},
+    {QLatin1StringView("error"), Kind::Reject, {indexArgument, deviceIdArgument}},
+    {QLatin1StringView("version"), Kind::Version},
+    {QLatin1StringView("retry"), Kind::Retry},
+    {QLatin1StringView("send"), Kind::SendText, {indexArgument, freeTextArgument}},
+    {QLatin1StringView("sendhex"), Kind::SendFrame, {positionArgument, hexArgument}, completeHexFrame},
+    {QLatin1StringView("frame"), Kind::SendFrame, {positionArgument, frameIdArgument, frameCommandArgument, frameDataArgument},
+     completePartsFrame},
+    {QLatin1StringView("clear"), Kind::Clear},
+    {QLatin1StringView("list"), Kind::List},
+    {QLatin1StringView("approved"), Kind::Approved, {approvedCardArgument}},
+    {QLatin1StringView("auto"), Kind::Auto, {automaticApprovalArgument}, completeSwitch},
+    {QLatin1StringView("fault"), Kind::Fault, {faultArgument}, completeFault},
+    {QLatin1StringView("quit"), Kind::Quit},
+};
+
+// The rest of the line can only be the last argument.
+static_assert(std::ranges::none_of(commands, [](const CommandWord &command) {
+    const auto arguments = command.arguments();
+    return std::ranges::count(arguments, Parameter::RestOfLine, &Parameter::shape) > qsizetype(command.takesRestOfLine());
+}));
+
+const CommandWord *commandNamed(const QString &word)
+{
+    const auto found = std::ranges::find_if(commands, [&](const CommandWord &command) { return command.word == word; });
+    return found == std::end(commands) ? nullptr : found;
+}
+
+// The line after its first `wordCount` words and the one space after them.
+QString restOfLine(const QString &line, const QStringList &words, qsizetype wordCount)
+{
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < wordCount; ++i)
+        end = line.indexOf(words[i], end) + words[i].size();
+    return line.mid(end + 1);
+}
+
+QString plural(qsizetype count) { return count == 1 ? QString() : QStringLiteral("s"); }
+
+// Why one argument's value cannot be taken, or nothing.
+QString argumentRefusal(const QString &word, const Parameter &parameter, const QString &value)
+{
+    if (parameter.shape == Parameter::Switch && value != u"on" && value != u"off") {
+        const QString choices = QString(parameter.name).replace(u'|', QStringLiteral(" or "));
+        return QStringLiteral("'%1' takes %2, not %3").arg(word, choices, value);
+    }
+    const qsizetype limit = parameter.limit();
+    if (limit > 0 && value.size() > limit) {
+        return QStringLiteral("%1 takes at most %2 character%3 as its field does: %4")
+            .arg(parameter.name)
+            .arg(limit)
+            .arg(plural(limit))
+            .arg(value);
+    }
+    if (parameter.refusal) {
+        if (const QString why = parameter.refusal(value); !why.isEmpty()) {
+            const QString shown = value.trimmed().isEmpty() ? QString() : QStringLiteral(": ") + value;
+            return QStringLiteral("%1 %2").arg(parameter.name, why) + shown;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::variant<FaultOrder, QString> parseFaultOrder(const QString &words)
+{
+    const QString simplified = words.simplified();
+    if (simplified == u"clear")
+        return FaultOrder{FaultOrder::Kind::Clear, {}};
+    if (simplified == u"list")
+        return FaultOrder{FaultOrder::Kind::List, {}};
+    auto parsed = parseReplyFault(simplified);
+    if (QString *refusal = std::get_if<QString>(&parsed))
+        return std::move(*refusal);
+    return FaultOrder{FaultOrder::Kind::Add, std::get<ReplyFault>(std::move(parsed))};
+}
+
+std::variant<OperatorCommand, QString> parseOperatorCommand(const QString &line)
+{
+    if (line.trimmed().isEmpty())
+        return OperatorCommand{};
+    const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    const QString &word = words.first();
+    const CommandWord *command = commandNamed(word);
+    if (!command)
+        return QStringLiteral("unknown command '%1'").arg(word);
+
+    // The rest of the line, when it takes that, is any length, nothing
+    // included.
+    const qsizetype given = words.size() - 1;
+    const qsizetype taken = command->wordsTaken();
+    if (given < command->wordsNeeded() || (given > taken && !command->takesRestOfLine()))
+        return QStringLiteral("'%1' takes %2 argument%3, not %4").arg(word).arg(taken).arg(plural(taken)).arg(given);
+
+    OperatorCommand parsed;
+    parsed.kind = command->kind;
+    QStringList values;
+    const std::span<const Parameter> parameters = command->arguments();
+    for (qsizetype i = 0; i < qsizetype(parameters.size()); ++i) {
+        const Parameter &parameter = parameters[i];
+        const QString value = parameter.shape == Parameter::RestOfLine ? restOfLine(line, words, i + 1) : words.value(i + 1);
+        if (QString why = argumentRefusal(word, parameter, value); !why.isEmpty())
+            return why;
+        values << value;
+        if (parameter.intoField && parameter.shape != Parameter::Switch)
+            parsed.fields.append({parameter.field, value});
+    }
+    if (command->complete)
+        command->complete(parsed, values);
+    return parsed;
+}
+
+QString operatorCommandUsage()
+{
+    static const QString text = [] {
+        QStringList shown;
+        for (const CommandWord &command : commands) {
+            QString entry = command.word;
+            for (const Parameter &parameter : command.arguments()) {
+                entry += u' ';
+                entry += parameter.shownOptional ? QStringLiteral("[%1]").arg(parameter.name) : QString(parameter.name);
+            }
+            shown << entry;
+        }
+        return QStringLiteral("commands: ") + shown.join(QStringLiteral(", "));
+    }();
+    return text;
+}

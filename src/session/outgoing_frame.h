@@ -1,0 +1,29 @@
+#pragma once
+// Bytes on their way to a device, with what they are and what became of
+// them: the one shape every send takes, from the command that makes it,
+// through pacing or a fault that holds it, to the transmit that sends it.
+
+#include "fault_plan.h"
+#include "reply_fault.h"
+#include "session_events.h"
+
+#include <QByteArray>
+
+#include <chrono>
+#include <optional>
+
+struct OutgoingFrame {
+    using Clock = std::chrono::steady_clock;
+
+    QByteArray bytes;
+    SessionEvent::Sent what = SessionEvent::Sent::Poll;
+    // The fault that made these bytes, said with them; a frame a fault split
+    // says it with its first piece only.
+    std::optional<FaultAction> fault;
+    bool fromFault = false;  // a fault's piece (any), for what is said when held pieces are dropped
+    // What the console does to the connection once the bytes went.
+    FaultPlan::Then then = FaultPlan::Then::Nothing;
+    // The card report it answers, by when that was read.
+    std::optional<Clock::time_point> answersReportReadAt;
+    Clock::time_point madeAt = Clock::now();
+};

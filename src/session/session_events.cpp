@@ -1,0 +1,13 @@
+#include "session_events.h"
+
+#include "TCustomWinSocket.h"
+
+namespace SessionEvent {
+
+Connection describeConnection(const TCustomWinSocket &connection)
+{
+    return {&connection, connection.acceptedPeerAddress(), connection.peerPort(), connection.listPosition(),
+            connection.isConnected()};
+}
+
+}  // namespace SessionEvent

@@ -1,0 +1,207 @@
+// The headless console's standard output never holds the devices: a reader
+// that stops reading leaves the console answering, up to a bound of lines
+// kept for it; at the bound the devices wait instead (nothing is dropped)
+// while commands and signals are still taken; and the end comes within a
+// second whatever the reader does, saying what it did not take.
+#include <QtTest>
+
+#include "support/loopback.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace loopback;
+
+namespace {
+
+// The requirement is one second; slow CI machines get some slack.
+constexpr qint64 endBoundMs = 3000;
+// What the console may keep for its reader (32 MiB), and the rest of the
+// program, with room to spare.
+constexpr double residentLimitMb = 160;
+
+// A console whose standard output is a pipe this test reads only when it
+// chooses to.
+class UnreadConsole {
+public:
+    explicit UnreadConsole(const QStringList &arguments)
+    {
+        if (::pipe2(m_pipe, O_CLOEXEC) != 0)
+            qFatal("no pipe: %s", std::strerror(errno));
+        for (int attempt = 0; attempt < 10 && !m_listening; ++attempt) {
+            m_port = freePort();
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished();
+            }
+            process.setChildProcessModifier([writeEnd = m_pipe[1]] { ::dup2(writeEnd, STDOUT_FILENO); });
+            process.start(CARDCONSOLE_PATH, QStringList{"--headless", "--port", QString::number(m_port)} + arguments);
+            m_listening = QTest::qWaitFor([&] { return readSome(4096), m_output.contains("Listen start"); }, 5000);
+        }
+        ::close(m_pipe[1]);
+    }
+    ~UnreadConsole()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+        ::close(m_pipe[0]);
+    }
+
+    bool listening() const { return m_listening; }
+    int port() const { return m_port; }
+    QByteArray &output() { return m_output; }
+
+    // Takes what the pipe holds now, at most `limit` bytes.
+    qsizetype readSome(qsizetype limit)
+    {
+        qsizetype taken = 0;
+        char chunk[65536];
+        while (taken < limit) {
+            pollfd readable{m_pipe[0], POLLIN, 0};
+            if (::poll(&readable, 1, 0) != 1)
+                break;
+            const ssize_t got = ::read(m_pipe[0], chunk, std::min<qsizetype>(sizeof chunk, limit - taken));
+            if (got <= 0)
+                break;
+            m_output.append(chunk, got);
+            taken += got;
+        }
+        return taken;
+    }
+
+    double residentMb() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        }
+        return -1;
+    }
+
+    QProcess process;
+
+private:
+    int m_pipe[2] = {-1, -1};
+    int m_port = 0;
+    bool m_listening = false;
+    QByteArray m_output;
+};
+
+qint64 receivedBytesIn(const QByteArray &jsonLines)
+{
+    qint64 bytes = 0;
+    for (const QByteArray &line : jsonLines.split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value("kind") == QLatin1String("received"))
+            bytes += object.value("bytes").toString().size() / 2;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+class TestStandardOutput : public QObject {
+    Q_OBJECT
+private slots:
+    void unreadOutputLeavesTheDevicesAnswered();
+    void aFullBoundHoldsTheDevicesAndLosesNothing();
+};
+
+// Far more than a pipe holds, all answered; the end within a second, with
+// one line that says what the reader never took.
+void TestStandardOutput::unreadOutputLeavesTheDevicesAnswered()
+{
+    UnreadConsole console({"--approved-card", "1234567890", "--pacing", "device", "--json"});
+    QVERIFY(console.listening());
+    QProcess load;
+    load.start(CARDSIM_PATH, {"--port", QString::number(console.port()), "--timeout", "10000", "load", "--devices", "100",
+                              "--reports", "5"});
+    QVERIFY(load.waitForFinished(60000));
+    const QString counted = QString::fromUtf8(load.readAllStandardOutput());
+    QVERIFY2(counted.contains("replies 500, wrong 0, missing 0"), qPrintable(counted));
+    QCOMPARE(load.exitCode(), 0);
+
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ::kill(pid_t(console.process.processId()), SIGTERM);
+    QVERIFY(console.process.waitForFinished(int(endBoundMs)));
+    qInfo("SIGTERM with standard output unread: ended %lld ms later", sinceSignal.elapsed());
+    QCOMPARE(console.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(console.process.exitCode(), 0);
+    const QString errors = QString::fromUtf8(console.process.readAllStandardError());
+    const QRegularExpression told(QStringLiteral(
+        "^cardconsole: [0-9,]+ lines \\([0-9,]+ bytes\\) of standard output were not written: its reader did not take "
+        "them within 0.5 s\n$"));
+    QVERIFY2(told.match(errors).hasMatch(), qPrintable(errors));
+}
+
+// A device that streams while nobody reads: the console stops reading it
+// once the bound is full (its sends stall), stays within its memory, still
+// takes commands, and once the reader reads, every byte the device sent is
+// in the output.
+void TestStandardOutput::aFullBoundHoldsTheDevicesAndLosesNothing()
+{
+    UnreadConsole console({"--json", "--commands"});
+    QVERIFY(console.listening());
+    DeviceLink device = connectDevice(console.port(), "127.0.0.2");
+    const std::string stream(64 * 1024, 'A');
+    qint64 sent = 0;
+    QElapsedTimer sinceLastTaken;
+    sinceLastTaken.start();
+    QElapsedTimer overall;
+    overall.start();
+    // Until the console has taken nothing for a second: the bound is full.
+    while (sinceLastTaken.elapsed() < 1000) {
+        QVERIFY2(overall.elapsed() < 60000, "the console kept reading for a minute");
+        const ssize_t took = ::send(device.descriptor(), stream.data(), stream.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (took > 0) {
+            sent += took;
+            sinceLastTaken.restart();
+        } else {
+            QTest::qWait(10);
+        }
+    }
+    qInfo("the console stopped reading after %lld bytes; resident %.1f MB", sent, console.residentMb());
+    // 32 MiB of lines are more than 4 MiB of device bytes in JSON.
+    QVERIFY2(sent > (4 << 20), qPrintable(QString::number(sent)));
+    QVERIFY2(console.residentMb() < residentLimitMb, qPrintable(QString::number(console.residentMb())));
+
+    // Commands are still taken while the devices wait; then, as the reader
+    // reads, the console reads the device again, and every byte it sent
+    // comes out.
+    console.process.write("list\n");
+    QByteArray &output = console.output();
+    QElapsedTimer reading;
+    reading.start();
+    qint64 received = 0;
+    qsizetype parsedUpTo = 0;
+    while (!output.contains("\"log\":\"list\"") || received < sent) {
+        QVERIFY2(reading.elapsed() < 60000, qPrintable(QStringLiteral("%1 of %2 bytes came out").arg(received).arg(sent)));
+        if (console.readSome(1 << 20) == 0)
+            QTest::qWait(5);
+        const qsizetype lastLineEnd = output.lastIndexOf('\n') + 1;
+        received += receivedBytesIn(output.sliced(parsedUpTo, lastLineEnd - parsedUpTo));
+        parsedUpTo = lastLineEnd;
+    }
+    QCOMPARE(received, sent);
+    console.process.write("quit\n");
+    QVERIFY(console.process.waitForFinished(int(endBoundMs)));
+    QCOMPARE(console.process.exitCode(), 0);
+}
+
+QTEST_MAIN(TestStandardOutput)
+#include "test_standard_output.moc"

@@ -190,7 +190,7 @@ void TestCommandInput::badArgumentsRunNothing()
 
     QCOMPARE(refused, QStringList{refusal + " (commands: poll INDEX ID, ok INDEX ID, error INDEX ID, version, retry, send INDEX TEXT, "
                                             "sendhex INDEX HEX, frame INDEX ID COMMAND [DATA], "
-                                            "clear, list, approved CARD, auto on|off, "
+                                            "clear, list, stats, approved CARD, auto on|off, "
                                             "fault KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list, quit)"});
     QCOMPARE(session.field(OperatorField::Index), fieldsBefore[0]);
     QCOMPARE(session.field(OperatorField::DeviceId), fieldsBefore[1]);

@@ -23,6 +23,8 @@ private slots:
     void frameDescriptions();
     void frameFields_data();
     void frameFields();
+    void frameProblems_data();
+    void frameProblems();
     void builtFrames_data();
     void builtFrames();
     void storedFrames();
@@ -460,6 +462,30 @@ void TestProtocol::frameFields()
         QVERIFY2(got == fields[i], qPrintable(where + ": " + QString::fromStdString(got.value) + " / "
                                               + frameVerdictName(got.verdict) + " / " + QString::fromStdString(got.note)));
     }
+}
+
+// The same judgement without the description, as statistics count frames.
+void TestProtocol::frameProblems_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("problem");  // -1: no bytes
+    QTest::newRow("02 10 ... 36 30: right") << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30")
+                                            << int(FrameProblem::None);
+    QTest::newRow("02 10 ... 58 58: check") << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58")
+                                            << int(FrameProblem::CheckValue);
+    QTest::newRow("02 05 30 31 52 35 36: right") << wire("02 05 30 31 52 35 36") << int(FrameProblem::None);
+    QTest::newRow("41 42: start byte") << wire("41 42") << int(FrameProblem::StartByte);
+    QTest::newRow("02 05 30: too short") << wire("02 05 30") << int(FrameProblem::Length);
+    QTest::newRow("02 09 30 31 52 35 36: length disagrees") << wire("02 09 30 31 52 35 36") << int(FrameProblem::Length);
+    QTest::newRow("02 05 30 31 52 35 36 02: one byte more") << wire("02 05 30 31 52 35 36 02") << int(FrameProblem::Length);
+    QTest::newRow("nothing") << QByteArray() << -1;
+}
+
+void TestProtocol::frameProblems()
+{
+    QFETCH(QByteArray, bytes);
+    const std::optional<FrameProblem> problem = frameProblem(bytes.toStdString());
+    QTEST(problem ? int(*problem) : -1, "problem");
 }
 
 QTEST_GUILESS_MAIN(TestProtocol)

@@ -48,7 +48,11 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                                    QStringLiteral("Set a reply fault from the start, as the fault command takes it "
                                                   "(\"delay 3000 next 5\"); repeatable, tried in order."),
                                    QStringLiteral("FAULT"));
-    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing, capture, fault});
+    const QCommandLineOption statsEvery(QStringLiteral("stats-every"),
+                                        QStringLiteral("Print every device's statistics (as the stats command does) every "
+                                                       "SECONDS, 1 to 86400. Needs --headless."),
+                                        QStringLiteral("SECONDS"));
+    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing, capture, fault, statsEvery});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -95,5 +99,12 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                               .arg(approvedCardFieldLength)
                               .arg(options.approvedCard.size())
                               .arg(options.approvedCard));
+    if (parser.isSet(statsEvery)) {
+        bool whole = false;
+        const int seconds = parser.value(statsEvery).toInt(&whole);
+        if (!whole || seconds < 1 || seconds > 86400)
+            return usageError(QStringLiteral("--stats-every takes whole seconds from 1 to 86400, not '%1'").arg(parser.value(statsEvery)));
+        options.statsEverySeconds = seconds;
+    }
     return options;
 }

@@ -18,6 +18,7 @@ struct HeadlessOptions {
     bool automaticApproval = OperatorFields::initialAutomaticApproval;
     bool commands = false;  // read commands from standard input
     bool json = false;      // JSON Lines instead of text lines
+    int statsEverySeconds = 0;  // print the device statistics this often; 0: only on `stats`
 };
 
 // The window, with the session's options.

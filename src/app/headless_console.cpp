@@ -3,6 +3,7 @@
 #include "console_end.h"
 #include "console_log.h"
 #include "console_session.h"
+#include "device_statistics.h"
 #include "event_dispatch.h"
 #include "headless_commands.h"
 #include "headless_output.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -37,6 +39,7 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     output.mirror(session.protocolView());
     output.mirror(session.cardLog());
     output.setHoldDevices([&session](bool held) { session.ServerSocket1->holdDevices(held); });
+    DeviceStatistics statistics(session.events());
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&output] { output.flush(); });
     session.setField(OperatorField::Port, options.port);
     session.setField(OperatorField::ApprovedCard, options.approvedCard);
@@ -74,6 +77,12 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
             session, [&output](const QString &why) { output.writeError(why); },
             [&output](const QStringList &entries, int count) { output.writeList(entries, count); });
         QObject::connect(commands.get(), &HeadlessCommands::quitRequested, &end, &ConsoleEnd::end);
+        commands->setStatsPrinter([&output, &statistics] { output.writeStats(statistics); });
+    }
+    QTimer statsTimer;
+    if (options.statsEverySeconds > 0) {
+        QObject::connect(&statsTimer, &QTimer::timeout, [&output, &statistics] { output.writeStats(statistics); });
+        statsTimer.start(options.statsEverySeconds * 1000);
     }
     const int status = QCoreApplication::exec();
     output.finish();

@@ -58,6 +58,12 @@ void HeadlessCommands::execute(const OperatorCommand &command)
         press(&ConsoleSession::refreshClientList);
         m_printList(session.clientListEntries(), session.shownConnectionCount());
         break;
+    case Kind::Stats:
+        if (m_printStats)
+            m_printStats();
+        else
+            m_reportError(QStringLiteral("no device statistics are kept here"));
+        break;
     case Kind::Auto: session.setAutomaticApproval(command.automaticApproval); break;
     case Kind::Fault: dispatchEvent([&session, &command] { session.applyFaultOrder(command.fault); }); break;
     case Kind::Quit: emit quitRequested(); break;

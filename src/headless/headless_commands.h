@@ -23,6 +23,9 @@ public:
                      QObject *parent = nullptr);
     ~HeadlessCommands() override;
 
+    // What `stats` prints; without one, `stats` is refused.
+    void setStatsPrinter(std::function<void()> printStats) { m_printStats = std::move(printStats); }
+
     // Runs one command line. Public for tests; standard input comes here.
     void run(const QString &line);
 
@@ -39,4 +42,5 @@ private:
     ConsoleSession &m_session;
     std::function<void(const QString &)> m_reportError;
     std::function<void(const QStringList &, int)> m_printList;
+    std::function<void()> m_printStats;
 };

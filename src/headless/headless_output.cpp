@@ -68,6 +68,12 @@ void HeadlessOutput::writeList(const QStringList &entries, int count)
     flush();
 }
 
+void HeadlessOutput::writeStats(const DeviceStatistics &statistics)
+{
+    m_format->appendStats(m_buffer, statistics, QDateTime::currentMSecsSinceEpoch());
+    flush();
+}
+
 // Among the lines when both streams share a file, so it stands where it
 // happened; straight to standard error otherwise, whatever the reader of
 // standard output does.

@@ -21,6 +21,7 @@
 #include <string>
 
 class ConsoleLog;
+class DeviceStatistics;
 
 class HeadlessOutput : public QObject {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
     void writeError(const QString &message);
     // The client list and the counter, as the window shows them.
     void writeList(const QStringList &entries, int count);
+    // Every device's statistics, as `stats` prints them.
+    void writeStats(const DeviceStatistics &statistics);
     // Hands what is buffered to the writer.
     void flush();
     // Told true when the reader leaves backlogLimit bytes unread, false once

@@ -1,5 +1,6 @@
 #include "json_format.h"
 
+#include "device_statistics.h"
 #include "frame_description.h"
 
 #include <cstdio>
@@ -103,4 +104,53 @@ std::string JsonFormat::errorLine(const QString &shownMessage, qint64 timeMs)
 {
     return "{\"time\":\"" + lineTime(timeMs, TimeStyle::LocalWithOffset).toStdString() + "\",\"error\":"
          + jsonString(shownMessage) + "}\n";
+}
+
+namespace {
+std::string jsonMilliseconds(std::optional<double> ms)
+{
+    if (!ms)
+        return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", *ms);
+    return text;
+}
+}  // namespace
+
+void JsonFormat::appendStats(std::string &out, const DeviceStatistics &statistics, qint64 timeMs)
+{
+    out += "{\"time\":\"";
+    out += m_time.of(timeMs);
+    out += "\",\"log\":\"stats\",\"devices\":[";
+    for (int row = 0; row < statistics.count(); ++row) {
+        const DeviceStatistics::Device &device = statistics.device(row);
+        const int position = statistics.position(row);
+        out += row ? ",{" : "{";
+        out += "\"address\":" + jsonString(device.address);
+        out += ",\"position\":" + (position < 0 ? std::string("null") : std::to_string(position));
+        out += ",\"device_ids\":[";
+        for (qsizetype i = 0; i < device.deviceIds.size(); ++i)
+            out += (i ? "," : "") + jsonString(device.deviceIds[i]);
+        out += "],\"connected\":";
+        out += device.connected() ? "true" : "false";
+        out += ",\"since\":\"" + m_time.of(device.sinceMs) + '"';
+        out += ",\"connections\":" + std::to_string(device.connections);
+        out += ",\"reports\":" + std::to_string(device.reports);
+        out += ",\"approved\":" + std::to_string(device.approved);
+        out += ",\"rejected\":" + std::to_string(device.rejected);
+        out += ",\"bad_frames\":" + std::to_string(device.badFrames());
+        out += ",\"wrong_check\":" + std::to_string(device.wrongCheck);
+        out += ",\"wrong_length\":" + std::to_string(device.wrongLength);
+        out += ",\"wrong_start\":" + std::to_string(device.wrongStart);
+        out += ",\"bytes_in\":" + std::to_string(device.bytesIn);
+        out += ",\"bytes_out\":" + std::to_string(device.bytesOut);
+        out += ",\"bytes_outside_frames\":" + std::to_string(device.bytesOutsideFrames);
+        out += ",\"last_seen\":" + (device.lastSeenMs ? '"' + m_time.of(device.lastSeenMs) + '"' : std::string("null"));
+        out += ",\"answer_ms\":{\"min\":" + jsonMilliseconds(device.latency.minMs());
+        out += ",\"median\":" + jsonMilliseconds(device.latency.percentileMs(0.5));
+        out += ",\"p99\":" + jsonMilliseconds(device.latency.percentileMs(0.99));
+        out += ",\"max\":" + jsonMilliseconds(device.latency.maxMs()) + '}';
+        out += ",\"faults\":" + std::to_string(device.faults) + '}';
+    }
+    out += "]}\n";
 }

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <memory>
+
+class DeviceStatistics;
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,8 @@ public:
     virtual void appendLogLine(std::string &out, const LogLine &line, std::string_view log) = 0;
     // The client list and the counter, as the window shows them, taken at timeMs.
     virtual void appendList(std::string &out, const QStringList &entries, int count, qint64 timeMs) = 0;
+    // The device statistics, every device, taken at timeMs.
+    virtual void appendStats(std::string &out, const DeviceStatistics &statistics, qint64 timeMs) = 0;
     // A failure as its box would show it, or a refused command, with its
     // line end, for standard error.
     virtual std::string errorLine(const QString &shownMessage, qint64 timeMs) = 0;

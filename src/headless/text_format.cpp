@@ -1,6 +1,9 @@
 #include "text_format.h"
 
+#include "device_statistics.h"
 #include "line_text.h"
+
+#include <cstdio>
 
 void TextFormat::appendLogLine(std::string &out, const LogLine &line, std::string_view log)
 {
@@ -25,4 +28,44 @@ void TextFormat::appendList(std::string &out, const QStringList &entries, int co
 std::string TextFormat::errorLine(const QString &shownMessage, qint64 timeMs)
 {
     return (lineTime(timeMs) + QStringLiteral(" error: ") + shownMessage).toStdString() + '\n';
+}
+
+namespace {
+std::string orDash(const QString &text) { return text.isEmpty() ? std::string("-") : text.toStdString(); }
+
+std::string milliseconds(std::optional<double> ms)
+{
+    if (!ms)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", *ms);
+    return text;
+}
+}  // namespace
+
+// A line per device, after one that counts them.
+void TextFormat::appendStats(std::string &out, const DeviceStatistics &statistics, qint64 timeMs)
+{
+    const std::string stamp = m_time.of(timeMs) + " [stats] ";
+    out += stamp + "devices " + std::to_string(statistics.count()) + '\n';
+    for (int row = 0; row < statistics.count(); ++row) {
+        const DeviceStatistics::Device &device = statistics.device(row);
+        const int position = statistics.position(row);
+        out += stamp + device.address.toStdString();
+        out += " position " + (position < 0 ? std::string("-") : std::to_string(position));
+        out += " ids " + orDash(device.deviceIds.join(u','));
+        out += (device.connected() ? " connected since " : " disconnected at ") + lineTime(device.sinceMs).toStdString();
+        out += " connections " + std::to_string(device.connections);
+        out += " reports " + std::to_string(device.reports) + " approved " + std::to_string(device.approved) + " rejected "
+             + std::to_string(device.rejected);
+        out += " bad frames " + std::to_string(device.badFrames()) + " (check " + std::to_string(device.wrongCheck)
+             + ", length " + std::to_string(device.wrongLength) + ", start " + std::to_string(device.wrongStart) + ')';
+        out += " bytes in " + std::to_string(device.bytesIn) + " out " + std::to_string(device.bytesOut)
+             + " outside frames " + std::to_string(device.bytesOutsideFrames);
+        out += " last seen " + (device.lastSeenMs ? lineTime(device.lastSeenMs).toStdString() : std::string("-"));
+        out += " answer ms min " + milliseconds(device.latency.minMs()) + " median "
+             + milliseconds(device.latency.percentileMs(0.5)) + " p99 " + milliseconds(device.latency.percentileMs(0.99))
+             + " max " + milliseconds(device.latency.maxMs());
+        out += " faults " + std::to_string(device.faults) + '\n';
+    }
 }

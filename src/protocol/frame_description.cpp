@@ -89,6 +89,19 @@ FrameDescription describeFrame(std::string_view bytes)
     return description;
 }
 
+std::optional<FrameProblem> frameProblem(std::string_view bytes)
+{
+    if (bytes.empty())
+        return std::nullopt;
+    if (static_cast<unsigned char>(bytes[0]) != STX)
+        return FrameProblem::StartByte;
+    if (bytes.size() < shortestFrame || std::size_t(static_cast<unsigned char>(bytes[1])) + 2 != bytes.size())
+        return FrameProblem::Length;
+    const std::size_t checkOffset = bytes.size() - 2;
+    return bytes.substr(checkOffset) == checkValue(bytes.substr(1, checkOffset - 1)) ? FrameProblem::None
+                                                                                      : FrameProblem::CheckValue;
+}
+
 const char *frameFieldName(FrameFieldName name)
 {
     switch (name) {

@@ -6,6 +6,7 @@
 // tool tip as the lines below, the headless console as JSON).
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,17 @@ struct FrameDescription {
 };
 
 FrameDescription describeFrame(std::string_view bytes);
+
+// What describeFrame finds first wrong with the bytes, without describing
+// them: cheap enough for every read of a stream.
+enum class FrameProblem {
+    None,        // a frame, its check value right
+    StartByte,   // the first byte is not STX
+    Length,      // fewer bytes than the shortest frame, or not as many as the length byte says
+    CheckValue,  // a frame whose check value is wrong
+};
+// Nothing for no bytes.
+std::optional<FrameProblem> frameProblem(std::string_view bytes);
 
 // "STX", "length", "device ID", "command", "card number", "check value", "size".
 const char *frameFieldName(FrameFieldName name);

@@ -161,6 +161,7 @@ constexpr CommandWord commands[] = {
      completePartsFrame},
     {QLatin1StringView("clear"), Kind::Clear},
     {QLatin1StringView("list"), Kind::List},
+    {QLatin1StringView("stats"), Kind::Stats},
     {QLatin1StringView("approved"), Kind::Approved, {approvedCardArgument}},
     {QLatin1StringView("auto"), Kind::Auto, {automaticApprovalArgument}, completeSwitch},
     {QLatin1StringView("fault"), Kind::Fault, {faultArgument}, completeFault},

@@ -40,6 +40,7 @@ struct OperatorCommand {
         SendFrame,  // sendhex, frame
         Clear,
         List,
+        Stats,
         Approved,
         Auto,
         Fault,

@@ -1,0 +1,39 @@
+#include "activity_history.h"
+
+#include <algorithm>
+
+void ActivityHistory::moveTo(std::int64_t second)
+{
+    if (second <= m_latestSecond)
+        return;
+    // The seconds passed since the newest count are empty.
+    const std::int64_t passed = m_latestSecond < 0 ? seconds : std::min<std::int64_t>(second - m_latestSecond, seconds);
+    for (std::int64_t s = second - passed + 1; s <= second; ++s) {
+        const auto slot = std::size_t(s % seconds);
+        m_reports[slot] = 0;
+        m_answers[slot] = 0;
+    }
+    m_latestSecond = second;
+}
+
+void ActivityHistory::count(Kind kind, std::int64_t second)
+{
+    if (second < 0 || second <= m_latestSecond - seconds)
+        return;  // older than the history keeps
+    moveTo(second);
+    auto &counts = kind == Kind::Reports ? m_reports : m_answers;
+    ++counts[std::size_t(second % seconds)];
+}
+
+void ActivityHistory::addTo(std::vector<double> &series, Kind kind, std::int64_t nowSecond) const
+{
+    const auto &counts = kind == Kind::Reports ? m_reports : m_answers;
+    for (int i = 0; i < seconds && i < int(series.size()); ++i) {
+        const std::int64_t second = nowSecond - seconds + 1 + i;
+        // Only seconds this ring still holds: newer than what it dropped,
+        // not newer than its newest.
+        if (second < 0 || second > m_latestSecond || second <= m_latestSecond - seconds)
+            continue;
+        series[std::size_t(i)] += double(counts[std::size_t(second % seconds)]);
+    }
+}

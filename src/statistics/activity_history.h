@@ -1,0 +1,26 @@
+#pragma once
+// How many reports and answers came in each of the last five minutes'
+// seconds, for the charts: a ring of per-second counts, moved on as time
+// goes (seconds with nothing in them count zero).
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class ActivityHistory {
+public:
+    static constexpr int seconds = 300;
+    enum class Kind { Reports, Answers };
+
+    void count(Kind kind, std::int64_t second);
+    // Adds this history's counts for the `seconds` seconds up to and with
+    // `nowSecond`, oldest first, to `series` (which has that many entries).
+    void addTo(std::vector<double> &series, Kind kind, std::int64_t nowSecond) const;
+
+private:
+    void moveTo(std::int64_t second);
+
+    std::array<std::uint32_t, seconds> m_reports{};
+    std::array<std::uint32_t, seconds> m_answers{};
+    std::int64_t m_latestSecond = -1;  // the newest second counted
+};

@@ -1,0 +1,62 @@
+#pragma once
+// The device table: DeviceStatistics as rows and columns, refreshed in
+// batches a few times a second (never per event), so ten thousand devices
+// sending at once cost the view a few small updates a second. Each cell's
+// text is for showing; SortRole gives a value that sorts (numbers as
+// numbers, an empty position after every other).
+
+#include <QAbstractTableModel>
+#include <QTimer>
+
+class DeviceStatistics;
+
+class DeviceTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column {
+        Position,
+        Address,
+        DeviceIds,
+        Connected,  // since, or disconnected at
+        Connections,
+        Reports,
+        Approved,
+        Rejected,
+        WrongCheck,
+        WrongLength,
+        WrongStart,
+        BytesIn,
+        BytesOut,
+        BytesOutsideFrames,
+        LastSeen,
+        LatencyMin,
+        LatencyMedian,
+        LatencyP99,
+        LatencyMax,
+        Faults,
+        ColumnCount
+    };
+    static constexpr int SortRole = Qt::UserRole;
+    static constexpr int refreshIntervalMs = 250;
+
+    explicit DeviceTableModel(DeviceStatistics &statistics, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Takes what changed since the last refresh now (the timer does it on
+    // its own).
+    void refresh();
+    // The table as CSV: a header line, then a line per row as shown.
+    QString toCsv() const;
+
+private:
+    QVariant text(int row, int column) const;
+    QVariant sortValue(int row, int column) const;
+
+    DeviceStatistics &m_statistics;
+    int m_rows = 0;
+    QTimer m_refresh;
+};

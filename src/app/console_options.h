@@ -19,6 +19,9 @@ struct HeadlessOptions {
     SendPacing pacing = SendPacing::Global;
     QString capture;        // a pcap file to record the device traffic to; none when empty
     QStringList faults;     // reply faults set from the start, each checked by the fault grammar
+    // --port 0: the system chooses a free port, named on the line before
+    // "Listen start". The Port field itself never takes 0.
+    bool freePort = false;
 };
 
 // The window, with the one option it takes.

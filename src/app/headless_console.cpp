@@ -25,6 +25,21 @@ void keepToolkitNotesQuiet(QtMsgType type, const QMessageLogContext &, const QSt
         std::fprintf(stderr, "%s\n", qUtf8Printable(message));
 }
 
+// --port 0: the system chooses the port, and a rig learns which from the line
+// written just before "Listen start". The Port field never takes 0 (CONNECT
+// keeps the window's rules), so the listener is opened here without it.
+void listenOnFreePort(ConsoleSession &session, HeadlessOutput &output)
+{
+    TServerSocket &listener = *session.ServerSocket1;
+    listener.onListen = [&listener, &output, listenStart = listener.onListen] {
+        output.writeListening(listener.localPort());
+        if (listenStart)
+            listenStart();
+    };
+    listener.setPort(0);
+    listener.open();
+}
+
 }  // namespace
 
 int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
@@ -64,7 +79,10 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
         });
     }
     try {
-        session.startListening();
+        if (options.freePort)
+            listenOnFreePort(session, output);
+        else
+            session.startListening();
     } catch (const Failure &failure) {
         output.writeError(failure.message());
         setFailureReporter({});

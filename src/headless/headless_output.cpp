@@ -42,6 +42,12 @@ void HeadlessOutput::writeList(const QStringList &entries, int count)
     flush();
 }
 
+void HeadlessOutput::writeListening(int port)
+{
+    m_format->appendListening(m_buffer, port, QDateTime::currentMSecsSinceEpoch());
+    flush();
+}
+
 void HeadlessOutput::writeError(const QString &message)
 {
     flush();  // the lines before the failure come first

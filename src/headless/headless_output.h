@@ -24,6 +24,8 @@ public:
     void writeError(const QString &message);
     // The client list and the counter, as the window shows them.
     void writeList(const QStringList &entries, int count);
+    // The port the system chose for --port 0.
+    void writeListening(int port);
     void flush();
 
 private:

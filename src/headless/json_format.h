@@ -9,6 +9,7 @@ class JsonFormat : public OutputFormat {
 public:
     void appendLogLine(std::string &out, const LogLine &line, std::string_view log) override;
     void appendList(std::string &out, const QStringList &entries, int count, qint64 timeMs) override;
+    void appendListening(std::string &out, int port, qint64 timeMs) override;
     std::string errorLine(const QString &shownMessage, qint64 timeMs) override;
 
 private:

@@ -19,6 +19,8 @@ public:
     virtual void appendLogLine(std::string &out, const LogLine &line, std::string_view log) = 0;
     // The client list and the counter, as the window shows them, taken at timeMs.
     virtual void appendList(std::string &out, const QStringList &entries, int count, qint64 timeMs) = 0;
+    // The port the system chose for --port 0, written just before "Listen start".
+    virtual void appendListening(std::string &out, int port, qint64 timeMs) = 0;
     // A failure as its box would show it, or a refused command, with its
     // line end, for standard error.
     virtual std::string errorLine(const QString &shownMessage, qint64 timeMs) = 0;

@@ -8,10 +8,6 @@ import pytest
 from cardconsole import Client, CommandRefused, frame_sent
 
 
-def wire(text: str) -> bytes:
-    return bytes.fromhex(text)
-
-
 @pytest.mark.card_device(device_id="07")
 @pytest.mark.parametrize(
     "command, sent",
@@ -33,9 +29,9 @@ def wire(text: str) -> bytes:
 )
 def test_a_command_reaches_the_device(cardconsole, card_device, command, sent):
     command(cardconsole)
-    assert card_device.receive(timeout=2) == wire(sent)
+    assert card_device.receive(timeout=2) == bytes.fromhex(sent)
     if sent.startswith("02 "):
-        cardconsole.wait_for(frame_sent("127.0.0.1", wire(sent)))
+        cardconsole.wait_for(frame_sent("127.0.0.1", bytes.fromhex(sent)))
 
 
 @pytest.mark.parametrize(

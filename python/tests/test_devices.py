@@ -13,10 +13,6 @@ from cardconsole import Device, DeviceError, card_line, frame_received
 APPROVED = "1234567890"
 
 
-def wire(text: str) -> bytes:
-    return bytes.fromhex(text)
-
-
 @pytest.mark.cardconsole(approved_card=APPROVED)
 @pytest.mark.parametrize(
     "source, device_id, card, kind, answer, card_text",
@@ -28,7 +24,7 @@ def wire(text: str) -> bytes:
 def test_a_card_report_is_answered(cardconsole, source, device_id, card, kind, answer, card_text):
     with cardconsole.device(source, device_id) as device:
         got = device.report(card)
-    assert (got.kind, got.bytes, got.check_ok, got.device_id_ok) == (kind, wire(answer), True, True)
+    assert (got.kind, got.bytes, got.check_ok, got.device_id_ok) == (kind, bytes.fromhex(answer), True, True)
     assert 0 <= got.seconds < 1
     assert cardconsole.wait_for(card_line(card))["text"] == card_text
     # The console's own reading of the report: every field right.
@@ -52,10 +48,10 @@ def test_a_card_report_is_answered(cardconsole, source, device_id, card, kind, a
 def test_a_faulty_answer_is_told(cardconsole, card_device, fault, kind, answer, check_ok, device_id_ok, at_least):
     cardconsole.fault(fault)
     got = card_device.report(APPROVED, timeout=1.0 if at_least == 1.0 else 5.0)
-    assert (got.kind, got.bytes, got.check_ok, got.device_id_ok) == (kind, wire(answer), check_ok, device_id_ok)
+    assert (got.kind, got.bytes, got.check_ok, got.device_id_ok) == (kind, bytes.fromhex(answer), check_ok, device_id_ok)
     assert at_least <= got.seconds < at_least + 1
     # The fault was for one frame only.
-    assert card_device.report(APPROVED).bytes == wire("02 06 30 31 46 31 37 30")
+    assert card_device.report(APPROVED).bytes == bytes.fromhex("02 06 30 31 46 31 37 30")
 
 
 def test_a_refused_connection_raises_at_once():

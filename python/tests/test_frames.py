@@ -9,10 +9,6 @@ from cardconsole import build_frame, card_report
 from cardconsole.frames import check_is_right, console_command, take_piece
 
 
-def wire(text: str) -> bytes:
-    return bytes.fromhex(text)
-
-
 @pytest.mark.parametrize(
     "built, frame",
     [
@@ -26,7 +22,7 @@ def wire(text: str) -> bytes:
     ],
 )
 def test_frames_built(built, frame):
-    assert built() == wire(frame)
+    assert built() == bytes.fromhex(frame)
 
 
 @pytest.mark.parametrize(
@@ -44,17 +40,17 @@ def test_frames_built(built, frame):
     ],
 )
 def test_console_frames_read(frame, command, check_right):
-    assert console_command(wire(frame)) == command
-    assert check_is_right(wire(frame)) == check_right
+    assert console_command(bytes.fromhex(frame)) == command
+    assert check_is_right(bytes.fromhex(frame)) == check_right
 
 
 def test_pieces_are_frames_whole_or_text_up_to_a_frame():
-    buffer = bytearray(wire("68 69 02 05 30 31 52 35 36 02 06 30"))
-    assert take_piece(buffer) == wire("68 69")
-    assert take_piece(buffer) == wire("02 05 30 31 52 35 36")
+    buffer = bytearray(bytes.fromhex("68 69 02 05 30 31 52 35 36 02 06 30"))
+    assert take_piece(buffer) == bytes.fromhex("68 69")
+    assert take_piece(buffer) == bytes.fromhex("02 05 30 31 52 35 36")
     assert take_piece(buffer) is None
-    buffer += wire("31 46 31 37 30")
-    assert take_piece(buffer) == wire("02 06 30 31 46 31 37 30")
+    buffer += bytes.fromhex("31 46 31 37 30")
+    assert take_piece(buffer) == bytes.fromhex("02 06 30 31 46 31 37 30")
     assert buffer == b""
 
 

@@ -25,6 +25,7 @@ Match = Union[Callable[[Record], bool], Mapping[str, Any]]
 
 # Shown with a timeout, and with a failed test by the pytest plugin.
 LAST_RECORDS_SHOWN = 10
+OUTPUT_PER_TURN = 1 << 20
 
 
 def describe(match: Match) -> str:
@@ -146,17 +147,21 @@ class RecordLog:
                 self._changed.wait(left)
 
 
-def _drain(fd: int) -> tuple[bytes, bool]:
-    """What can be read now without waiting, and whether the end came."""
+def _drain(fd: int, most: int | None = None) -> tuple[bytes, bool]:
+    """What can be read now without waiting (up to `most` bytes), and
+    whether the end came."""
     chunks: list[bytes] = []
-    while True:
+    taken = 0
+    while most is None or taken < most:
         try:
             chunk = os.read(fd, 1 << 16)
         except BlockingIOError:
-            return b"".join(chunks), False
+            break
         if not chunk:
             return b"".join(chunks), True
         chunks.append(chunk)
+        taken += len(chunk)
+    return b"".join(chunks), False
 
 
 def _complete_lines(pending: bytearray, arrived: bytes, ended: bool) -> list[bytes]:
@@ -188,7 +193,9 @@ def start_reading(stdout: IO[bytes], stderr: IO[bytes], log: RecordLog) -> threa
                 for fd in (out_fd, err_fd):
                     if fd not in open_fds:
                         continue
-                    arrived, ended = _drain(fd)
+                    # A console that streams still has its lines handed on
+                    # a piece at a time; errors are few and taken whole.
+                    arrived, ended = _drain(fd, OUTPUT_PER_TURN if fd == out_fd else None)
                     if fd == err_fd:
                         log.append_stderr(arrived)
                     taken[fd] = _complete_lines(pending[fd], arrived, ended)

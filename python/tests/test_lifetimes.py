@@ -81,23 +81,26 @@ def close_stdin(console: Console) -> None:
     console._process._popen.stdin.close()  # quit cannot reach it now
 
 
+END_WAIT = 1.0
+
+
 @pytest.mark.parametrize(
-    "hindrance, status, took_at_least",
+    "hindrance, status, waits",
     [
-        (None, 0, 0.0),  # quit
-        (close_stdin, 0, 0.5),  # SIGTERM after the wait for quit
-        (lambda console: os.kill(console.pid, signal.SIGSTOP), -signal.SIGKILL, 1.0),  # SIGKILL after SIGTERM's wait
+        (None, 0, 0),  # quit
+        (close_stdin, 0, 1),  # SIGTERM after one wait for quit
+        (lambda console: os.kill(console.pid, signal.SIGSTOP), -signal.SIGKILL, 2),  # SIGKILL after SIGTERM's wait too
     ],
     ids=["quit", "SIGTERM", "SIGKILL"],
 )
-def test_the_end_escalates_from_quit_to_sigkill(hindrance, status, took_at_least):
-    console = Console(end_wait=0.5).start()
+def test_the_end_escalates_from_quit_to_sigkill(hindrance, status, waits):
+    console = Console(end_wait=END_WAIT).start()
     pid = console.pid
     if hindrance:
         hindrance(console)
     started = time.monotonic()
     assert console.close() == status
-    assert took_at_least <= time.monotonic() - started < took_at_least + 0.5
+    assert waits * END_WAIT <= time.monotonic() - started < (waits + 1) * END_WAIT
     assert not is_running(pid)
 
 

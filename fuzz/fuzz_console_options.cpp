@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (options->approvedCard.size() > 10)
             std::abort();
         try {
-            (void)readPortField(options->port);
+            // A port the listener can take, or 0 for one the system chooses.
+            if (options->freePort != (readIntegerField(options->port) == 0))
+                std::abort();
+            if (!options->freePort)
+                (void)readPortField(options->port);
         } catch (const Failure &) {
             std::abort();  // a port the listener cannot take got through
         }

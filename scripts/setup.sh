@@ -14,7 +14,9 @@ packages=(
   dpkg-dev file              # CPack's .deb generator
   help2man                   # the manual pages, made from each program's --help
   lintian man-db             # the package test: Debian's package checker, the pages read as man reads them
-  python3                    # the README's Python example, run as a test
+  python3                    # the README's Python examples, run as tests
+  python3-venv python3-setuptools python3-pytest   # the rig package in python/, installed into a venv in the build tree and tested
+  python3-mypy               # its type annotations, checked
   libpcap-dev                # cardsim replay reads and Record Capture writes pcap files
   tshark                     # the dissector's tests and test_capture run it (capinfos comes with it)
   python3-scapy              # the dissector and replay tests write their pcap files with scapy

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test:
 #   scripts/test.sh             everything below, in this order
-#   scripts/test.sh --unit      the test programs, normal build (build/)
+#   scripts/test.sh --unit      the test programs and the Python rig
+#                               package's pytest tests, normal build (build/)
 #   scripts/test.sh --sanitize  the same under AddressSanitizer and
 #                               UndefinedBehaviorSanitizer (build-asan/)
 #   scripts/test.sh --soak      a 20 s soak of the sanitizer build

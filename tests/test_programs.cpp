@@ -73,6 +73,8 @@ private slots:
     void listenPrintsAndSendsTypedLines();
     void loadCountsEveryReply();
     void takenPortEndsHeadlessConsole();
+    void freePortIsNamedBeforeListenStart_data();
+    void freePortIsNamedBeforeListenStart();
     void terminationEndsALoadedConsoleAtOnce();
     void commandsDriveTheHandlers();
     void badCommandsRunNothing_data();
@@ -187,6 +189,61 @@ void TestPrograms::takenPortEndsHeadlessConsole()
     QVERIFY(!console.out.contains("Listen start"));
 }
 
+// --port 0: the first two lines are the port the system chose and "Listen
+// start", and a device reaches the console there. Two consoles started so
+// at once each get their own port.
+void TestPrograms::freePortIsNamedBeforeListenStart_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("json");
+    QTest::newRow("text") << "0" << false;
+    QTest::newRow("--json") << "0" << true;
+    QTest::newRow("0 written as the Port field takes hex") << "$0" << false;
+}
+
+void TestPrograms::freePortIsNamedBeforeListenStart()
+{
+    QFETCH(QString, port);
+    QFETCH(bool, json);
+    const QString stamp = "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}";
+    const QRegularExpression portLine(
+        json ? "^\\{\"time\":\"" + stamp + "[+-]\\d\\d:\\d\\d\",\"log\":\"listening\",\"port\":(\\d+)\\}$"
+             : "^" + stamp + " \\[listening\\] port (\\d+)$");
+    const QRegularExpression listenStartLine(json ? "^\\{\"time\":\"[^\"]+\",\"log\":\"protocol\",\"text\":\"Listen start\"\\}$"
+                                                  : "^" + stamp + " \\[protocol\\] Listen start$");
+    QStringList arguments{"--headless", "--port", port, "--approved-card", "1234567890"};
+    if (json)
+        arguments << "--json";
+    QProcess consoles[2];
+    int ports[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        consoles[i].start(CARDCONSOLE_PATH, arguments);
+        QVERIFY(consoles[i].waitForStarted());
+    }
+    for (int i = 0; i < 2; ++i) {
+        QString out;
+        const bool started = QTest::qWaitFor([&] {
+            out += QString::fromUtf8(consoles[i].readAllStandardOutput());
+            return out.count(u'\n') >= 2;
+        }, 5000);
+        QVERIFY2(started, qPrintable("the console wrote: " + out + QString::fromUtf8(consoles[i].readAllStandardError())));
+        const QStringList lines = out.split(u'\n');
+        const QRegularExpressionMatch named = portLine.match(lines[0]);
+        QVERIFY2(named.hasMatch(), qPrintable(lines[0]));
+        QVERIFY2(listenStartLine.match(lines[1]).hasMatch(), qPrintable(lines[1]));
+        ports[i] = named.captured(1).toInt();
+        QVERIFY2(ports[i] > 0 && ports[i] <= 65535, qPrintable(lines[0]));
+        const Run approved = cardsim({"--port", QString::number(ports[i]), "report", "1234567890"});
+        QCOMPARE(approved.out, QStringLiteral("approve 02 06 30 31 46 31 37 30\n"));
+    }
+    QVERIFY(ports[0] != ports[1]);
+    for (QProcess &console : consoles) {
+        console.terminate();
+        QVERIFY(console.waitForFinished(5000));
+        QCOMPARE(console.exitCode(), 0);
+    }
+}
+
 // Twenty devices keep the console nested in reply pauses; a termination
 // request must not wait for them.
 void TestPrograms::terminationEndsALoadedConsoleAtOnce()
@@ -287,7 +344,7 @@ void TestPrograms::badCommandsRunNothing()
     QVERIFY(!console.awaitLine("[list] count 1").isEmpty());
     QTRY_VERIFY(console.errors().contains(error));
     QCOMPARE(console.errors().count(u'\n'), 1);
-    QVERIFY(console.errors().contains("(commands: poll INDEX ID, ok INDEX ID, error INDEX ID, version, retry, send INDEX TEXT, sendhex INDEX HEX, frame INDEX ID COMMAND [DATA], clear, list, approved CARD, auto on|off, fault KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list, quit)"));
+    QVERIFY(console.errors().contains("(commands: poll INDEX ID, ok INDEX ID, error INDEX ID, version, retry, send INDEX TEXT, sendhex INDEX HEX, frame INDEX ID COMMAND [DATA], clear, list, stats, approved CARD, auto on|off, fault KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list, quit)"));
     QVERIFY(!console.output().contains("Send-->"));
     QCOMPARE(device.takeAvailable(), std::string());
 }
@@ -409,7 +466,7 @@ void TestPrograms::consoleUsage_data()
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "Unknown option 'bogus'";
     QTest::newRow("options without --headless") << QStringList{"--port", "9000"} << 2 << "add --headless";
     QTest::newRow("port not a number") << QStringList{"--headless", "--port", "abc"} << 2 << "--port: 'abc' is not a valid integer value";
-    QTest::newRow("port out of range") << QStringList{"--headless", "--port", "0"} << 2 << "--port: Port 0 is out of range: use 1 to 65535";
+    QTest::newRow("port out of range") << QStringList{"--headless", "--port", "-1"} << 2 << "--port: Port -1 is out of range: use 1 to 65535";
     QTest::newRow("port in hex") << QStringList{"--headless", "--port", "$10000"} << 2 << "--port: Port 65536 is out of range";
     QTest::newRow("approved card longer than its field")
         << QStringList{"--headless", "--approved-card", "12345678901"} << 2

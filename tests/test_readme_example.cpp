@@ -1,12 +1,14 @@
-// The README's Python rig, taken from README.md as it stands and run with
-// python3 against the built console and a cardsim device, so the example
-// cannot rot unnoticed.
+// The README's two Python rigs, taken from README.md as it stands and run
+// against the built console: the pytest file with the rig package installed
+// (RIG_PYTHON, the venv the python_package fixture made), and the raw JSON
+// lines one with Debian's python3 and a cardsim device. So neither can rot
+// unnoticed.
 //
-// The example reads the console's path and port from CARDCONSOLE and
+// The raw rig reads the console's path and port from CARDCONSOLE and
 // CARDCONSOLE_PORT, defaulting to what the README's reader has (the program
-// scripts/run.sh builds, port 8111). This test sets those two variables and
-// leaves the text untouched: it runs exactly what a reader copies, yet on a
-// free port and with the program of this build.
+// scripts/run.sh builds, port 8111); the package reads CARDCONSOLE too. This
+// test sets those variables and leaves the text untouched: it runs exactly
+// what a reader copies, yet on a free port and with the program of this build.
 #include <QtTest>
 
 #include "support/loopback.h"
@@ -20,29 +22,34 @@
 
 namespace {
 
-QString pythonBlockOf(const QString &markdownPath)
+// Every ```python block, in order.
+QStringList pythonBlocksOf(const QString &markdownPath)
 {
     QFile file(markdownPath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QRegularExpression block(QStringLiteral("^```python\\n(.*?)^```"),
                                    QRegularExpression::DotMatchesEverythingOption | QRegularExpression::MultilineOption);
-    return block.match(QString::fromUtf8(file.readAll())).captured(1);
+    QStringList blocks;
+    for (const QRegularExpressionMatch &match : block.globalMatch(QString::fromUtf8(file.readAll())))
+        blocks << match.captured(1);
+    return blocks;
 }
 
-// The rig and the console it starts form one process group, so a failed
-// run can end both.
+// The README holds the pytest rig first, then the raw one.
+enum ReadmeRig { PytestRig, RawRig, rigCount };
+
+// A rig, with the consoles it starts, as one process group, so a failed run
+// can end them all.
 class Rig {
 public:
-    Rig(const QString &script, int port)
+    Rig(const QString &python, const QStringList &arguments, const QString &workingDirectory,
+        const QProcessEnvironment &environment)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("CARDCONSOLE"), QStringLiteral(CARDCONSOLE_PATH));
-        environment.insert(QStringLiteral("CARDCONSOLE_PORT"), QString::number(port));
         m_process.setProcessEnvironment(environment);
-        m_process.setWorkingDirectory(QStringLiteral(SOURCE_DIR));
+        m_process.setWorkingDirectory(workingDirectory);
         m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
-        m_process.start(QStringLiteral("python3"), {script});
+        m_process.start(python, arguments);
         if (m_process.waitForStarted())
             m_group = pid_t(m_process.processId());
     }
@@ -59,6 +66,27 @@ private:
     QProcess m_process;
     pid_t m_group = 0;
 };
+
+QProcessEnvironment rigEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CARDCONSOLE"), QStringLiteral(CARDCONSOLE_PATH));
+    environment.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    return environment;
+}
+
+// A README block saved as a file of the given name in `folder`.
+QString savedBlock(const QTemporaryDir &folder, ReadmeRig rig, const QString &name)
+{
+    const QStringList blocks = pythonBlocksOf(QStringLiteral(SOURCE_DIR "/README.md"));
+    if (blocks.size() != rigCount)
+        return {};
+    QFile script(folder.filePath(name));
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write(blocks[rig].toUtf8());
+    return script.fileName();
+}
 
 // A device that answers a poll with fixed bytes, connected once the console
 // listens (cardsim does not retry a refused connection, so neither do we
@@ -88,21 +116,37 @@ bool connectDevice(QProcess &device, int port, const QString &pollAnswer)
 class TestReadmeExample : public QObject {
     Q_OBJECT
 private slots:
-    void pythonRigPollsADevice();
+    void pytestRigPasses();
+    void rawRigPollsADevice();
 };
 
-void TestReadmeExample::pythonRigPollsADevice()
+void TestReadmeExample::pytestRigPasses()
 {
-    const QString example = pythonBlockOf(QStringLiteral(SOURCE_DIR "/README.md"));
-    QVERIFY2(!example.isEmpty(), "README.md has no ```python block");
     QTemporaryDir folder;
-    QFile script(folder.filePath("rig.py"));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(example.toUtf8());
-    script.close();
+    const QString script = savedBlock(folder, PytestRig, QStringLiteral("test_rig.py"));
+    QVERIFY2(!script.isEmpty(), "README.md does not hold its two ```python blocks");
+
+    Rig rig(QStringLiteral(RIG_PYTHON), {"-m", "pytest", "-p", "no:cacheprovider", "test_rig.py"}, folder.path(),
+            rigEnvironment());
+    QVERIFY2(rig.started(), RIG_PYTHON " did not start");
+    const bool finished = rig.process().waitForFinished(60000);
+    const QString printed = QString::fromUtf8(rig.process().readAllStandardOutput() + rig.process().readAllStandardError());
+    QVERIFY2(finished, qPrintable("the rig did not end within 60 s; it said: " + printed));
+    QVERIFY2(rig.process().exitStatus() == QProcess::NormalExit && rig.process().exitCode() == 0, qPrintable(printed));
+    QVERIFY2(printed.contains(QRegularExpression("\\b1 passed\\b")), qPrintable(printed));
+}
+
+void TestReadmeExample::rawRigPollsADevice()
+{
+    QTemporaryDir folder;
+    const QString script = savedBlock(folder, RawRig, QStringLiteral("rig.py"));
+    QVERIFY2(!script.isEmpty(), "README.md does not hold its two ```python blocks");
 
     const int port = loopback::freePort();
-    Rig rig(script.fileName(), port);
+    QProcessEnvironment environment = rigEnvironment();
+    environment.insert(QStringLiteral("CARDCONSOLE_PORT"), QString::number(port));
+    // Debian's own Python: what a clean Debian 12 machine has.
+    Rig rig(QStringLiteral("/usr/bin/python3"), {script}, QStringLiteral(SOURCE_DIR), environment);
     QVERIFY2(rig.started(), "python3 did not start");
     QProcess device;
     // What the device answers, as the bytes it sends back to the poll.

@@ -19,6 +19,16 @@ CommandLineOutcome usageError(const QString &message)
     return {exitUsage, {}, QStringLiteral("cardconsole: %1 (see cardconsole --help)\n").arg(message)};
 }
 
+// 0 read as the Port field reads numbers ("0", "$0", "0x0").
+bool isPortZero(const QString &text)
+{
+    try {
+        return readIntegerField(text) == 0;
+    } catch (const Failure &) {
+        return false;
+    }
+}
+
 }  // namespace
 
 ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const QString &version)
@@ -32,7 +42,8 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run without a window; log lines go to standard output."));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on, 1 to 65535 (%1). Needs --headless.").arg(defaultPort), QStringLiteral("N"), defaultPort);
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on, 1 to 65535 (%1), or 0 for a free port the system chooses, named on the line "
+                                                                                 "before \"Listen start\". Needs --headless.").arg(defaultPort), QStringLiteral("N"), defaultPort);
     const QCommandLineOption approvedCard(QStringLiteral("approved-card"), QStringLiteral("Card number that is approved, at most %1 characters. Needs --headless.").arg(approvedCardFieldLength), QStringLiteral("TEXT"));
     const QCommandLineOption noAutoApprove(QStringLiteral("no-auto-approve"), QStringLiteral("Log card reports without answering them. Needs --headless."));
     const QCommandLineOption commands(QStringLiteral("commands"), QStringLiteral("Read commands from standard input, one a line, as the README and cardconsole(1) list them; a "
@@ -89,8 +100,10 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
 
     HeadlessOptions options{session, parser.value(port), parser.value(approvedCard), !parser.isSet(noAutoApprove),
                             parser.isSet(commands), parser.isSet(json)};
+    options.freePort = isPortZero(options.port);
     try {
-        readPortField(options.port);
+        if (!options.freePort)
+            readPortField(options.port);
     } catch (const Failure &failure) {
         return usageError(QStringLiteral("--port: ") + failure.message());
     }

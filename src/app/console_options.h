@@ -19,6 +19,9 @@ struct HeadlessOptions {
     bool commands = false;  // read commands from standard input
     bool json = false;      // JSON Lines instead of text lines
     int statsEverySeconds = 0;  // print the device statistics this often; 0: only on `stats`
+    // --port 0: the system chooses a free port, named on the line before
+    // "Listen start". The Port field itself never takes 0.
+    bool freePort = false;
 };
 
 // The window, with the session's options.

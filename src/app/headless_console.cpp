@@ -63,9 +63,20 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     QObject::connect(&session, &ConsoleSession::captureFailed, [&output, &session](const QString &error) {
         output.writeError(SessionTexts::captureStopped(session.capturePath(), error));
     });
+    output.deferHandOver(true);
     try {
-        session.startListening();
+        if (options.freePort) {
+            // A rig learns the port the system chose from the line just
+            // before "Listen start".
+            QObject::connect(&session.events(), &SessionEvents::listenerBound, &output,
+                             [&output](const SessionEvent::ListenerBound &bound) { output.writeListening(bound.port); });
+            session.listenOn(0);
+        } else {
+            session.startListening();
+        }
+        output.deferHandOver(false);
     } catch (const Failure &failure) {
+        output.deferHandOver(false);
         output.writeError(failure.message());
         setFailureReporter({});
         return 1;

@@ -68,6 +68,13 @@ void HeadlessOutput::writeList(const QStringList &entries, int count)
     flush();
 }
 
+void HeadlessOutput::writeListening(int port)
+{
+    m_format->appendListening(m_buffer, port, QDateTime::currentMSecsSinceEpoch());
+    flush();
+}
+
+
 void HeadlessOutput::writeStats(const DeviceStatistics &statistics)
 {
     m_format->appendStats(m_buffer, statistics, QDateTime::currentMSecsSinceEpoch());
@@ -99,8 +106,17 @@ void HeadlessOutput::writeDirect(std::string_view text, int fd)
     }
 }
 
+void HeadlessOutput::deferHandOver(bool deferred)
+{
+    m_deferred = deferred;
+    if (!deferred)
+        flush();
+}
+
 void HeadlessOutput::flush()
 {
+    if (m_deferred)
+        return;
     m_flushedAtMs = QDateTime::currentMSecsSinceEpoch();
     if (m_buffer.empty())
         return;

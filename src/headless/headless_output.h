@@ -43,7 +43,14 @@ public:
     void writeList(const QStringList &entries, int count);
     // Every device's statistics, as `stats` prints them.
     void writeStats(const DeviceStatistics &statistics);
+    // While deferred, lines wait in the buffer (in order) instead of going
+    // out at once: around the listener's start, so that a rig that sees
+    // "Listen start" (written, as designed, just before the socket listens)
+    // finds the port listening when it connects.
+    void deferHandOver(bool deferred);
     // Hands what is buffered to the writer.
+    // The port the system chose for --port 0.
+    void writeListening(int port);
     void flush();
     // Told true when the reader leaves backlogLimit bytes unread, false once
     // it has taken half of them.
@@ -66,5 +73,6 @@ private:
     bool m_gone = false;              // the reader left, or writing failed: nothing more is written
     std::function<void(bool)> m_holdDevices;
     bool m_holding = false;
+    bool m_deferred = false;
     QTimer m_drainCheck;
 };

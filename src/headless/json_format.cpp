@@ -100,6 +100,13 @@ void JsonFormat::appendList(std::string &out, const QStringList &entries, int co
     out += "]}\n";
 }
 
+void JsonFormat::appendListening(std::string &out, int port, qint64 timeMs)
+{
+    out += "{\"time\":\"";
+    out += m_time.of(timeMs);
+    out += "\",\"log\":\"listening\",\"port\":" + std::to_string(port) + "}\n";
+}
+
 std::string JsonFormat::errorLine(const QString &shownMessage, qint64 timeMs)
 {
     return "{\"time\":\"" + lineTime(timeMs, TimeStyle::LocalWithOffset).toStdString() + "\",\"error\":"

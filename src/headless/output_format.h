@@ -23,6 +23,8 @@ public:
     virtual void appendList(std::string &out, const QStringList &entries, int count, qint64 timeMs) = 0;
     // The device statistics, every device, taken at timeMs.
     virtual void appendStats(std::string &out, const DeviceStatistics &statistics, qint64 timeMs) = 0;
+    // The port the system chose for --port 0, written just before "Listen start".
+    virtual void appendListening(std::string &out, int port, qint64 timeMs) = 0;
     // A failure as its box would show it, or a refused command, with its
     // line end, for standard error.
     virtual std::string errorLine(const QString &shownMessage, qint64 timeMs) = 0;

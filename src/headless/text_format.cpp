@@ -25,6 +25,12 @@ void TextFormat::appendList(std::string &out, const QStringList &entries, int co
     }
 }
 
+void TextFormat::appendListening(std::string &out, int port, qint64 timeMs)
+{
+    out += m_time.of(timeMs);
+    out += " [listening] port " + std::to_string(port) + '\n';
+}
+
 std::string TextFormat::errorLine(const QString &shownMessage, qint64 timeMs)
 {
     return (lineTime(timeMs) + QStringLiteral(" error: ") + shownMessage).toStdString() + '\n';

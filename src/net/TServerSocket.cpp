@@ -117,16 +117,24 @@ void TServerSocket::open()
         ::close(fd);
         throw SocketFailure::systemCall(error, "bind");
     }
+    // Known from the bind on, so that onListen can already name a port the
+    // system chose.
+    sockaddr_in bound = {};
+    socklen_t boundLength = sizeof bound;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &boundLength) == 0)
+        m_boundPort = ntohs(bound.sin_port);
     try {
         if (onListen)
             onListen();
     } catch (...) {
         ::close(fd);
+        m_boundPort = 0;
         throw;
     }
     if (::listen(fd, listenQueueLength) < 0) {
         const int error = errno;
         ::close(fd);
+        m_boundPort = 0;
         throw SocketFailure::systemCall(error, "listen");
     }
     m_listenFd = fd;
@@ -168,15 +176,12 @@ void TServerSocket::stopListening()
     m_acceptNotifier = nullptr;
     ::close(m_listenFd);
     m_listenFd = -1;
+    m_boundPort = 0;
 }
 
 int TServerSocket::localPort() const
 {
-    sockaddr_in address = {};
-    socklen_t length = sizeof address;
-    if (!isActive() || ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) < 0)
-        return m_port;
-    return ntohs(address.sin_port);
+    return m_boundPort > 0 ? m_boundPort : m_port;
 }
 
 TCustomWinSocket *TServerSocket::connectionAt(int index) const

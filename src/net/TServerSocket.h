@@ -41,7 +41,8 @@ public:
     // then stops listening. Does nothing when inactive.
     void close();
 
-    // The port actually bound (differs from port() only for port 0).
+    // The port actually bound, from the bind on (onListen included); differs
+    // from port() only for port 0.
     int localPort() const;
 
     int count() const { return m_connections.count(); }
@@ -88,6 +89,7 @@ private:
 
     int m_port = 0;
     int m_listenFd = -1;
+    int m_boundPort = 0;  // 0 while nothing is bound
     QSocketNotifier *m_acceptNotifier = nullptr;
     QTimer m_acceptRetry;
     std::deque<std::pair<int, sockaddr_in>> m_acceptedNotListed;  // taken from the system, not yet listed

@@ -177,9 +177,17 @@ void ConsoleSession::stopListening()
     ServerSocket1->close();
 }
 
+void ConsoleSession::listenOn(int port)
+{
+    ServerSocket1->setPort(port);
+    ServerSocket1->open();
+}
+
 void ConsoleSession::ServerSocket1Listen()
 {
-    emit m_events->listeningStarted({ServerSocket1->port()});
+    const int port = ServerSocket1->localPort();
+    emit m_events->listenerBound({port});
+    emit m_events->listeningStarted({port});
 }
 
 void ConsoleSession::ServerSocket1ClientConnect(TCustomWinSocket *Socket)

@@ -83,6 +83,10 @@ public:
 
     // The operator's commands.
     void startListening();    // CONNECT
+    // Listens on `port` as given, 0 included (the system chooses one then),
+    // without the Port field and its rules: for the headless console's
+    // --port 0.
+    void listenOn(int port);
     void stopListening();     // DISCON
     void clearLogs();         // CLEAR
     void pollDevice();        // 폴링

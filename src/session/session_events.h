@@ -41,6 +41,12 @@ struct Connection {
     QString peerAddress() const { return open ? address : QString(); }
 };
 
+// The listener is bound to its port (the one the system chose, for port 0);
+// listening starts next.
+struct ListenerBound {
+    int port = 0;
+};
+
 struct ListeningStarted {
     int port = 0;
 };
@@ -160,6 +166,7 @@ public:
     using QObject::QObject;
 
 signals:
+    void listenerBound(const SessionEvent::ListenerBound &event);
     void listeningStarted(const SessionEvent::ListeningStarted &event);
     void listeningStopped(const SessionEvent::ListeningStopped &event);
     void connectionAccepted(const SessionEvent::ConnectionAccepted &event);

@@ -37,8 +37,8 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Test console for networked card-reader devices.\n"
                                                     "Without options it opens its window; every option but\n"
-                                                    "--help, --version, --pacing, --fault and --capture needs\n"
-                                                    "--headless."));
+                                                    "--help, --version, --pacing, --fault, --capture, --bind and\n"
+                                                    "--allow needs --headless."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run without a window; log lines go to standard output."));
@@ -59,11 +59,18 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                                    QStringLiteral("Set a reply fault from the start, as the fault command takes it "
                                                   "(\"delay 3000 next 5\"); repeatable, tried in order."),
                                    QStringLiteral("FAULT"));
+    const QCommandLineOption bind(QStringLiteral("bind"),
+                                  QStringLiteral("Listen on this IPv4 address only (every local address without it)."),
+                                  QStringLiteral("ADDRESS"));
+    const QCommandLineOption allow(QStringLiteral("allow"),
+                                   QStringLiteral("Accept devices only from this network, as ADDRESS/BITS (10.0.0.0/8); "
+                                                  "repeatable. Others are reset at once and logged once a minute."),
+                                   QStringLiteral("NETWORK/BITS"));
     const QCommandLineOption statsEvery(QStringLiteral("stats-every"),
                                         QStringLiteral("Print every device's statistics (as the stats command does) every "
                                                        "SECONDS, 1 to 86400. Needs --headless."),
                                         QStringLiteral("SECONDS"));
-    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing, capture, fault, statsEvery});
+    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing, capture, fault, bind, allow, statsEvery});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -89,12 +96,23 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
             return usageError(QStringLiteral("--fault \"%1\": %2").arg(text, *refusal));
         session.faults << std::get<ReplyFault>(parsed);
     }
+    if (parser.isSet(bind)) {
+        session.bindAddress = parseDottedDecimal(parser.value(bind));
+        if (!session.bindAddress)
+            return usageError(QStringLiteral("--bind takes an IPv4 address such as 192.168.0.10, not '%1'").arg(parser.value(bind)));
+    }
+    for (const QString &text : parser.values(allow)) {
+        const std::optional<IPv4Network> network = parseIPv4Network(text);
+        if (!network)
+            return usageError(QStringLiteral("--allow takes a network as ADDRESS/BITS, such as 10.0.0.0/8, not '%1'").arg(text));
+        session.allowedNetworks << *network;
+    }
     if (!parser.isSet(headless)) {
-        const QStringList sessionOptions = pacing.names() + fault.names() + capture.names();
+        const QStringList sessionOptions = pacing.names() + fault.names() + capture.names() + bind.names() + allow.names();
         const QStringList given = parser.optionNames();
         if (std::any_of(given.begin(), given.end(), [&](const QString &name) { return !sessionOptions.contains(name); }))
-            return usageError(QStringLiteral("the window takes no options but --pacing, --fault and --capture; add "
-                                             "--headless to run without it"));
+            return usageError(QStringLiteral("the window takes no options but --pacing, --fault, --capture, --bind and "
+                                             "--allow; add --headless to run without it"));
         return WindowOptions{session};
     }
 

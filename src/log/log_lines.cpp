@@ -36,6 +36,19 @@ QString faultRemoved(const QString &faultText) { return QStringLiteral("fault re
 QString faultsCleared() { return QStringLiteral("faults cleared"); }
 QString noFaultSet() { return QStringLiteral("faults: none set"); }
 
+QString refused(const QString &peerAddress, qint64 repeats)
+{
+    if (peerAddress.isEmpty())
+        return QStringLiteral("Refused %1 connections from other addresses in the last minute: not in the allowed networks")
+            .arg(repeats);
+    if (repeats == 0)
+        return QStringLiteral("Refused %1: not in the allowed networks").arg(peerAddress);
+    return QStringLiteral("Refused %1 %2 more time%3 in the last minute: not in the allowed networks")
+        .arg(peerAddress)
+        .arg(repeats)
+        .arg(repeats == 1 ? QString() : QStringLiteral("s"));
+}
+
 QString heldPiecesDropped(const QString &peerAddress, int count)
 {
     return QStringLiteral("fault: %1 held for %2 not sent: the device went away")

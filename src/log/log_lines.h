@@ -30,6 +30,11 @@ QString faultSet(const QString &faultText);
 QString faultRemoved(const QString &faultText);
 QString faultsCleared();
 QString noFaultSet();
+// A device the allowed networks turned away: the first time, then once a
+// minute with how many more came; without an address, those of addresses
+// not tracked one by one.
+QString refused(const QString &peerAddress, qint64 repeats);
+
 // Pieces a fault held that were not sent: their device went away.
 QString heldPiecesDropped(const QString &peerAddress, int count);
 }  // namespace LogLines

@@ -26,6 +26,9 @@ constexpr int listenQueueLength = SOMAXCONN;
 // loop, so a burst of devices cannot keep the window from repainting; the
 // rest come on the next turns.
 constexpr int listsPerTurn = 256;
+// Connections taken from the system per wake-up: a flood of devices, or of
+// refused ones, leaves the loop its turn; the rest wait in the listen queue.
+constexpr int acceptsPerTurn = 4096;
 constexpr int acceptRetryMs = 100;
 // Descriptors devices may not take, so that the program keeps some for its
 // own files, pipes and its sanitizer runtime when a flood of devices connects
@@ -110,7 +113,7 @@ void TServerSocket::open()
 
     sockaddr_in address = {};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_addr.s_addr = m_bindAddress ? htonl(hostOrder(*m_bindAddress)) : htonl(INADDR_ANY);
     address.sin_port = htons(quint16(m_port));
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) < 0) {
         const int error = errno;
@@ -196,9 +199,17 @@ TCustomWinSocket *TServerSocket::connectionAt(int index) const
 // bounded number a turn: a burst of devices outpaces the console's own work
 // per device, and a device the full queue turns away waits a second for its
 // next try, while the window must keep its turn.
+bool TServerSocket::isAllowed(const sockaddr_in &address) const
+{
+    if (m_allowedNetworks.empty())
+        return true;
+    const std::uint32_t peer = ntohl(address.sin_addr.s_addr);
+    return std::ranges::any_of(m_allowedNetworks, [peer](const IPv4Network &network) { return network.contains(peer); });
+}
+
 void TServerSocket::acceptPending()
 {
-    for (;;) {
+    for (int taken = 0; taken < acceptsPerTurn; ++taken) {
         if (lowestFreeDescriptor(m_listenFd) >= m_acceptCeiling) {
             pauseAccepting();  // only the kept ones are left
             break;
@@ -207,6 +218,15 @@ void TServerSocket::acceptPending()
         socklen_t length = sizeof address;
         const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length,
                                  SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0 && !isAllowed(address)) {
+            // Reset, so neither side keeps anything of it.
+            const linger abort{1, 0};
+            (void)::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            ::close(fd);
+            if (onRefused)
+                onRefused(peerAddressText(address));
+            continue;
+        }
         if (fd >= 0) {
             m_acceptedNotListed.push_back({fd, address});
             continue;

@@ -2,12 +2,15 @@
 
 #include "TCustomWinSocket.h"
 #include "connection_registry.h"
+#include "ipv4_network.h"
 #include "readiness_watch.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <deque>
+#include <optional>
+#include <vector>
 #include <netinet/in.h>
 #include <functional>
 
@@ -33,6 +36,13 @@ public:
     void setPort(int port);
 
     bool isActive() const { return m_listenFd >= 0; }
+    // The local address open() binds: every one (the default), or one.
+    // Taken at the next open().
+    void setBindAddress(std::optional<IPv4Address> address) { m_bindAddress = address; }
+    // The networks devices may connect from; none set: every one. A device
+    // from elsewhere is reset at accept, before any event or list entry,
+    // and only told to onRefused.
+    void setAllowedNetworks(std::vector<IPv4Network> networks) { m_allowedNetworks = std::move(networks); }
     // Creates the socket, binds every local IPv4 address on port(), raises
     // onListen, then listens with the system's largest queue (SOMAXCONN).
     // Does nothing when listening.
@@ -63,6 +73,9 @@ public:
     std::function<void(TCustomWinSocket *)> onClientRead;
     // The handler may change errorCode; 0 means "handled, report nothing".
     std::function<void(TCustomWinSocket *, TErrorEvent, int &errorCode)> onClientError;
+    // A device the allowed networks do not hold was turned away (its
+    // connection reset and gone already).
+    std::function<void(const QString &peerAddress)> onRefused;
 
     // The list a connection of this server is in and the watch that serves
     // it, for the connection alone (only it can make the key).
@@ -85,9 +98,12 @@ private:
     void listAccepted();
     void list(int fd, const sockaddr_in &address);
     void pauseAccepting();
+    bool isAllowed(const sockaddr_in &address) const;
     void stopListening();
 
     int m_port = 0;
+    std::optional<IPv4Address> m_bindAddress;
+    std::vector<IPv4Network> m_allowedNetworks;
     int m_listenFd = -1;
     int m_boundPort = 0;  // 0 while nothing is bound
     QSocketNotifier *m_acceptNotifier = nullptr;

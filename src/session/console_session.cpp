@@ -8,8 +8,8 @@
 #include "korean_code_page.h"
 #include "log_lines.h"
 #include "number_field.h"
-#include "operator_command.h"
 #include "pending_events.h"
+#include "refusal_log.h"
 #include "send_scheduler.h"
 #include "session_capture.h"
 #include "session_texts.h"
@@ -31,7 +31,7 @@ QByteArray bytesOf(const Frame &frame)
 
 ConsoleSession::ConsoleSession(QObject *parent) : ConsoleSession(SessionOptions{}, parent) {}
 
-ConsoleSession::ConsoleSession(SendPacing pacing, QObject *parent) : ConsoleSession(SessionOptions{pacing, {}, {}}, parent) {}
+ConsoleSession::ConsoleSession(SendPacing pacing, QObject *parent) : ConsoleSession(sessionOptionsPaced(pacing), parent) {}
 
 ConsoleSession::ConsoleSession(SessionOptions options, QObject *parent)
     : QObject(parent), ServerSocket1(new TServerSocket(this)), Timer1(new QTimer(this)), m_options(std::move(options)),
@@ -55,6 +55,10 @@ ConsoleSession::ConsoleSession(SessionOptions options, QObject *parent)
             return transmit(connection, frame, held);
         },
         [this](int position) { TargetIndex = position; }, *m_events, this);
+    ServerSocket1->setBindAddress(m_options.bindAddress);
+    ServerSocket1->setAllowedNetworks({m_options.allowedNetworks.begin(), m_options.allowedNetworks.end()});
+    auto *refusals = new RefusalLog(*m_events, this);
+    ServerSocket1->onRefused = [refusals](const QString &peerAddress) { refusals->refused(peerAddress); };
     wireSocketEvents();
     connect(Timer1, &QTimer::timeout, this, [this] { dispatchEvent([this] { refreshClientList(); }); });
     Timer1->start(refreshIntervalMs);
@@ -63,83 +67,6 @@ ConsoleSession::ConsoleSession(SessionOptions options, QObject *parent)
 // Connections still open end in the capture as the program's exit closes
 // them (the capture is a child, and goes after this).
 ConsoleSession::~ConsoleSession() = default;
-
-bool ConsoleSession::applyStartOptions(QString *error)
-{
-    for (const ReplyFault &fault : m_options.faults)
-        addReplyFault(fault);
-    if (!m_options.capturePath.isEmpty() && !startCapture(m_options.capturePath, error))
-        return false;
-    return true;
-}
-
-bool ConsoleSession::startCapture(const QString &path, QString *error)
-{
-    if (!m_capture->start(path, error))
-        return false;
-    emit m_events->captureChanged({true, path});
-    return true;
-}
-
-void ConsoleSession::stopCapture()
-{
-    if (!m_capture->isRecording())
-        return;
-    m_capture->stop();
-    emit m_events->captureChanged({false, m_capture->recorder().path()});
-}
-
-bool ConsoleSession::isCapturing() const
-{
-    return m_capture->isRecording();
-}
-
-QString ConsoleSession::capturePath() const
-{
-    return m_capture->recorder().path();
-}
-
-void ConsoleSession::addReplyFault(const ReplyFault &fault)
-{
-    // As listed: a seed drawn for a chance is shown, so the run can be
-    // repeated.
-    const QString text = m_replyFaults.add(fault);
-    emit m_events->replyFaultsChanged({SessionEvent::ReplyFaultsChanged::Change::Added, text, m_replyFaults.count()});
-}
-
-void ConsoleSession::applyFaultOrder(const FaultOrder &order)
-{
-    switch (order.kind) {
-    case FaultOrder::Kind::Add: addReplyFault(order.fault); break;
-    case FaultOrder::Kind::Clear: clearReplyFaults(); break;
-    case FaultOrder::Kind::List: listReplyFaults(); break;
-    }
-}
-
-bool ConsoleSession::removeReplyFault(int index)
-{
-    const std::optional<QString> removed = m_replyFaults.remove(index);
-    if (!removed)
-        return false;
-    emit m_events->replyFaultsChanged({SessionEvent::ReplyFaultsChanged::Change::Removed, *removed, m_replyFaults.count()});
-    return true;
-}
-
-void ConsoleSession::clearReplyFaults()
-{
-    m_replyFaults.clear();
-    emit m_events->replyFaultsChanged({SessionEvent::ReplyFaultsChanged::Change::Cleared, {}, 0});
-}
-
-void ConsoleSession::listReplyFaults()
-{
-    emit m_events->replyFaultsListed({m_replyFaults.list()});
-}
-
-int ConsoleSession::framesHeld() const
-{
-    return m_sends->held();
-}
 
 void ConsoleSession::wireSocketEvents()
 {

@@ -20,6 +20,9 @@ DesignedLog::DesignedLog(SessionEvents &events, ConsoleLog &protocolView, Consol
 {
     connect(&events, &SessionEvents::listeningStarted, this,
             [this] { m_protocolView.appendLine(LogLines::listenStart()); });
+    connect(&events, &SessionEvents::connectionRefused, this, [this](const SessionEvent::ConnectionRefused &event) {
+        m_protocolView.appendLine(LogLines::refused(event.address, event.repeats));
+    });
     connect(&events, &SessionEvents::connectionAccepted, this, [this](const SessionEvent::ConnectionAccepted &event) {
         connectionLine(event.connection, LogLines::clientConnected(event.connection.peerAddress()));
     });

@@ -53,6 +53,15 @@ struct ListeningStarted {
 
 struct ListeningStopped {};
 
+// Devices the allowed networks turned away, reset at accept. The first from
+// an address comes with no repeats; then at most one a minute per address
+// with how many more came (repeats). No address: refusals of addresses past
+// the ones tracked, counted together.
+struct ConnectionRefused {
+    QString address;
+    qint64 repeats = 0;
+};
+
 struct ConnectionAccepted {
     Connection connection;
 };
@@ -169,6 +178,7 @@ signals:
     void listenerBound(const SessionEvent::ListenerBound &event);
     void listeningStarted(const SessionEvent::ListeningStarted &event);
     void listeningStopped(const SessionEvent::ListeningStopped &event);
+    void connectionRefused(const SessionEvent::ConnectionRefused &event);
     void connectionAccepted(const SessionEvent::ConnectionAccepted &event);
     void bytesReceived(const SessionEvent::BytesReceived &event);
     void bytesSent(const SessionEvent::BytesSent &event);

@@ -29,7 +29,7 @@ void installFontSubstitutes()
 
 TForm1::TForm1(QWidget *parent) : TForm1(SendPacing::Global, parent) {}
 
-TForm1::TForm1(SendPacing pacing, QWidget *parent) : TForm1(SessionOptions{pacing, {}, {}}, parent) {}
+TForm1::TForm1(SendPacing pacing, QWidget *parent) : TForm1(sessionOptionsPaced(pacing), parent) {}
 
 TForm1::TForm1(const SessionOptions &options, QWidget *parent)
     : QWidget(parent), m_session(new ConsoleSession(options, this)), ServerSocket1(m_session->ServerSocket1),
@@ -39,6 +39,16 @@ TForm1::TForm1(const SessionOptions &options, QWidget *parent)
     ui->setupUi(this);
     if (options.pacing == SendPacing::Device)
         setWindowTitle(windowTitle() + QStringLiteral("[pacing per device]"));
+    // Where the console listens and whom it takes, when the command line
+    // narrowed them: a device refused for it is easily told from a fault.
+    if (options.bindAddress)
+        setWindowTitle(windowTitle() + QStringLiteral("[listening on %1]").arg(dottedDecimal(*options.bindAddress)));
+    if (!options.allowedNetworks.isEmpty()) {
+        QStringList networks;
+        for (const IPv4Network &network : options.allowedNetworks)
+            networks << network.text();
+        setWindowTitle(windowTitle() + QStringLiteral("[allowing %1]").arg(networks.join(QStringLiteral(", "))));
+    }
     checkFieldsAgainstSession();
     ui->Memo1->setLog(m_session->protocolView());
     ui->Memo2->setLog(m_session->cardLog());

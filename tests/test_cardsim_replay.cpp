@@ -8,7 +8,10 @@
 #include "support/headless_process.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 using capture_tools::Run;
 
@@ -64,6 +67,11 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void timingScalesWithSpeed();
+    void captureNotWholeExitsTwo_data();
+    void captureNotWholeExitsTwo();
+    void timeGapIsCapped_data();
+    void timeGapIsCapped();
+    void runningOutOfDescriptorsIsNoDifference();
 };
 
 void TestCardsimReplay::initTestCase()
@@ -199,6 +207,12 @@ void TestCardsimReplay::usageErrors_data()
     QTest::newRow("speed not a number")
         << QStringList{QStringLiteral("--speed"), QStringLiteral("fast"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
         << QStringLiteral("cardsim: option --speed does not take fast (see cardsim --help)\n");
+    QTest::newRow("max gap below 0")
+        << QStringList{QStringLiteral("--max-gap"), QStringLiteral("-1"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
+        << QStringLiteral("cardsim: option --max-gap does not take -1 (see cardsim --help)\n");
+    QTest::newRow("max gap above an hour")
+        << QStringList{QStringLiteral("--max-gap"), QStringLiteral("3601"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
+        << QStringLiteral("cardsim: option --max-gap does not take 3601 (see cardsim --help)\n");
     QTest::newRow("capture port 0")
         << QStringList{QStringLiteral("--capture-port"), QStringLiteral("0"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
         << QStringLiteral("cardsim: option --capture-port does not take 0 (see cardsim --help)\n");
@@ -268,6 +282,140 @@ void TestCardsimReplay::timingScalesWithSpeed()
     // (plus the wait for the last answer and starting the program).
     QVERIFY2(asCapturedMs >= 2100, qPrintable(QString::number(asCapturedMs)));
     QVERIFY2(fasterMs >= 500 && fasterMs < 1800, qPrintable(QString::number(fasterMs)));
+}
+
+// Captures that do not hold what the device sent whole: the replay says why
+// and sends nothing (no console listens, so a replay that tried would fail
+// with another reason). Packets are counted from 1, the handshake being the
+// first three.
+void TestCardsimReplay::captureNotWholeExitsTwo_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("reason");
+
+    const QString connection = QStringLiteral("conn a 10.0.0.2:40001 10.0.0.1:8111\n0.00 open a\n");
+    // 20 bytes of IPv4 header and 20 of TCP header before the 18 of the
+    // report: 58, cut to 50.
+    QTest::newRow("a report cut by the snap length")
+        << connection + QStringLiteral("snap 50\n"
+                                       "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+                                       "0.11 con a 02 06 30 31 46 31 37 30\n"
+                                       "0.20 fin a\n")
+        << QStringLiteral("packet 4 holds 50 of its 58 bytes (the capture's snap length cut it)");
+    QTest::newRow("the report's second half before its first")
+        << connection + QStringLiteral("0.10 gap a 9\n"
+                                       "0.10 dev a 34 35 36 37 38 39 30 36 30\n"
+                                       "0.11 fill a 02 10 30 31 41 31 31 32 33\n"
+                                       "0.12 con a 02 06 30 31 46 31 37 30\n"
+                                       "0.20 fin a\n")
+        << QStringLiteral("packet 5 brings bytes from the device 10.0.0.2:40001 that belong before packet 4: "
+                          "its segments are out of order");
+    QTest::newRow("the report's first half never captured")
+        << connection + QStringLiteral("0.10 gap a 9\n"
+                                       "0.10 dev a 34 35 36 37 38 39 30 36 30\n"
+                                       "0.12 con a 02 06 30 31 46 31 37 30\n"
+                                       "0.20 fin a\n")
+        << QStringLiteral("9 bytes from the device 10.0.0.2:40001 are missing before packet 4");
+    // The console acknowledges 18 bytes the capture never shows; the device
+    // then resets (a reset says nothing of its stream).
+    QTest::newRow("a report only the console's acknowledgement tells of")
+        << connection + QStringLiteral("0.10 gap a 18\n"
+                                       "0.12 con a 02 06 30 31 46 31 37 30\n"
+                                       "0.20 rst a\n")
+        << QStringLiteral("18 bytes from the device 10.0.0.2:40001 are missing before packet 4");
+}
+
+void TestCardsimReplay::captureNotWholeExitsTwo()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, reason);
+    const QString file = capture(QStringLiteral("not-whole.pcap"), description);
+    QVERIFY(!file.isEmpty());
+    const Run refused = cardsim({QStringLiteral("--port"), QString::number(loopback::freePort()), QStringLiteral("replay"), file});
+    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.err, QStringLiteral("cardsim: the capture %1 cannot be replayed whole: %2\n").arg(file, reason));
+    QCOMPARE(refused.out, QString());
+}
+
+void TestCardsimReplay::timeGapIsCapped_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("shortestMs");
+    QTest::addColumn<int>("longestMs");
+    // The wait for the last answer (at most 400 ms once it came) and starting
+    // the program come on top.
+    QTest::newRow("--max-gap 0.5") << QStringList{QStringLiteral("--max-gap"), QStringLiteral("0.5")} << 500 << 3000;
+    QTest::newRow("the default, 5 s") << QStringList() << 5000 << 8000;
+}
+
+// A hundred million seconds (three years) between two reports, as in a
+// capture whose clock jumped: waited out as the cap says, and both reports
+// answered as captured.
+void TestCardsimReplay::timeGapIsCapped()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, shortestMs);
+    QFETCH(int, longestMs);
+    const QString file = capture(QStringLiteral("clock-jump.pcap"), QStringLiteral(
+        "conn a 10.0.0.2:40001 10.0.0.1:8111\n"
+        "0.00 open a\n"
+        "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+        "0.11 con a 02 06 30 31 46 31 37 30\n"
+        "100000000.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+        "100000000.11 con a 02 06 30 31 46 31 37 30\n"
+        "100000000.20 fin a\n"));
+    QVERIFY(!file.isEmpty());
+    HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
+    QVERIFY(console.listening());
+
+    QElapsedTimer clock;
+    clock.start();
+    const Run replayed = cardsim(options + QStringList{QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
+    const qint64 tookMs = clock.elapsed();
+    QVERIFY2(replayed.exitCode == 0, qPrintable(replayed.out + replayed.err));
+    QCOMPARE(replayed.out, QStringLiteral("replay: 1 connection, 16 bytes from the console in the capture: all match\n"));
+    QVERIFY2(tookMs >= shortestMs && tookMs < longestMs, qPrintable(QString::number(tookMs)));
+}
+
+// Twelve connections open at once, under an open-file limit of 10: the
+// replay cannot open them all, which says nothing of the console, and is
+// told apart from a difference.
+void TestCardsimReplay::runningOutOfDescriptorsIsNoDifference()
+{
+    QString description;
+    for (int i = 0; i < 12; ++i)
+        description += QStringLiteral("conn d%1 10.0.0.%2:%3 10.0.0.1:8111\n0.0%4 open d%1\n")
+                           .arg(i)
+                           .arg(i + 2)
+                           .arg(40000 + i)
+                           .arg(i, 2, 10, QLatin1Char('0'));
+    for (int i = 0; i < 12; ++i)
+        description += QStringLiteral("0.5%2 dev d%1 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+                                      "0.5%2 con d%1 02 06 30 31 46 31 37 30\n")
+                           .arg(i)
+                           .arg(i, 2, 10, QLatin1Char('0'));
+    const QString file = capture(QStringLiteral("twelve.pcap"), description);
+    QVERIFY(!file.isEmpty());
+    HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
+    QVERIFY(console.listening());
+
+    QProcess replay;
+    replay.setChildProcessModifier([] {
+        const rlimit limit = {10, 10};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    replay.start(QStringLiteral(CARDSIM_PATH), {QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
+    QVERIFY2(replay.waitForFinished(20000), "cardsim replay did not end within 20 s");
+    const QString errors = QString::fromUtf8(replay.readAllStandardError());
+    QCOMPARE(replay.exitCode(), 4);
+    const QRegularExpression told(QStringLiteral(
+        "^cardsim: the replay ran out of system resources at connection (\\d+) of 12 \\(10\\.0\\.0\\.\\d+:\\d+\\): "
+        "cannot create socket: Too many open files \\(the open-file limit is 10; ulimit -n raises it\\); "
+        "nothing was compared\n$"));
+    const QRegularExpressionMatch match = told.match(errors);
+    QVERIFY2(match.hasMatch(), qPrintable(errors));
+    QVERIFY(match.captured(1).toInt() > 1);
+    QCOMPARE(replay.readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCardsimReplay)

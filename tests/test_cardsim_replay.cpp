@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include <sys/resource.h>
 
 using capture_tools::Run;
@@ -37,6 +39,20 @@ conn b 10.0.0.3:40002 10.0.0.1:8111
 0.80 fin b
 0.90 fin a
 )");
+
+// Device 01 reports the approved card and is approved, at 0.1 s and again
+// `secondAt` seconds later, then closes.
+QString twoReportsApart(const QString &secondAt)
+{
+    return QStringLiteral("conn a 10.0.0.2:40001 10.0.0.1:8111\n"
+                          "0.00 open a\n"
+                          "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+                          "0.11 con a 02 06 30 31 46 31 37 30\n"
+                          "%1.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+                          "%1.11 con a 02 06 30 31 46 31 37 30\n"
+                          "%1.20 fin a\n")
+        .arg(secondAt);
+}
 
 }  // namespace
 
@@ -66,11 +82,10 @@ private slots:
     void noConsoleExitsTwo();
     void usageErrors_data();
     void usageErrors();
-    void timingScalesWithSpeed();
+    void timingFollowsTheCaptureWithinTheCap_data();
+    void timingFollowsTheCaptureWithinTheCap();
     void captureNotWholeExitsTwo_data();
     void captureNotWholeExitsTwo();
-    void timeGapIsCapped_data();
-    void timeGapIsCapped();
     void runningOutOfDescriptorsIsNoDifference();
 };
 
@@ -253,37 +268,6 @@ void TestCardsimReplay::usageErrors()
     QCOMPARE(refused.out, QString());
 }
 
-void TestCardsimReplay::timingScalesWithSpeed()
-{
-    // Two reports 2 s apart on one connection.
-    const QString file = capture(QStringLiteral("slow.pcap"), QStringLiteral(
-        "conn a 10.0.0.2:40001 10.0.0.1:8111\n"
-        "0.00 open a\n"
-        "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
-        "0.11 con a 02 06 30 31 46 31 37 30\n"
-        "2.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
-        "2.11 con a 02 06 30 31 46 31 37 30\n"
-        "2.20 fin a\n"));
-    QVERIFY(!file.isEmpty());
-    HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
-    QVERIFY(console.listening());
-
-    QElapsedTimer clock;
-    clock.start();
-    const Run asCaptured = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
-    const qint64 asCapturedMs = clock.restart();
-    const Run faster = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("--speed"), QStringLiteral("4"),
-                                QStringLiteral("replay"), file});
-    const qint64 fasterMs = clock.elapsed();
-
-    QVERIFY2(asCaptured.exitCode == 0, qPrintable(asCaptured.out));
-    QVERIFY2(faster.exitCode == 0, qPrintable(faster.out));
-    // 2.2 s of capture: at least that as captured, about a quarter at 4x
-    // (plus the wait for the last answer and starting the program).
-    QVERIFY2(asCapturedMs >= 2100, qPrintable(QString::number(asCapturedMs)));
-    QVERIFY2(fasterMs >= 500 && fasterMs < 1800, qPrintable(QString::number(fasterMs)));
-}
-
 // Captures that do not hold what the device sent whole: the replay says why
 // and sends nothing (no console listens, so a replay that tried would fail
 // with another reason). Packets are counted from 1, the handshake being the
@@ -337,33 +321,33 @@ void TestCardsimReplay::captureNotWholeExitsTwo()
     QCOMPARE(refused.out, QString());
 }
 
-void TestCardsimReplay::timeGapIsCapped_data()
+void TestCardsimReplay::timingFollowsTheCaptureWithinTheCap_data()
 {
+    QTest::addColumn<QString>("secondReportAt");  // seconds after the first
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("shortestMs");
     QTest::addColumn<int>("longestMs");
-    // The wait for the last answer (at most 400 ms once it came) and starting
-    // the program come on top.
-    QTest::newRow("--max-gap 0.5") << QStringList{QStringLiteral("--max-gap"), QStringLiteral("0.5")} << 500 << 3000;
-    QTest::newRow("the default, 5 s") << QStringList() << 5000 << 8000;
+    // 2.2 s of capture: at least that as captured, about a quarter at 4x.
+    // A hundred million seconds (three years), as in a capture whose clock
+    // jumped: waited out as the cap says. The wait for the last answer (at
+    // most 400 ms once it came) and starting the program come on top.
+    QTest::newRow("2 s, as captured") << QStringLiteral("2") << QStringList() << 2100 << std::numeric_limits<int>::max();
+    QTest::newRow("2 s, --speed 4") << QStringLiteral("2") << QStringList{QStringLiteral("--speed"), QStringLiteral("4")} << 500
+                                    << 1800;
+    QTest::newRow("three years, --max-gap 0.5") << QStringLiteral("100000000")
+                                                << QStringList{QStringLiteral("--max-gap"), QStringLiteral("0.5")} << 500 << 3000;
+    QTest::newRow("three years, the default cap of 5 s") << QStringLiteral("100000000") << QStringList() << 5000 << 8000;
 }
 
-// A hundred million seconds (three years) between two reports, as in a
-// capture whose clock jumped: waited out as the cap says, and both reports
-// answered as captured.
-void TestCardsimReplay::timeGapIsCapped()
+// Two reports on one connection, both answered as captured, with the time
+// between them played as the row says.
+void TestCardsimReplay::timingFollowsTheCaptureWithinTheCap()
 {
+    QFETCH(QString, secondReportAt);
     QFETCH(QStringList, options);
     QFETCH(int, shortestMs);
     QFETCH(int, longestMs);
-    const QString file = capture(QStringLiteral("clock-jump.pcap"), QStringLiteral(
-        "conn a 10.0.0.2:40001 10.0.0.1:8111\n"
-        "0.00 open a\n"
-        "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
-        "0.11 con a 02 06 30 31 46 31 37 30\n"
-        "100000000.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
-        "100000000.11 con a 02 06 30 31 46 31 37 30\n"
-        "100000000.20 fin a\n"));
+    const QString file = capture(QStringLiteral("two-reports.pcap"), twoReportsApart(secondReportAt));
     QVERIFY(!file.isEmpty());
     HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
     QVERIFY(console.listening());
@@ -399,15 +383,14 @@ void TestCardsimReplay::runningOutOfDescriptorsIsNoDifference()
     HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
     QVERIFY(console.listening());
 
-    QProcess replay;
-    replay.setChildProcessModifier([] {
-        const rlimit limit = {10, 10};
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    });
-    replay.start(QStringLiteral(CARDSIM_PATH), {QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
-    QVERIFY2(replay.waitForFinished(20000), "cardsim replay did not end within 20 s");
-    const QString errors = QString::fromUtf8(replay.readAllStandardError());
-    QCOMPARE(replay.exitCode(), 4);
+    const Run replay = capture_tools::run(QStringLiteral(CARDSIM_PATH),
+                                          {QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file}, {},
+                                          20000, [] {
+                                              const rlimit limit = {10, 10};
+                                              ::setrlimit(RLIMIT_NOFILE, &limit);
+                                          });
+    const QString &errors = replay.err;
+    QCOMPARE(replay.exitCode, 4);
     const QRegularExpression told(QStringLiteral(
         "^cardsim: the replay ran out of system resources at connection (\\d+) of 12 \\(10\\.0\\.0\\.\\d+:\\d+\\): "
         "cannot create socket: Too many open files \\(the open-file limit is 10; ulimit -n raises it\\); "
@@ -415,7 +398,7 @@ void TestCardsimReplay::runningOutOfDescriptorsIsNoDifference()
     const QRegularExpressionMatch match = told.match(errors);
     QVERIFY2(match.hasMatch(), qPrintable(errors));
     QVERIFY(match.captured(1).toInt() > 1);
-    QCOMPARE(replay.readAllStandardOutput(), QByteArray());
+    QCOMPARE(replay.out, QString());
 }
 
 QTEST_GUILESS_MAIN(TestCardsimReplay)

@@ -6,6 +6,7 @@
 // into it here.
 #include <QtTest>
 
+#include "support/capture_tools.h"
 #include "support/headless_process.h"
 
 #include <QProcess>
@@ -16,35 +17,12 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
+using capture_tools::Run;
 
 Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {},
         const std::function<void()> &inChild = {})
 {
-    QProcess process;
-    if (inChild)
-        process.setChildProcessModifier(inChild);
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForStarted()) {
-        result.err = program + QStringLiteral(" did not start");
-        return result;
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        result.err = program + QStringLiteral(" did not end within 30 s");
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return capture_tools::run(program, arguments, input, 30000, inChild);
 }
 
 QString programPath(const QString &program)
@@ -193,11 +171,19 @@ void TestManualPages::initTestCase()
         QVERIFY2(!renderedPage(program).isEmpty(), qPrintable(QStringLiteral("man cannot render %1's page").arg(program)));
 }
 
-void TestManualPages::everyHelpOptionIsInThePage_data()
+namespace {
+// A row for each program.
+void addProgramRows()
 {
     QTest::addColumn<QString>("program");
     for (const QString &program : programs)
         QTest::newRow(qPrintable(program)) << program;
+}
+}  // namespace
+
+void TestManualPages::everyHelpOptionIsInThePage_data()
+{
+    addProgramRows();
 }
 
 void TestManualPages::everyHelpOptionIsInThePage()
@@ -227,9 +213,7 @@ void TestManualPages::everyHelpOptionIsInThePage()
 
 void TestManualPages::everyStatusDocumentedIsRun_data()
 {
-    QTest::addColumn<QString>("program");
-    for (const QString &program : programs)
-        QTest::newRow(qPrintable(program)) << program;
+    addProgramRows();
 }
 
 void TestManualPages::everyStatusDocumentedIsRun()

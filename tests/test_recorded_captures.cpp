@@ -261,6 +261,23 @@ const QStringList pairFieldArguments = {
     QStringLiteral("-e"), QStringLiteral("cardreader.device_id"), QStringLiteral("-e"), QStringLiteral("cardreader.response_to"),
     QStringLiteral("-e"), QStringLiteral("cardreader.response_time"), QStringLiteral("-e"), QStringLiteral("cardreader.response_in")};
 
+// recordOneReport with `fault` into the test's folder, then the pairing
+// fields of its two frames, the report and the answer. What went wrong, or
+// nothing.
+QString recordedPair(const QString &folder, const QString &fault, QStringList *report, QStringList *answer)
+{
+    const QString file = folder + QStringLiteral("/") + QString(fault).replace(u' ', u'-') + QStringLiteral(".pcap");
+    if (const QString failure = recordOneReport(file, fault, 8); !failure.isEmpty())
+        return failure;
+    const Run paired = tshark(file, pairFieldArguments);
+    const QStringList found = rows(paired.out);
+    if (paired.exitCode != 0 || found.size() != 2)
+        return QStringLiteral("tshark: ") + paired.out + paired.err;
+    *report = found[0].split(u'|');
+    *answer = found[1].split(u'|');
+    return {};
+}
+
 }  // namespace
 
 class TestRecordedCaptures : public QObject {
@@ -401,20 +418,15 @@ void TestRecordedCaptures::replayedManualPollIsADifference()
 // shows the wait.
 void TestRecordedCaptures::answerDelayedByAFaultShowsItsLatency()
 {
-    const QString file = m_dir.filePath(QStringLiteral("delay.pcap"));
-    const QString failure = recordOneReport(file, QStringLiteral("delay 300"), 8);
+    QStringList report, answer;
+    const QString failure = recordedPair(m_dir.path(), QStringLiteral("delay 300"), &report, &answer);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-
-    const Run paired = tshark(file, pairFieldArguments);
-    QVERIFY2(paired.exitCode == 0, qPrintable(paired.err));
-    const QStringList found = rows(paired.out);
-    QCOMPARE(found.size(), 2);
-    const QStringList report = found[0].split(u'|'), answer = found[1].split(u'|');
     QCOMPARE(report.mid(1), (QStringList{QStringLiteral("127.0.0.21"), QStringLiteral("A1"), QStringLiteral("01"), QString(),
                                          QString(), answer[0]}));
     QCOMPARE(answer.mid(1, 4), (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("F1"), QStringLiteral("01"), report[0]}));
     QCOMPARE(answer[6], QString());
     const double seconds = answer[5].toDouble();
+    qInfo("answered %s s after the report", qPrintable(answer[5]));
     QVERIFY2(seconds >= 0.3 && seconds < 1.0, qPrintable(answer[5]));
 }
 
@@ -422,20 +434,14 @@ void TestRecordedCaptures::answerDelayedByAFaultShowsItsLatency()
 // 00): paired with device 01's report all the same, and flagged.
 void TestRecordedCaptures::answerWithAnotherIdIsFlagged()
 {
-    const QString file = m_dir.filePath(QStringLiteral("id.pcap"));
-    const QString failure = recordOneReport(file, QStringLiteral("id 7F"), 8);
+    QStringList report, answer;
+    const QString failure = recordedPair(m_dir.path(), QStringLiteral("id 7F"), &report, &answer);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-
-    const Run paired = tshark(file, pairFieldArguments);
-    QVERIFY2(paired.exitCode == 0, qPrintable(paired.err));
-    const QStringList found = rows(paired.out);
-    QCOMPARE(found.size(), 2);
-    const QStringList report = found[0].split(u'|'), answer = found[1].split(u'|');
     QCOMPARE(report.mid(2, 2), (QStringList{QStringLiteral("A1"), QStringLiteral("01")}));
     QCOMPARE(report[6], answer[0]);
     QCOMPARE(answer.mid(1, 4), (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("F1"), QStringLiteral("7F"), report[0]}));
 
-    const Run flagged = tshark(file, {QStringLiteral("-Y"), QStringLiteral("cardreader.device_id_differs"), QStringLiteral("-T"),
+    const Run flagged = tshark(m_dir.filePath(QStringLiteral("id-7F.pcap")), {QStringLiteral("-Y"), QStringLiteral("cardreader.device_id_differs"), QStringLiteral("-T"),
                                       QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("frame.number"),
                                       QStringLiteral("-e"), QStringLiteral("cardreader.check_ok"), QStringLiteral("-e"),
                                       QStringLiteral("_ws.expert.message")});

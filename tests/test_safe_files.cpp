@@ -121,6 +121,26 @@ int modeOf(const QString &path)
     return S_ISREG(status.st_mode) ? int(status.st_mode & 07777) : -2;
 }
 
+const QByteArray victimBytes = "someone else's file\n";
+
+// A symbolic link "planted" in folder, to "victim" there: a file of mode 644
+// holding victimBytes, or (dangling) nothing yet. The link's path.
+QString plantLink(const QTemporaryDir &folder, bool dangling)
+{
+    const QString target = folder.filePath(QStringLiteral("victim"));
+    if (!dangling) {
+        QFile victim(target);
+        if (!victim.open(QIODevice::WriteOnly) || victim.write(victimBytes) != victimBytes.size())
+            qFatal("cannot write %s", qPrintable(target));
+        victim.close();
+        ::chmod(QFile::encodeName(target).constData(), 0644);
+    }
+    const QString link = folder.filePath(QStringLiteral("planted"));
+    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0)
+        qFatal("cannot make the link %s", qPrintable(link));
+    return link;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Writer)
@@ -202,17 +222,8 @@ void TestSafeFiles::plantedSymlinkIsRefused()
     QFETCH(bool, dangling);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
+    const QString link = plantLink(folder, dangling);
     const QString target = folder.filePath(QStringLiteral("victim"));
-    const QByteArray victimBytes = "someone else's file\n";
-    if (!dangling) {
-        QFile victim(target);
-        QVERIFY(victim.open(QIODevice::WriteOnly));
-        QCOMPARE(victim.write(victimBytes), qint64(victimBytes.size()));
-        victim.close();
-        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
-    }
-    const QString link = folder.filePath(QStringLiteral("planted"));
-    QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0);
 
     const QString error = writeWith(writer, link);
     QVERIFY2(error.contains(QStringLiteral("it is a symbolic link, and a recording is never written through one")),
@@ -239,15 +250,8 @@ void TestSafeFiles::saveAsReplacesALinkNotItsTarget()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
+    const QString link = plantLink(folder, false);
     const QString target = folder.filePath(QStringLiteral("victim"));
-    const QByteArray victimBytes = "someone else's file\n";
-    QFile victim(target);
-    QVERIFY(victim.open(QIODevice::WriteOnly));
-    QCOMPARE(victim.write(victimBytes), qint64(victimBytes.size()));
-    victim.close();
-    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
-    const QString link = folder.filePath(QStringLiteral("planted"));
-    QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0);
 
     const QString error = writeWith(Writer::SaveAs, link);
     QVERIFY2(error.isEmpty(), qPrintable(error));

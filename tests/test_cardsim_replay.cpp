@@ -13,7 +13,9 @@
 
 #include <limits>
 
+#include <linux/close_range.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using capture_tools::Run;
 
@@ -366,6 +368,11 @@ void TestCardsimReplay::timingFollowsTheCaptureWithinTheCap()
 // told apart from a difference.
 void TestCardsimReplay::runningOutOfDescriptorsIsNoDifference()
 {
+#ifdef __SANITIZE_ADDRESS__
+    // Their checks open files of their own, and with none left they report
+    // sound objects as broken.
+    QSKIP("the sanitizers need descriptors beyond these limits");
+#endif
     QString description;
     for (int i = 0; i < 12; ++i)
         description += QStringLiteral("conn d%1 10.0.0.%2:%3 10.0.0.1:8111\n0.0%4 open d%1\n")
@@ -386,6 +393,9 @@ void TestCardsimReplay::runningOutOfDescriptorsIsNoDifference()
     const Run replay = capture_tools::run(QStringLiteral(CARDSIM_PATH),
                                           {QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file}, {},
                                           20000, [] {
+                                              // Only its standard streams: what this
+                                              // process holds open would count too.
+                                              ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
                                               const rlimit limit = {10, 10};
                                               ::setrlimit(RLIMIT_NOFILE, &limit);
                                           });

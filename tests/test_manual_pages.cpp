@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <linux/close_range.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -145,6 +147,7 @@ Run runInto(const StatusRun &row)
                at + QStringList{QStringLiteral("load"), QStringLiteral("--devices"), QStringLiteral("12"), QStringLiteral("--reports"),
                                 QStringLiteral("1")},
                {}, [] {
+                   ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
                    const rlimit limit = {10, 10};
                    ::setrlimit(RLIMIT_NOFILE, &limit);
                });

@@ -56,8 +56,8 @@ public:
 
     // Each event when its time comes: the gap since the one before, as
     // captured and scaled by --speed, but never more than --max-gap (a
-    // capture's clock may jump by days) and never less than nothing (nor
-    // may it go back).
+    // capture's clock may jump by days); a clock that went back makes no
+    // wait at all.
     void play()
     {
         auto due = Clock::now();

@@ -62,12 +62,13 @@ expect "$work/cardconsole.txt" \
   "HEADLESS COMMANDS" "poll INDEX ID, ok INDEX ID, error INDEX ID" "sendhex INDEX HEX" \
   "frame INDEX ID COMMAND [DATA]" "approved [CARD]" "auto on|off" \
   "EXIT STATUS" "fewer than 16 descriptors" \
-  "FILES" "~/.config/cardconsole/cardconsole.conf" "cardsim(1)"
+  "FILES" "~/.config/cardconsole/cardconsole.conf" "The headless console records the devices' traffic" "mode 0600" "cardsim(1)"
 expect "$work/cardsim.txt" \
   "cardsim - card-reader device simulator for cardconsole" \
   "--answer-poll HEX" \
   "cardsim [options] report CARD" "LISTEN" "hex 02 10 ..." \
-  "EXIT STATUS" "report: the card was rejected" "FILES" "EXAMPLES" "cardconsole(1)"
+  "EXIT STATUS" "report: the card was rejected" "REPLAY" "cannot replay whole" \
+  "FILES" "replay reads the capture FILE" "EXAMPLES" "cardconsole(1)"
 
 # Every command of the headless command table, found by a plain scan of its
 # source, has its entry in the page's section, so a new command needs one.
@@ -92,6 +93,11 @@ copyright=$root/usr/share/doc/cardconsole/copyright
 [[ $(head -n1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
   fail "the copyright file is not in the machine-readable format"
 grep -qx "Files: \*" "$copyright" || fail "the copyright file does not cover every file"
+# GPL-3.0-or-later: named as DEP-5 names it, with its stand-alone paragraph
+# pointing at Debian's copy of the text, which is LICENSE word for word.
+[[ $(grep -c "^License: GPL-3+$" "$copyright") == 2 ]] || fail "the copyright file does not license every file GPL-3+"
+grep -qF '"/usr/share/common-licenses/GPL-3"' "$copyright" || fail "the copyright file does not point at the licence's text"
+cmp -s "$source_dir/LICENSE" /usr/share/common-licenses/GPL-3 || fail "LICENSE is not the text of the GPL, version 3"
 
 # The changelog names the package's version and its maintainer.
 changelog=$root/usr/share/doc/cardconsole/changelog.gz
@@ -121,4 +127,4 @@ cmake -S "$source_dir" -B "$work/other" -G "$generator" "-DCARDCONSOLE_MAINTAINE
 grep -qF "set(CPACK_PACKAGE_CONTACT \"$other\")" "$work/other/CPackConfig.cmake" ||
   fail "the package's maintainer is not the one configured"
 grep -q "^ -- $other  " "$work/other/doc/changelog.Debian" || fail "the changelog is not signed by the one configured"
-echo "lintian clean; manual pages, copyright and changelog in place; programs stripped"
+echo "lintian clean; manual pages, copyright (GPL-3+) and changelog in place; programs stripped"

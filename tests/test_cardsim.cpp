@@ -161,6 +161,31 @@ LoopbackServer::Part pollsAnswered(int polls, std::size_t answerSize, std::atomi
     };
 }
 
+// Reads card reports (18 bytes each) and answers each with `answer`, as
+// many times as reports come; ends when the peer goes.
+LoopbackServer::Part answerEachReport(const std::string &answer)
+{
+    return [answer](int fd, const std::atomic<bool> &stop) {
+        std::string received, owed;
+        char chunk[4096];
+        const auto end = Clock::now() + partLimit;
+        for (short revents = 0; await(fd, owed.empty() ? POLLIN : POLLIN | POLLOUT, stop, end, revents);) {
+            if (revents & POLLIN) {
+                const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+                if (got <= 0)
+                    return;
+                received.append(chunk, std::size_t(got));
+                for (; received.size() >= 18; received.erase(0, 18))
+                    owed += answer;
+            }
+            if (!owed.empty()) {
+                if (const ssize_t wrote = ::send(fd, owed.data(), owed.size(), MSG_NOSIGNAL); wrote > 0)
+                    owed.erase(0, std::size_t(wrote));
+            }
+        }
+    };
+}
+
 struct Outcome {
     int exitCode = -1;  // -1: killed, or did not end normally
     double seconds = 0;
@@ -215,6 +240,8 @@ private slots:
     void keepsItsDeadlineUnderAFlood();
     void longPieceIsPrintedCut();
     void listenAnswersInLinearTime();
+    void loadJudgesEveryAnswer_data();
+    void loadJudgesEveryAnswer();
 };
 
 void TestCardsim::keepsItsDeadlineUnderAFlood_data()
@@ -295,6 +322,49 @@ void TestCardsim::listenAnswersInLinearTime()
     // says nothing; erasing each frame from the front of what was waiting
     // took 2 to 5 s for 160k, 80x to 130x the time for 10k.
     QVERIFY2(many.seconds < 32 * few.seconds || many.seconds < 1.0, qPrintable(QString::number(many.seconds)));
+}
+
+// Device 01 reports twice; the server answers each report with the bytes of
+// the row, written out by hand (check values worked out on paper: XOR of
+// the bytes from LEN up to the check value).
+void TestCardsim::loadJudgesEveryAnswer_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("counted");
+
+    QTest::newRow("02 06 30 31 46 31 37 30: the approval") << "02 06 30 31 46 31 37 30" << 0
+                                                           << "replies 2, wrong 0, missing 0\nturnaround";
+    QTest::newRow("02 06 30 31 46 32 37 33: the rejection") << "02 06 30 31 46 32 37 33" << 0
+                                                            << "replies 2, wrong 0, missing 0\nturnaround";
+    QTest::newRow("02 06 30 31 46 31 37 31: a wrong check value")
+        << "02 06 30 31 46 31 37 31" << 1
+        << "replies 0, wrong 2, missing 0\nwrong: length or cut short 0, device ID 0, check value 2, unasked 0\n";
+    QTest::newRow("02 06 37 46 46 31 30 30: device 7F's approval")
+        << "02 06 37 46 46 31 30 30" << 1
+        << "replies 0, wrong 2, missing 0\nwrong: length or cut short 0, device ID 2, check value 0, unasked 0\n";
+    QTest::newRow("02 07 30 31 46 31 58 32 39: a length byte of 07")
+        << "02 07 30 31 46 31 58 32 39" << 1
+        << "replies 0, wrong 2, missing 0\nwrong: length or cut short 2, device ID 0, check value 0, unasked 0\n";
+    QTest::newRow("02 06 30: cut short") << "02 06 30" << 1
+                                         << "replies 0, wrong 2, missing 0\nwrong: length or cut short 2, device ID 0, "
+                                            "check value 0, unasked 0\n";
+    QTest::newRow("the approval twice: one unasked each") << "02 06 30 31 46 31 37 30 02 06 30 31 46 31 37 30" << 1
+                                                          << "replies 2, wrong 2, missing 0\nwrong: length or cut short 0, "
+                                                             "device ID 0, check value 0, unasked 2\n";
+}
+
+void TestCardsim::loadJudgesEveryAnswer()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, exitCode);
+    QFETCH(QString, counted);
+    const QByteArray bytes = QByteArray::fromHex(answer.toLatin1());
+    LoopbackServer server(answerEachReport(bytes.toStdString()));
+    const Outcome outcome = runCardsim({"--port", server.port(), "--timeout", "500", "load", "--devices", "1", "--reports", "2"},
+                                       4096, 15000);
+    QVERIFY2(outcome.output.contains(counted.toUtf8()), outcome.output.constData());
+    QCOMPARE(outcome.exitCode, exitCode);
 }
 
 QTEST_GUILESS_MAIN(TestCardsim)

@@ -8,7 +8,14 @@
 #include "support/headless_process.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <limits>
+
+#include <linux/close_range.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using capture_tools::Run;
 
@@ -34,6 +41,20 @@ conn b 10.0.0.3:40002 10.0.0.1:8111
 0.80 fin b
 0.90 fin a
 )");
+
+// Device 01 reports the approved card and is approved, at 0.1 s and again
+// `secondAt` seconds later, then closes.
+QString twoReportsApart(const QString &secondAt)
+{
+    return QStringLiteral("conn a 10.0.0.2:40001 10.0.0.1:8111\n"
+                          "0.00 open a\n"
+                          "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+                          "0.11 con a 02 06 30 31 46 31 37 30\n"
+                          "%1.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+                          "%1.11 con a 02 06 30 31 46 31 37 30\n"
+                          "%1.20 fin a\n")
+        .arg(secondAt);
+}
 
 }  // namespace
 
@@ -63,7 +84,11 @@ private slots:
     void noConsoleExitsTwo();
     void usageErrors_data();
     void usageErrors();
-    void timingScalesWithSpeed();
+    void timingFollowsTheCaptureWithinTheCap_data();
+    void timingFollowsTheCaptureWithinTheCap();
+    void captureNotWholeExitsTwo_data();
+    void captureNotWholeExitsTwo();
+    void runningOutOfDescriptorsIsNoDifference();
 };
 
 void TestCardsimReplay::initTestCase()
@@ -199,6 +224,12 @@ void TestCardsimReplay::usageErrors_data()
     QTest::newRow("speed not a number")
         << QStringList{QStringLiteral("--speed"), QStringLiteral("fast"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
         << QStringLiteral("cardsim: option --speed does not take fast (see cardsim --help)\n");
+    QTest::newRow("max gap below 0")
+        << QStringList{QStringLiteral("--max-gap"), QStringLiteral("-1"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
+        << QStringLiteral("cardsim: option --max-gap does not take -1 (see cardsim --help)\n");
+    QTest::newRow("max gap above an hour")
+        << QStringList{QStringLiteral("--max-gap"), QStringLiteral("3601"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
+        << QStringLiteral("cardsim: option --max-gap does not take 3601 (see cardsim --help)\n");
     QTest::newRow("capture port 0")
         << QStringList{QStringLiteral("--capture-port"), QStringLiteral("0"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
         << QStringLiteral("cardsim: option --capture-port does not take 0 (see cardsim --help)\n");
@@ -239,35 +270,145 @@ void TestCardsimReplay::usageErrors()
     QCOMPARE(refused.out, QString());
 }
 
-void TestCardsimReplay::timingScalesWithSpeed()
+// Captures that do not hold what the device sent whole: the replay says why
+// and sends nothing (no console listens, so a replay that tried would fail
+// with another reason). Packets are counted from 1, the handshake being the
+// first three.
+void TestCardsimReplay::captureNotWholeExitsTwo_data()
 {
-    // Two reports 2 s apart on one connection.
-    const QString file = capture(QStringLiteral("slow.pcap"), QStringLiteral(
-        "conn a 10.0.0.2:40001 10.0.0.1:8111\n"
-        "0.00 open a\n"
-        "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
-        "0.11 con a 02 06 30 31 46 31 37 30\n"
-        "2.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
-        "2.11 con a 02 06 30 31 46 31 37 30\n"
-        "2.20 fin a\n"));
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("reason");
+
+    const QString connection = QStringLiteral("conn a 10.0.0.2:40001 10.0.0.1:8111\n0.00 open a\n");
+    // 20 bytes of IPv4 header and 20 of TCP header before the 18 of the
+    // report: 58, cut to 50.
+    QTest::newRow("a report cut by the snap length")
+        << connection + QStringLiteral("snap 50\n"
+                                       "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+                                       "0.11 con a 02 06 30 31 46 31 37 30\n"
+                                       "0.20 fin a\n")
+        << QStringLiteral("packet 4 holds 50 of its 58 bytes (the capture's snap length cut it)");
+    QTest::newRow("the report's second half before its first")
+        << connection + QStringLiteral("0.10 gap a 9\n"
+                                       "0.10 dev a 34 35 36 37 38 39 30 36 30\n"
+                                       "0.11 fill a 02 10 30 31 41 31 31 32 33\n"
+                                       "0.12 con a 02 06 30 31 46 31 37 30\n"
+                                       "0.20 fin a\n")
+        << QStringLiteral("packet 5 brings bytes from the device 10.0.0.2:40001 that belong before packet 4: "
+                          "its segments are out of order");
+    QTest::newRow("the report's first half never captured")
+        << connection + QStringLiteral("0.10 gap a 9\n"
+                                       "0.10 dev a 34 35 36 37 38 39 30 36 30\n"
+                                       "0.12 con a 02 06 30 31 46 31 37 30\n"
+                                       "0.20 fin a\n")
+        << QStringLiteral("9 bytes from the device 10.0.0.2:40001 are missing before packet 4");
+    // The console acknowledges 18 bytes the capture never shows; the device
+    // then resets (a reset says nothing of its stream).
+    QTest::newRow("a report only the console's acknowledgement tells of")
+        << connection + QStringLiteral("0.10 gap a 18\n"
+                                       "0.12 con a 02 06 30 31 46 31 37 30\n"
+                                       "0.20 rst a\n")
+        << QStringLiteral("18 bytes from the device 10.0.0.2:40001 are missing before packet 4");
+}
+
+void TestCardsimReplay::captureNotWholeExitsTwo()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, reason);
+    const QString file = capture(QStringLiteral("not-whole.pcap"), description);
+    QVERIFY(!file.isEmpty());
+    const Run refused = cardsim({QStringLiteral("--port"), QString::number(loopback::freePort()), QStringLiteral("replay"), file});
+    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.err, QStringLiteral("cardsim: the capture %1 cannot be replayed whole: %2\n").arg(file, reason));
+    QCOMPARE(refused.out, QString());
+}
+
+void TestCardsimReplay::timingFollowsTheCaptureWithinTheCap_data()
+{
+    QTest::addColumn<QString>("secondReportAt");  // seconds after the first
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("shortestMs");
+    QTest::addColumn<int>("longestMs");
+    // 2.2 s of capture: at least that as captured, about a quarter at 4x.
+    // A hundred million seconds (three years), as in a capture whose clock
+    // jumped: waited out as the cap says. The wait for the last answer (at
+    // most 400 ms once it came) and starting the program come on top.
+    QTest::newRow("2 s, as captured") << QStringLiteral("2") << QStringList() << 2100 << std::numeric_limits<int>::max();
+    QTest::newRow("2 s, --speed 4") << QStringLiteral("2") << QStringList{QStringLiteral("--speed"), QStringLiteral("4")} << 500
+                                    << 1800;
+    QTest::newRow("three years, --max-gap 0.5") << QStringLiteral("100000000")
+                                                << QStringList{QStringLiteral("--max-gap"), QStringLiteral("0.5")} << 500 << 3000;
+    QTest::newRow("three years, the default cap of 5 s") << QStringLiteral("100000000") << QStringList() << 5000 << 8000;
+}
+
+// Two reports on one connection, both answered as captured, with the time
+// between them played as the row says.
+void TestCardsimReplay::timingFollowsTheCaptureWithinTheCap()
+{
+    QFETCH(QString, secondReportAt);
+    QFETCH(QStringList, options);
+    QFETCH(int, shortestMs);
+    QFETCH(int, longestMs);
+    const QString file = capture(QStringLiteral("two-reports.pcap"), twoReportsApart(secondReportAt));
     QVERIFY(!file.isEmpty());
     HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
     QVERIFY(console.listening());
 
     QElapsedTimer clock;
     clock.start();
-    const Run asCaptured = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
-    const qint64 asCapturedMs = clock.restart();
-    const Run faster = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("--speed"), QStringLiteral("4"),
-                                QStringLiteral("replay"), file});
-    const qint64 fasterMs = clock.elapsed();
+    const Run replayed = cardsim(options + QStringList{QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
+    const qint64 tookMs = clock.elapsed();
+    QVERIFY2(replayed.exitCode == 0, qPrintable(replayed.out + replayed.err));
+    QCOMPARE(replayed.out, QStringLiteral("replay: 1 connection, 16 bytes from the console in the capture: all match\n"));
+    QVERIFY2(tookMs >= shortestMs && tookMs < longestMs, qPrintable(QString::number(tookMs)));
+}
 
-    QVERIFY2(asCaptured.exitCode == 0, qPrintable(asCaptured.out));
-    QVERIFY2(faster.exitCode == 0, qPrintable(faster.out));
-    // 2.2 s of capture: at least that as captured, about a quarter at 4x
-    // (plus the wait for the last answer and starting the program).
-    QVERIFY2(asCapturedMs >= 2100, qPrintable(QString::number(asCapturedMs)));
-    QVERIFY2(fasterMs >= 500 && fasterMs < 1800, qPrintable(QString::number(fasterMs)));
+// Twelve connections open at once, under an open-file limit of 10: the
+// replay cannot open them all, which says nothing of the console, and is
+// told apart from a difference.
+void TestCardsimReplay::runningOutOfDescriptorsIsNoDifference()
+{
+#ifdef __SANITIZE_ADDRESS__
+    // Their checks open files of their own, and with none left they report
+    // sound objects as broken.
+    QSKIP("the sanitizers need descriptors beyond these limits");
+#endif
+    QString description;
+    for (int i = 0; i < 12; ++i)
+        description += QStringLiteral("conn d%1 10.0.0.%2:%3 10.0.0.1:8111\n0.0%4 open d%1\n")
+                           .arg(i)
+                           .arg(i + 2)
+                           .arg(40000 + i)
+                           .arg(i, 2, 10, QLatin1Char('0'));
+    for (int i = 0; i < 12; ++i)
+        description += QStringLiteral("0.5%2 dev d%1 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+                                      "0.5%2 con d%1 02 06 30 31 46 31 37 30\n")
+                           .arg(i)
+                           .arg(i, 2, 10, QLatin1Char('0'));
+    const QString file = capture(QStringLiteral("twelve.pcap"), description);
+    QVERIFY(!file.isEmpty());
+    HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
+    QVERIFY(console.listening());
+
+    const Run replay = capture_tools::run(QStringLiteral(CARDSIM_PATH),
+                                          {QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file}, {},
+                                          20000, [] {
+                                              // Only its standard streams: what this
+                                              // process holds open would count too.
+                                              ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+                                              const rlimit limit = {10, 10};
+                                              ::setrlimit(RLIMIT_NOFILE, &limit);
+                                          });
+    const QString &errors = replay.err;
+    QCOMPARE(replay.exitCode, 4);
+    const QRegularExpression told(QStringLiteral(
+        "^cardsim: the replay ran out of system resources at connection (\\d+) of 12 \\(10\\.0\\.0\\.\\d+:\\d+\\): "
+        "cannot create socket: Too many open files \\(the open-file limit is 10; ulimit -n raises it\\); "
+        "nothing was compared\n$"));
+    const QRegularExpressionMatch match = told.match(errors);
+    QVERIFY2(match.hasMatch(), qPrintable(errors));
+    QVERIFY(match.captured(1).toInt() > 1);
+    QCOMPARE(replay.out, QString());
 }
 
 QTEST_GUILESS_MAIN(TestCardsimReplay)

@@ -91,6 +91,8 @@ const QStringList everyDecodedPacket = {
     QStringLiteral("127.0.0.21|A1|card report|01|1234567890|0|60|"),
     QStringLiteral("127.0.0.1|F1|OK approval|01||1|70|"),
     QStringLiteral("127.0.0.21|||||||ff00fe0d0a"),
+    // B's reset, which cut its half report short: no field of a frame.
+    QStringLiteral("127.0.0.22|||||||"),
 };
 
 struct Recording {
@@ -225,6 +227,57 @@ QString recordForReplay(const QString &file, bool manualPoll, QList<int> *ports,
     return {};
 }
 
+// Device A (127.0.0.21) reports 1234567890 once to a console recording
+// with `--fault fault`, takes the `answerBytes` bytes it gets, and closes.
+// What went wrong, or nothing.
+QString recordOneReport(const QString &file, const QString &fault, std::size_t answerBytes)
+{
+    HeadlessProcess console({QStringLiteral("--capture"), file, QStringLiteral("--approved-card"), QStringLiteral("1234567890"),
+                             QStringLiteral("--fault"), fault});
+    if (!console.listening())
+        return QStringLiteral("the console did not listen");
+    DeviceLink a = loopback::connectDevice(console.port(), "127.0.0.21");
+    if (!awaitCount(console, QStringLiteral("127.0.0.21"), 1))
+        return QStringLiteral("A not accepted");
+    a.send(wireBytes(report01Card1234567890));
+    const std::string answer = receive(a, answerBytes);
+    if (answer.size() != answerBytes)
+        return QStringLiteral("%1 bytes answered, not %2").arg(answer.size()).arg(answerBytes);
+    a.close();
+    if (!awaitCount(console, QStringLiteral("Client Disconnected"), 1))
+        return QStringLiteral("the close was not seen\n") + console.output();
+    if (console.terminate() != 0)
+        return QStringLiteral("the console did not end well");
+    return {};
+}
+
+// frame | sender | command | device ID | answers | time since | answered in,
+// for every frame, over two passes (-2: a report shows where it was
+// answered only once the answer was read).
+const QStringList pairFieldArguments = {
+    QStringLiteral("-2"), QStringLiteral("-Y"), QStringLiteral("cardreader"), QStringLiteral("-T"), QStringLiteral("fields"),
+    QStringLiteral("-E"), QStringLiteral("separator=|"), QStringLiteral("-e"), QStringLiteral("frame.number"),
+    QStringLiteral("-e"), QStringLiteral("ip.src"), QStringLiteral("-e"), QStringLiteral("cardreader.cmd"),
+    QStringLiteral("-e"), QStringLiteral("cardreader.device_id"), QStringLiteral("-e"), QStringLiteral("cardreader.response_to"),
+    QStringLiteral("-e"), QStringLiteral("cardreader.response_time"), QStringLiteral("-e"), QStringLiteral("cardreader.response_in")};
+
+// recordOneReport with `fault` into the test's folder, then the pairing
+// fields of its two frames, the report and the answer. What went wrong, or
+// nothing.
+QString recordedPair(const QString &folder, const QString &fault, QStringList *report, QStringList *answer)
+{
+    const QString file = folder + QStringLiteral("/") + QString(fault).replace(u' ', u'-') + QStringLiteral(".pcap");
+    if (const QString failure = recordOneReport(file, fault, 8); !failure.isEmpty())
+        return failure;
+    const Run paired = tshark(file, pairFieldArguments);
+    const QStringList found = rows(paired.out);
+    if (paired.exitCode != 0 || found.size() != 2)
+        return QStringLiteral("tshark: ") + paired.out + paired.err;
+    *report = found[0].split(u'|');
+    *answer = found[1].split(u'|');
+    return {};
+}
+
 }  // namespace
 
 class TestRecordedCaptures : public QObject {
@@ -241,6 +294,9 @@ private slots:
     void replayAgainstTheSameSettingMatches();
     void replayAgainstAnotherApprovedCardDiffers();
     void replayedManualPollIsADifference();
+    void answerDelayedByAFaultShowsItsLatency();
+    void answerWithAnotherIdIsFlagged();
+    void answerTruncatedByAFaultIsCutShort();
 };
 
 void TestRecordedCaptures::initTestCase()
@@ -356,6 +412,65 @@ void TestRecordedCaptures::replayedManualPollIsADifference()
                             "connection 1 (127.0.0.21:%1, replayed from 127.0.0.2), byte 1: "
                             "expected 02 05 30 31 52 35 36 ..., received 02 06 30 31 46 31 37 ...\n")
                  .arg(ports[0]));
+}
+
+// The approval held 300 ms: the dissector pairs it with the report and
+// shows the wait.
+void TestRecordedCaptures::answerDelayedByAFaultShowsItsLatency()
+{
+    QStringList report, answer;
+    const QString failure = recordedPair(m_dir.path(), QStringLiteral("delay 300"), &report, &answer);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(report.mid(1), (QStringList{QStringLiteral("127.0.0.21"), QStringLiteral("A1"), QStringLiteral("01"), QString(),
+                                         QString(), answer[0]}));
+    QCOMPARE(answer.mid(1, 4), (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("F1"), QStringLiteral("01"), report[0]}));
+    QCOMPARE(answer[6], QString());
+    const double seconds = answer[5].toDouble();
+    qInfo("answered %s s after the report", qPrintable(answer[5]));
+    QVERIFY2(seconds >= 0.3 && seconds < 1.0, qPrintable(answer[5]));
+}
+
+// The approval sent with device ID 7F (and a check value that fits it,
+// 00): paired with device 01's report all the same, and flagged.
+void TestRecordedCaptures::answerWithAnotherIdIsFlagged()
+{
+    QStringList report, answer;
+    const QString failure = recordedPair(m_dir.path(), QStringLiteral("id 7F"), &report, &answer);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(report.mid(2, 2), (QStringList{QStringLiteral("A1"), QStringLiteral("01")}));
+    QCOMPARE(report[6], answer[0]);
+    QCOMPARE(answer.mid(1, 4), (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("F1"), QStringLiteral("7F"), report[0]}));
+
+    const Run flagged = tshark(m_dir.filePath(QStringLiteral("id-7F.pcap")), {QStringLiteral("-Y"), QStringLiteral("cardreader.device_id_differs"), QStringLiteral("-T"),
+                                      QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("frame.number"),
+                                      QStringLiteral("-e"), QStringLiteral("cardreader.check_ok"), QStringLiteral("-e"),
+                                      QStringLiteral("_ws.expert.message")});
+    QVERIFY2(flagged.exitCode == 0, qPrintable(flagged.err));
+    QCOMPARE(rows(flagged.out), QStringList{answer[0] + QStringLiteral("\t1\tDevice ID 7F differs from its report's (01)")});
+}
+
+// Three bytes of the approval (02 06 30), then the device closes and the
+// console with it: the three bytes are shown as a frame cut short on the
+// console's FIN, and `-Y cardreader` finds them.
+void TestRecordedCaptures::answerTruncatedByAFaultIsCutShort()
+{
+    const QString file = m_dir.filePath(QStringLiteral("truncate.pcap"));
+    const QString failure = recordOneReport(file, QStringLiteral("truncate 3"), 3);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const Run shown = tshark(file, {QStringLiteral("-Y"), QStringLiteral("cardreader"), QStringLiteral("-T"), QStringLiteral("fields"),
+                                    QStringLiteral("-E"), QStringLiteral("separator=|"), QStringLiteral("-e"), QStringLiteral("ip.src"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.cmd"), QStringLiteral("-e"),
+                                    QStringLiteral("tcp.flags.fin"), QStringLiteral("-e"), QStringLiteral("cardreader.cut_short"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.frame_len"), QStringLiteral("-e"),
+                                    QStringLiteral("_ws.expert.message")});
+    QVERIFY2(shown.exitCode == 0, qPrintable(shown.err));
+    const QStringList found = rows(shown.out);
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found[0].section(u'|', 0, 4), QStringLiteral("127.0.0.21|A1|0||18"));
+    QCOMPARE(found[1].section(u'|', 0, 4), QStringLiteral("127.0.0.1||1|020630|8"));
+    QVERIFY2(found[1].section(u'|', 5).contains(QStringLiteral("Frame cut short by the connection's end: 3 of its 8 bytes")),
+             qPrintable(found[1]));
 }
 
 QTEST_GUILESS_MAIN(TestRecordedCaptures)

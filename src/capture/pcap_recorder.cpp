@@ -76,12 +76,16 @@ public:
     // file that cannot take even that is refused here, not a moment later.
     bool open(const QString &path, QString *error)
     {
-        const int fd = openForWriting(QFile::encodeName(path).constData(), O_CREAT | O_TRUNC);
-        std::FILE *file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = openForWriting(name.constData(), O_CREAT | O_TRUNC);
+        if (fd < 0) {
+            *error = openForWritingFailure(name.constData(), errno);
+            return false;
+        }
+        std::FILE *file = ::fdopen(fd, "wb");
         if (!file) {
             *error = systemReason(errno);
-            if (fd >= 0)
-                ::close(fd);
+            ::close(fd);
             return false;
         }
         m_pcap = pcap_open_dead_with_tstamp_precision(DLT_RAW, snapshotLength, PCAP_TSTAMP_PRECISION_MICRO);

@@ -36,8 +36,9 @@ public:
     // did not take by then is told on standard error.
     ~PcapRecorder() override;
 
-    // Starts a new file at path, replacing one that is there; false with the
-    // reason when it cannot.
+    // Starts a new file at path, replacing one that is there (see
+    // openForWriting: a new file is the owner's alone, a symbolic link is
+    // refused); false with the reason when it cannot.
     bool start(const QString &path, QString *error);
     // Like the destruction, but what was not written is told by failed().
     void stop();

@@ -38,7 +38,9 @@ public:
     // did not take by then is told on standard error.
     ~LogRecorder() override;
 
-    // Starts appending to path; false with the reason when it cannot.
+    // Starts appending to path (see openForWriting: a new file is the
+    // owner's alone, a symbolic link is refused); false with the reason when
+    // it cannot.
     bool start(const QString &path, QString *error);
     // Like the destruction, but what was not written is told by failed().
     void stop();

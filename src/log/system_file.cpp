@@ -25,20 +25,24 @@ bool SystemFile::open(const QString &path, Mode mode)
     if (mode == Mode::Replace)
         return openTemporary(m_path);
     m_fd = openForWriting(m_path.constData(), O_CREAT | O_APPEND);
-    return m_fd >= 0 || failed(errno);
+    if (m_fd < 0)
+        m_error = openForWritingFailure(m_path.constData(), errno);
+    return m_fd >= 0;
 }
 
-// Beside the file, so the rename stays on one file system; it gets the
-// file's permissions when the file exists, else the usual ones for a new file.
+// Beside the file, so the rename stays on one file system. It gets the
+// permissions of the file it replaces, which its owner chose; a new file is
+// the owner's alone (it holds card numbers), whatever the umask. A symbolic
+// link at the path is replaced, never written through, and lends nothing.
 bool SystemFile::openTemporary(const QByteArray &path)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temporaryPath = path + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        m_fd = ::open(m_temporaryPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_fd = ::open(m_temporaryPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnlyMode);
         if (m_fd >= 0) {
             struct stat existing {};
-            if (::stat(path.constData(), &existing) == 0)
-                ::fchmod(m_fd, existing.st_mode & 07777);
+            const bool replacesAFile = ::lstat(path.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+            [[maybe_unused]] const int chmodded = ::fchmod(m_fd, replacesAFile ? existing.st_mode & 07777 : ownerOnlyMode);
             return true;
         }
         if (errno != EEXIST)

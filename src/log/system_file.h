@@ -12,8 +12,9 @@
 class SystemFile {
 public:
     enum class Mode {
-        Append,   // to the end of the file, made when missing
-        Replace,  // into a temporary file beside it, put in its place by commit()
+        Append,   // to the end of the file, made owner-only when missing; never through a symbolic link
+        Replace,  // into a temporary file beside it, put in its place by commit(): owner-only, or
+                  // with the permissions of the file it replaces
     };
 
     SystemFile() = default;

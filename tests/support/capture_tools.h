@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace capture_tools {
 
 // Debian's own interpreter: the one python3-scapy is installed for, whatever
@@ -19,9 +21,14 @@ struct Run {
     QString out, err;
 };
 
-inline Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {}, int timeoutMs = 60000)
+// `inChild`, when given, runs in the child before the program starts (a
+// resource limit, say).
+inline Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {}, int timeoutMs = 60000,
+               const std::function<void()> &inChild = {})
 {
     QProcess process;
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(program, arguments);
     Run result;
     if (!process.waitForStarted()) {

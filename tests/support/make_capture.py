@@ -18,6 +18,16 @@ Description, one line each (# starts a comment):
     TIME fin NAME                              the device closes (FIN, ACK)
     TIME confin NAME                           the console closes
     TIME rst NAME                              the device resets the connection
+    TIME gap NAME N                            the device's next N bytes are
+                                               left out of the capture (its
+                                               sequence number moves on; the
+                                               console acknowledges them)
+    TIME fill NAME HEX...                      the bytes of the device's
+                                               earliest gap, written now: a
+                                               segment out of order
+    snap N                                     every later packet is written
+                                               cut to N bytes, as a capture
+                                               with that snap length holds it
 TIME is in seconds from the capture's start. raw is LINKTYPE_RAW (101), as
 the console records; ether is what tshark writes on loopback ("lo"),
 cooked and cooked2 what it writes on "any" (Linux cooked v1 and v2).
@@ -35,6 +45,7 @@ class Connection:
         self.console = console
         self.seq = {"dev": 1000, "con": 5000}
         self.last_sent = {}
+        self.gaps = []  # the device's sequence numbers left out, oldest first
 
     def packet(self, side, flags, payload=b"", sequence=None):
         src, dst = (self.device, self.console) if side == "dev" else (self.console, self.device)
@@ -62,12 +73,16 @@ def main():
     writer = PcapWriter(out, linktype=linktypes[link])
     writer.write_header(None)
     connections = {}
+    snap = None
     for number, line in enumerate(sys.stdin, 1):
         words = line.split("#", 1)[0].split()
         if not words:
             continue
         if words[0] == "conn":
             connections[words[1]] = Connection(endpoint(words[2]), endpoint(words[3]))
+            continue
+        if words[0] == "snap":
+            snap = int(words[1])
             continue
         time, kind, name = float(words[0]), words[1], words[2]
         c = connections[name]
@@ -84,6 +99,12 @@ def main():
             packets = [c.packet("con", "FA"), c.packet("dev", "FA"), c.packet("con", "A")]
         elif kind == "rst":
             packets = [c.packet("dev", "R")]
+        elif kind == "gap":
+            c.gaps.append(c.seq["dev"])
+            c.seq["dev"] += int(words[3])
+            packets = []
+        elif kind == "fill":
+            packets = [c.packet("dev", "PA", bytes.fromhex("".join(words[3:])), c.gaps.pop(0))]
         else:
             sys.exit(f"line {number}: unknown kind {kind}")
         for p in packets:
@@ -94,7 +115,9 @@ def main():
             elif link == "cooked2":
                 p = CookedLinuxV2(proto=0x0800, ifindex=1, lladdrtype=772, pkttype=0, lladdrlen=6) / p
             stamp = START + time
-            writer.write_packet(bytes(p), sec=int(stamp), usec=round((stamp - int(stamp)) * 1e6))
+            data = bytes(p)
+            writer.write_packet(data[:snap] if snap else data, sec=int(stamp), usec=round((stamp - int(stamp)) * 1e6),
+                                wirelen=len(data))
     writer.close()
 
 

@@ -40,8 +40,11 @@ struct Capture {
     std::vector<CaptureEvent> events;  // in the capture's order
 };
 
-// Thrown for a file libpcap cannot read or a link type not listed above;
-// the message names the file and the reason.
+// Thrown for a file libpcap cannot read, a link type not listed above, or a
+// capture that does not hold what a device sent whole: a packet its snap
+// length cut, segments out of order, or bytes missing from a stream (a gap
+// in the sequence numbers, or bytes the other side acknowledged that are
+// not in it). The message names the file and the reason.
 struct CaptureError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

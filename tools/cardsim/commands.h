@@ -15,3 +15,6 @@ inline constexpr int exitOther = 2;
 // report: an answer a device could not take: a wrong check value or device
 // ID, or a frame cut short.
 inline constexpr int exitMalformed = 3;
+// Any command: the system ran out of descriptors, memory or local ports,
+// which says nothing of the console.
+inline constexpr int exitResources = 4;

@@ -39,6 +39,39 @@ std::string deviceIdFor(int index)
     return byteToHex(static_cast<std::uint8_t>((index + 1) % 256));
 }
 
+// The answers that were not the approval or rejection a device could take,
+// by what was wrong first.
+struct WrongAnswers {
+    long length = 0;      // a length byte or a frame size other than the answer's, or a frame cut short
+    long deviceId = 0;    // another device's ID
+    long checkValue = 0;  // a check value that does not fit the bytes
+    long unasked = 0;     // anything else: not an answer, or one nobody waited for
+
+    long total() const { return length + deviceId + checkValue + unasked; }
+};
+
+// An approval or a rejection by its command bytes, wherever its length
+// byte puts its end.
+bool readsAsAnswer(const std::string &piece)
+{
+    return piece.size() >= 6 && piece[0] == STX && (piece.compare(4, 2, "F1") == 0 || piece.compare(4, 2, "F2") == 0);
+}
+
+// Counts what is wrong with an answer to device `id`'s report; false when
+// nothing is: the 8-byte frame with length byte 06, that ID and its check value.
+bool countWrongAnswer(const std::string &answer, const std::string &id, WrongAnswers &wrong)
+{
+    if (answer.size() != 8 || answer[1] != 0x06)
+        ++wrong.length;
+    else if (deviceIdOf(answer) != id)
+        ++wrong.deviceId;
+    else if (answer.compare(6, 2, checkValue(std::string_view(answer).substr(1, 5))) != 0)
+        ++wrong.checkValue;
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
 int runLoad(const SimulatorOptions &options)
@@ -55,7 +88,8 @@ int runLoad(const SimulatorOptions &options)
     const auto timeout = std::chrono::milliseconds(options.timeoutMs);
     const auto interval = std::chrono::milliseconds(options.intervalMs);
     std::vector<double> turnaroundsMs;
-    long replies = 0, wrong = 0, missing = 0;
+    long replies = 0, missing = 0;
+    WrongAnswers wrong;
     const auto started = Clock::now();
 
     for (;;) {
@@ -64,7 +98,13 @@ int runLoad(const SimulatorOptions &options)
         Clock::time_point wakeAt = now + std::chrono::seconds(1);
         for (SimulatedDevice &device : devices) {
             if (device.awaiting && now - device.sentAt > timeout) {
-                ++missing;
+                // Part of a frame by then is an answer cut short; its bytes
+                // must not open the next answer.
+                if (device.pieces.unfinished().empty())
+                    ++missing;
+                else
+                    ++wrong.length;
+                device.pieces = PieceBuffer();
                 device.awaiting = false;
             }
             if (!device.awaiting && device.reportsSent < options.reports && now >= device.nextReportAt) {
@@ -92,16 +132,16 @@ int runLoad(const SimulatorOptions &options)
             SimulatedDevice &device = devices[i];
             device.pieces.append(device.link.takeAvailable());
             while (auto piece = device.pieces.next()) {
-                const ConsoleCommand kind = classifyConsoleFrame(*piece);
-                const bool answer = kind == ConsoleCommand::Approve || kind == ConsoleCommand::Reject;
-                if (device.awaiting && answer && deviceIdOf(*piece) == device.id) {
+                if (!device.awaiting || !readsAsAnswer(*piece)) {
+                    ++wrong.unasked;
+                    continue;
+                }
+                if (!countWrongAnswer(*piece, device.id, wrong)) {
                     ++replies;
                     turnaroundsMs.push_back(Milliseconds(Clock::now() - device.sentAt).count());
-                    device.awaiting = false;
-                    device.nextReportAt = Clock::now() + interval;
-                } else {
-                    ++wrong;
                 }
+                device.awaiting = false;
+                device.nextReportAt = Clock::now() + interval;
             }
             if (device.link.peerClosed() && device.reportsSent < options.reports) {
                 std::cerr << "cardsim: the console closed device " << device.id << "'s connection\n";
@@ -115,8 +155,11 @@ int runLoad(const SimulatorOptions &options)
     std::sort(turnaroundsMs.begin(), turnaroundsMs.end());
     const double seconds = Milliseconds(Clock::now() - started).count() / 1000.0;
     std::printf("devices %d, reports %d each, %.2f s\n", options.devices, options.reports, seconds);
-    std::printf("replies %ld, wrong %ld, missing %ld\n", replies, wrong, missing);
+    std::printf("replies %ld, wrong %ld, missing %ld\n", replies, wrong.total(), missing);
+    if (wrong.total() > 0)
+        std::printf("wrong: length or cut short %ld, device ID %ld, check value %ld, unasked %ld\n", wrong.length,
+                    wrong.deviceId, wrong.checkValue, wrong.unasked);
     std::printf("turnaround ms: median %.2f, p99 %.2f, max %.2f\n", percentile(turnaroundsMs, 0.5),
                 percentile(turnaroundsMs, 0.99), turnaroundsMs.empty() ? 0.0 : turnaroundsMs.back());
-    return wrong == 0 && missing == 0 ? 0 : 1;
+    return wrong.total() == 0 && missing == 0 ? 0 : 1;
 }

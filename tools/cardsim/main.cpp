@@ -1,6 +1,7 @@
 // cardsim: a card-reader device on the command line, for trying the console
 // by hand, for scripted tests and for load.
 #include "commands.h"
+#include "device_link.h"
 #include "options.h"
 
 #include <iostream>
@@ -30,6 +31,9 @@ int main(int argc, char *argv[])
         if (options.command == "replay")
             return runReplay(options);
         return runLoad(options);
+    } catch (const ResourceExhausted &error) {
+        std::cerr << "cardsim: out of system resources: " << error.what() << '\n';
+        return exitResources;
     } catch (const std::exception &error) {
         std::cerr << "cardsim: " << error.what() << '\n';
         return exitOther;

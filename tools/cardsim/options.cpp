@@ -16,12 +16,13 @@ bool readNumber(const std::string &text, int minimum, int maximum, int &value)
     return true;
 }
 
-// A replay speed: a plain decimal number from 0.01 to 1000.
-bool readSpeed(const std::string &text, double &value)
+// A plain decimal number from minimum to maximum (a replay's speed, a gap in
+// seconds).
+bool readDecimal(const std::string &text, double minimum, double maximum, double &value)
 {
     double parsed = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::fixed);
-    if (error != std::errc() || end != text.data() + text.size() || !(parsed >= 0.01 && parsed <= 1000))
+    if (error != std::errc() || end != text.data() + text.size() || !(parsed >= minimum && parsed <= maximum))
         return false;
     value = parsed;
     return true;
@@ -36,7 +37,7 @@ std::string usageText()
            "                                         'report CARD' or 'hex 02 10 ...' to send\n"
            "       cardsim [options] load --devices N --reports M [--interval MS]\n"
            "                                         N devices from distinct loopback addresses\n"
-           "       cardsim [options] replay FILE [--speed X]\n"
+           "       cardsim [options] replay FILE [--speed X] [--max-gap SECONDS]\n"
            "                                         play the devices of a pcap capture against\n"
            "                                         the console, each connection from its own\n"
            "                                         loopback address (127.0.0.2, ...), and\n"
@@ -53,17 +54,27 @@ std::string usageText()
            "  --answer-version HEX  listen: answer each version request with these bytes\n"
            "  --answer-retry HEX    listen: answer each retry request with these bytes\n"
            "  --speed X             replay: X times as fast as captured (1; 0.01 to 1000)\n"
+           "  --max-gap SECONDS     replay: the longest wait between two packets, whatever\n"
+           "                        the capture's times and --speed say (5; 0 to 3600)\n"
            "  --capture-port N      replay: the console's port in the capture (8111)\n"
            "  --wait MS             replay: how long to wait for the console's answers\n"
            "                        after the last device segment (2000)\n"
            "  -h, --help            this text\n"
            "  --version             the version\n"
-           "exit status: report: 0 approved, 1 rejected, 3 a malformed answer (a wrong\n"
-           "             check value or device ID, a frame cut short), 2 anything else;\n"
-           "             listen: 0 when the console closes, 2 when it stops taking bytes;\n"
-           "             load: 0 every report answered rightly, 1 otherwise;\n"
-           "             replay: 0 every answer as captured, 1 otherwise (the differences\n"
-           "             are listed), 2 an unreadable capture or no console; 2 usage errors\n"
+           "\n"
+           "exit status:\n"
+           "  0  report: approved; listen: the console closed; load: every report answered\n"
+           "     rightly; replay: every answer as captured\n"
+           "  1  report: rejected; load: an answer wrong or missing; replay: answers other\n"
+           "     than captured (the differences are listed)\n"
+           "  2  a usage error, no console, no answer in time, a console that takes no\n"
+           "     byte for --timeout; replay: a capture it cannot read or cannot replay\n"
+           "     whole (a packet cut by the snap length, segments out of order, bytes\n"
+           "     missing)\n"
+           "  3  report: a malformed answer (a wrong check value or device ID, a frame cut\n"
+           "     short)\n"
+           "  4  out of descriptors or other system resources\n"
+           "\n"
            "a piece longer than a frame (257 bytes) is printed cut, with the count left out\n";
 }
 
@@ -104,7 +115,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments)
         else if (argument == "--interval")
             valid = readNumber(value, 0, 3600000, options.intervalMs);
         else if (argument == "--speed")
-            valid = readSpeed(value, options.speed);
+            valid = readDecimal(value, 0.01, 1000, options.speed);
+        else if (argument == "--max-gap")
+            valid = readDecimal(value, 0, 3600, options.maxGapSeconds);
         else if (argument == "--capture-port")
             valid = readNumber(value, 1, 65535, options.capturePort);
         else if (argument == "--wait")

@@ -20,10 +20,12 @@ struct SimulatorOptions {
     // retry request; empty answers nothing.
     std::string answerPoll, answerVersion, answerRetry;
     // replay: the capture, how much faster than captured to play it, the
-    // console's port in the capture, and how long to wait for the console's
-    // answers after the last device segment.
+    // longest it waits between two packets whatever the capture's times say,
+    // the console's port in the capture, and how long to wait for the
+    // console's answers after the last device segment.
     std::string captureFile;
     double speed = 1.0;
+    double maxGapSeconds = 5.0;
     int capturePort = 8111;
     int waitMs = 2000;
 };

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <optional>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <vector>
 
@@ -53,14 +54,20 @@ public:
                                                                      : std::string();
     }
 
+    // Each event when its time comes: the gap since the one before, as
+    // captured and scaled by --speed, but never more than --max-gap (a
+    // capture's clock may jump by days); a clock that went back makes no
+    // wait at all.
     void play()
     {
-        const auto started = Clock::now();
+        auto due = Clock::now();
+        double previousSeconds = 0;
         for (const CaptureEvent &event : m_capture.events) {
             if (event.kind == CaptureEvent::Kind::ConsoleBytes)
                 continue;
-            const auto due = started + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(event.seconds / m_options.speed));
+            const double gap = std::clamp((event.seconds - previousSeconds) / m_options.speed, 0.0, m_options.maxGapSeconds);
+            due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(gap));
+            previousSeconds = event.seconds;
             collectUntil(due);
             act(event);
         }
@@ -127,6 +134,12 @@ private:
             case CaptureEvent::Kind::ConsoleBytes:
                 break;
             }
+        } catch (const ResourceExhausted &error) {
+            // Not the console's doing: no later connection could be judged.
+            throw ResourceExhausted("connection " + std::to_string(event.connection + 1) + " of "
+                                        + std::to_string(m_connections.size()) + " ("
+                                        + m_capture.connections[event.connection].device + "): " + error.what(),
+                                    error.error);
         } catch (const std::exception &error) {
             connection.failure = error.what();
         }
@@ -222,7 +235,15 @@ int runReplay(const SimulatorOptions &options)
     }
 
     Replay replay(options, capture);
-    replay.play();
+    try {
+        replay.play();
+    } catch (const ResourceExhausted &error) {
+        std::cerr << "cardsim: the replay ran out of system resources at " << error.what();
+        if (rlimit limit {}; error.error == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limit) == 0)
+            std::cerr << " (the open-file limit is " << limit.rlim_cur << "; ulimit -n raises it)";
+        std::cerr << "; nothing was compared\n";
+        return exitResources;
+    }
     if (const std::string failure = replay.noneOpened(); !failure.empty()) {
         std::cerr << "cardsim: " << failure << '\n';
         return exitOther;

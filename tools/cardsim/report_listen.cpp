@@ -65,8 +65,10 @@ int runReport(const SimulatorOptions &options)
 {
     const auto timeout = std::chrono::milliseconds(options.timeoutMs);
     DeviceLink link = connect(options);
-    link.send(buildCardReportFrame(options.deviceId, options.card), timeout);
+    // Taken before the send: the console may read the report, and start an
+    // answer's delay, before the send call returns here.
     const auto reported = DeviceLink::Clock::now();
+    link.send(buildCardReportFrame(options.deviceId, options.card), timeout);
 
     // A frame that comes in pieces is put together up to its length byte;
     // what is still missing at the deadline makes it a frame cut short.

@@ -16,9 +16,14 @@ namespace {
 
 constexpr int pollSliceMs = 5;
 
+bool outOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
+
 [[noreturn]] void fail(const std::string &what, int error)
 {
-    throw std::runtime_error(what + ": " + std::strerror(error));
+    const std::string message = what + ": " + std::strerror(error);
+    if (outOfResources(error))
+        throw ResourceExhausted(message, error);
+    throw std::runtime_error(message);
 }
 
 sockaddr_in resolve(const std::string &host, int port)
@@ -55,6 +60,9 @@ DeviceLink DeviceLink::connectTo(const std::string &host, int port, const std::s
     }
     const std::string where = host + ":" + std::to_string(port);
     if (::connect(link.m_fd, reinterpret_cast<const sockaddr *>(&target), sizeof target) < 0) {
+        // From connect (not from bind): no local port is left for it.
+        if (errno == EADDRNOTAVAIL)
+            throw ResourceExhausted("cannot connect to " + where + ": " + std::strerror(errno), errno);
         if (errno != EINPROGRESS)
             fail("cannot connect to " + where, errno);
         if (!link.waitFor(POLLOUT, Clock::now() + timeout, idle))

@@ -9,6 +9,14 @@
 #include <string>
 #include <string_view>
 
+// Thrown instead of std::runtime_error when the system, not the peer, ran
+// out of something a connection needs: descriptors, buffers or memory, or
+// local ports. `error` is the errno value.
+struct ResourceExhausted : std::runtime_error {
+    ResourceExhausted(const std::string &message, int error) : std::runtime_error(message), error(error) {}
+    int error;
+};
+
 class DeviceLink {
 public:
     // Called between short waits; tests pass the console's event loop here.
@@ -17,7 +25,8 @@ public:
 
     // Connects to host:port, from sourceAddress when one is given (any
     // 127.x.y.z address makes a separate host on loopback). Throws
-    // std::runtime_error with a one-line reason.
+    // std::runtime_error with a one-line reason (ResourceExhausted when the
+    // system has no descriptor, memory or local port left for it).
     static DeviceLink connectTo(const std::string &host, int port, const std::string &sourceAddress,
                                 std::chrono::milliseconds timeout, const Idle &idle = {});
 

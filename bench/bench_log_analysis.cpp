@@ -107,7 +107,7 @@ int main(int argc, char **argv)
                 find.ms, find.cpuMs, static_cast<long long>(view.findResults().count()), find.stallMs, find.stallCpuMs);
     view.closeFind();
 
-    view.setFilter(LineFilter{LineFilter::Kind::Device, QStringLiteral("10.0.3.7")});
+    view.setFilter(LineFilter::device(QStringLiteral("10.0.3.7")));
     const Run filter = runUntil([&] { return !view.filteredLines().scanning(); });
     std::printf("  filter by device, full      %9.0f ms  (cpu %.0f ms, %zu lines)  worst stall %6.1f ms (cpu %.1f ms)\n",
                 filter.ms, filter.cpuMs, view.filteredLines().lines().size(), filter.stallMs, filter.stallCpuMs);

@@ -44,16 +44,33 @@ void addTextMatches(std::vector<TextSpan> &spans, const QString &text, QStringVi
 
 // A byte at offset i of a frame is shown at the prefix's end plus 3 i, as
 // two digits and a space; n bytes take 3 n - 1 characters.
-void addByteMatches(std::vector<TextSpan> &spans, const std::string &bytes, const LogLine &line)
+TextSpan bytesSpan(const LogLine &line, std::size_t at, std::size_t count)
 {
     const qsizetype prefix = qsizetype(framePrefix(line.kind).size());
-    for (std::size_t from = 0;;) {
-        const std::size_t at = line.bytes.find(bytes, from);
-        if (at == std::string_view::npos)
-            return;
-        spans.push_back({prefix + 3 * qsizetype(at), 3 * qsizetype(bytes.size()) - 1});
-        from = at + bytes.size();
-    }
+    return {prefix + 3 * qsizetype(at), 3 * qsizetype(count) - 1};
+}
+
+// Where `wanted` stands in `text`, one place after another.
+template <typename Found>
+void forEachPlace(std::string_view text, std::string_view wanted, Found &&found)
+{
+    for (std::size_t at = text.find(wanted); at != std::string_view::npos; at = text.find(wanted, at + wanted.size()))
+        found(at);
+}
+
+void addByteMatches(std::vector<TextSpan> &spans, const std::string &bytes, const LogLine &line)
+{
+    forEachPlace(line.bytes, bytes, [&](std::size_t at) { spans.push_back(bytesSpan(line, at, bytes.size())); });
+}
+
+// The bytes as the ASCII column shows them, in lower case.
+void addAsciiColumnMatches(std::vector<TextSpan> &spans, const std::string &wanted, const LogLine &line)
+{
+    thread_local std::string column;
+    column.resize(line.bytes.size());
+    std::transform(line.bytes.begin(), line.bytes.end(), column.begin(),
+                   [](char c) { return asciiLower(asciiColumnChar(static_cast<unsigned char>(c))); });
+    forEachPlace(column, wanted, [&](std::size_t at) { spans.push_back(bytesSpan(line, at, wanted.size())); });
 }
 
 // A frame's text in lower case, written into `out`: ASCII, one character
@@ -69,20 +86,26 @@ void lowerFrameText(std::string &out, const LogLine &line)
 
 void addAsciiMatches(std::vector<TextSpan> &spans, const std::string &wanted, const std::string &text)
 {
-    for (std::size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + wanted.size()))
-        spans.push_back({qsizetype(at), qsizetype(wanted.size())});
+    forEachPlace(text, wanted, [&](std::size_t at) { spans.push_back({qsizetype(at), qsizetype(wanted.size())}); });
 }
 
-std::vector<TextSpan> withByteMatches(std::vector<TextSpan> spans, const LineQuery &query, const LogLine &line)
+// The text matches, and in a frame its byte and ASCII column matches,
+// leftmost first; where two overlap, the one starting first (the shorter at
+// the same start) is kept.
+std::vector<TextSpan> withFrameMatches(std::vector<TextSpan> spans, const LineQuery &query, const LogLine &line)
 {
-    if (query.bytes.empty() || !line.isFrame())
+    if (!line.isFrame())
         return spans;
     const std::size_t textMatches = spans.size();
-    addByteMatches(spans, query.bytes, line);
+    if (!query.bytes.empty())
+        addByteMatches(spans, query.bytes, line);
+    if (query.ascii)
+        addAsciiColumnMatches(spans, query.asciiLower, line);
     if (spans.size() == textMatches)
         return spans;
-    std::inplace_merge(spans.begin(), spans.begin() + std::ptrdiff_t(textMatches), spans.end(),
-                       [](const TextSpan &a, const TextSpan &b) { return a.start < b.start; });
+    std::sort(spans.begin(), spans.end(), [](const TextSpan &a, const TextSpan &b) {
+        return a.start != b.start ? a.start < b.start : a.length < b.length;
+    });
     std::vector<TextSpan> kept;
     kept.reserve(spans.size());
     for (const TextSpan &span : spans) {
@@ -100,7 +123,7 @@ std::vector<TextSpan> matchSpans(const LineQuery &query, const LogLine &line, QS
     if (query.isEmpty())
         return spans;
     addTextMatches(spans, query.text, shown);
-    return withByteMatches(std::move(spans), query, line);
+    return withFrameMatches(std::move(spans), query, line);
 }
 
 std::vector<TextSpan> matchSpans(const LineQuery &query, const LogLine &line)
@@ -115,5 +138,5 @@ std::vector<TextSpan> matchSpans(const LineQuery &query, const LogLine &line)
     lowerFrameText(text, line);
     std::vector<TextSpan> spans;
     addAsciiMatches(spans, query.asciiLower, text);
-    return withByteMatches(std::move(spans), query, line);
+    return withFrameMatches(std::move(spans), query, line);
 }

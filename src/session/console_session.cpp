@@ -99,6 +99,15 @@ void ConsoleSession::addReplyFault(const ReplyFault &fault)
     emit replyFaultsChanged();
 }
 
+void ConsoleSession::removeReplyFault(int index)
+{
+    const QStringList faults = m_replyFaults.list();
+    if (!m_replyFaults.remove(index))
+        return;
+    m_protocolView->appendLine(QStringLiteral("fault removed: ") + faults[index]);
+    emit replyFaultsChanged();
+}
+
 void ConsoleSession::clearReplyFaults()
 {
     m_replyFaults.clear();

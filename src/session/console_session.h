@@ -93,6 +93,9 @@ public:
     // Reply faults: what the framed sends do wrong, until cleared. Without
     // any, every frame goes as designed.
     void addReplyFault(const ReplyFault &fault);
+    // The fault at `index` in replyFaults()'s order, the others left as they
+    // are; nothing if there is none there.
+    void removeReplyFault(int index);
     void clearReplyFaults();
     // Writes the faults set, one a line, into the protocol log.
     void listReplyFaults();

@@ -8,6 +8,14 @@ void ReplyFaultSet::add(ReplyFault fault)
     m_faults.push_back({std::move(fault), std::mt19937(seed)});
 }
 
+bool ReplyFaultSet::remove(int index)
+{
+    if (index < 0 || index >= count())
+        return false;
+    m_faults.erase(m_faults.begin() + index);
+    return true;
+}
+
 QStringList ReplyFaultSet::list() const
 {
     QStringList texts;

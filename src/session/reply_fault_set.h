@@ -24,6 +24,8 @@
 class ReplyFaultSet {
 public:
     void add(ReplyFault fault);
+    // The fault at `index` in list()'s order goes; false if there is none.
+    bool remove(int index);
     void clear() { m_faults.clear(); }
     bool isEmpty() const { return m_faults.empty(); }
     int count() const { return int(m_faults.size()); }

@@ -12,8 +12,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QKeyEvent>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,8 +54,7 @@ ReplyFaultsDialog::ReplyFaultsDialog(ConsoleSession &session, QWidget *parent)
     connect(m_fault, &QLineEdit::returnPressed, this, &ReplyFaultsDialog::setTyped);
     connect(m_set, &QPushButton::clicked, this, &ReplyFaultsDialog::setTyped);
     connect(m_remove, &QPushButton::clicked, this, &ReplyFaultsDialog::removeSelected);
-    connect(new QShortcut(QKeySequence::Delete, m_faults, nullptr, nullptr, Qt::WidgetShortcut), &QShortcut::activated, this,
-            &ReplyFaultsDialog::removeSelected);
+    m_faults->installEventFilter(this);
     connect(m_faults, &QListWidget::currentRowChanged, this, [this](int row) { m_remove->setEnabled(row >= 0); });
     connect(m_clear, &QPushButton::clicked, this, [this] { dispatchEvent([this] { m_session.clearReplyFaults(); }); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
@@ -119,6 +118,16 @@ void ReplyFaultsDialog::showFaults()
     m_faults->setCurrentRow(std::min(selected, m_faults->count() - 1));
     m_remove->setEnabled(m_faults->currentRow() >= 0);
     m_clear->setEnabled(m_session.hasReplyFaults());
+}
+
+bool ReplyFaultsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_faults && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Delete)) {
+        removeSelected();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ReplyFaultsDialog::removeSelected()

@@ -24,6 +24,9 @@ public:
     // while the session has any.
     static void showInTitle(QWidget &window, ConsoleSession &session);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void checkTyped();
     void setTyped();

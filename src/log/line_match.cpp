@@ -4,6 +4,7 @@
 #include "line_text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 char asciiLower(char c)
@@ -89,30 +90,51 @@ void addAsciiMatches(std::vector<TextSpan> &spans, const std::string &wanted, co
     forEachPlace(text, wanted, [&](std::size_t at) { spans.push_back({qsizetype(at), qsizetype(wanted.size())}); });
 }
 
-// The text matches, and in a frame its byte and ASCII column matches,
-// leftmost first; where two overlap, the one starting first (the shorter at
-// the same start) is kept.
+// Matches of several kinds, each kind leftmost first and never overlapping
+// itself, as one such list: where two overlap, the one starting first (the
+// shorter at the same start) is kept. A merge, not a sort: a frame of a
+// kilobyte can hold a thousand matches of each kind, and a walk over a
+// stream asks this of every line.
+std::vector<TextSpan> merged(const std::array<std::vector<TextSpan> *, 3> &kinds)
+{
+    const auto found = std::ranges::count_if(kinds, [](const std::vector<TextSpan> *spans) { return !spans->empty(); });
+    if (found <= 1) {
+        const auto only = std::ranges::find_if(kinds, [](const std::vector<TextSpan> *spans) { return !spans->empty(); });
+        return only == kinds.end() ? std::vector<TextSpan>() : std::move(**only);
+    }
+    const auto before = [](const TextSpan &a, const TextSpan &b) {
+        return a.start != b.start ? a.start < b.start : a.length < b.length;
+    };
+    std::array<std::size_t, 3> next{};
+    std::vector<TextSpan> kept;
+    for (;;) {
+        std::size_t earliest = kinds.size();
+        for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+            if (next[kind] < kinds[kind]->size()
+                && (earliest == kinds.size() || before((*kinds[kind])[next[kind]], (*kinds[earliest])[next[earliest]])))
+                earliest = kind;
+        }
+        if (earliest == kinds.size())
+            return kept;
+        const TextSpan &span = (*kinds[earliest])[next[earliest]++];
+        if (kept.empty() || span.start >= kept.back().start + kept.back().length)
+            kept.push_back(span);
+    }
+}
+
+// The text matches, and in a frame its byte and ASCII column matches.
 std::vector<TextSpan> withFrameMatches(std::vector<TextSpan> spans, const LineQuery &query, const LogLine &line)
 {
     if (!line.isFrame())
         return spans;
-    const std::size_t textMatches = spans.size();
+    thread_local std::vector<TextSpan> byteSpans, asciiSpans;
+    byteSpans.clear();
+    asciiSpans.clear();
     if (!query.bytes.empty())
-        addByteMatches(spans, query.bytes, line);
+        addByteMatches(byteSpans, query.bytes, line);
     if (query.ascii)
-        addAsciiColumnMatches(spans, query.asciiLower, line);
-    if (spans.size() == textMatches)
-        return spans;
-    std::sort(spans.begin(), spans.end(), [](const TextSpan &a, const TextSpan &b) {
-        return a.start != b.start ? a.start < b.start : a.length < b.length;
-    });
-    std::vector<TextSpan> kept;
-    kept.reserve(spans.size());
-    for (const TextSpan &span : spans) {
-        if (kept.empty() || span.start >= kept.back().start + kept.back().length)
-            kept.push_back(span);
-    }
-    return kept;
+        addAsciiColumnMatches(asciiSpans, query.asciiLower, line);
+    return merged({&spans, &byteSpans, &asciiSpans});
 }
 
 }  // namespace

@@ -28,6 +28,14 @@ QColor tintColour(LineTint tint, const QPalette &colours)
 
 }  // namespace
 
+void PaintedLine::select(const LogPosition &start, const LogPosition &end, qsizetype line)
+{
+    if (start.line > line || line > end.line)
+        return;
+    selectedFrom = start.line == line ? start.column : 0;
+    selectedTo = end.line == line ? end.column : toLineEnd;
+}
+
 LogRowPainter::LogRowPainter(QPainter &painter, const RowGeometry &geometry, const LogColumnOptions &columns,
                              const CharWidths &widths, const QPalette &colours)
     : m_painter(painter), m_geometry(geometry), m_columns(columns), m_widths(widths), m_colours(colours)
@@ -58,13 +66,20 @@ qreal LogRowPainter::paintLine(const PaintedLine &line, qreal y)
         if (!line.matches.empty())
             paintMatches(line.matches, row, span, y);
         paintText(line, row, span, textColour, y);
-        const bool lastRow = r + 1 == spans.size();
-        if (line.caret >= span.start && (line.caret < span.start + span.length || (lastRow && line.caret == span.start + span.length))) {
-            const qreal x = m_geometry.textLeft + m_widths.of(row.left(line.caret - span.start));
-            m_painter.fillRect(QRectF(x, y, 1, rowHeight), m_colours.color(QPalette::Text));
-        }
+        paintCaret(line.caret, row, span, r + 1 == spans.size(), y);
     }
     return y;
+}
+
+// The caret stands in the row holding its column; at a row's end only on
+// the line's last row (a wrapped row's end is the next row's start).
+void LogRowPainter::paintCaret(qsizetype caret, QStringView row, const RowSpan &span, bool lastRow, qreal y)
+{
+    const qsizetype end = span.start + span.length;
+    if (caret < span.start || caret > end || (caret == end && !lastRow))
+        return;
+    const qreal x = m_geometry.textLeft + m_widths.of(row.left(caret - span.start));
+    m_painter.fillRect(QRectF(x, y, 1, m_geometry.rowHeight), m_colours.color(QPalette::Text));
 }
 
 void LogRowPainter::paintColumns(const PaintedLine &line, const RowSpan &span, bool firstRow, bool badFrame, qreal y)

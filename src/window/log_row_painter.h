@@ -29,6 +29,9 @@ struct PaintedLine {
     qsizetype selectedTo = 0;
     static constexpr qsizetype toLineEnd = std::numeric_limits<qsizetype>::max();
     qsizetype caret = -1;     // the caret's column when it is painted on this line
+
+    // The part of a selection from `start` to `end` that lies on line `line`.
+    void select(const LogPosition &start, const LogPosition &end, qsizetype line);
 };
 
 // Where the view's rows and columns lie, in the viewport.
@@ -56,6 +59,7 @@ private:
     void paintColumns(const PaintedLine &line, const RowSpan &span, bool firstRow, bool badFrame, qreal y);
     void paintMatches(const std::vector<TextSpan> &matches, QStringView row, const RowSpan &span, qreal y);
     void paintText(const PaintedLine &line, QStringView row, const RowSpan &span, const QColor &colour, qreal y);
+    void paintCaret(qsizetype caret, QStringView row, const RowSpan &span, bool lastRow, qreal y);
 
     QPainter &m_painter;
     RowGeometry m_geometry;

@@ -292,11 +292,8 @@ PaintedLine LogView::paintedLine(qsizetype line) const
         if (m_find->active())
             painted.matches = matchSpans(m_find->query(), stored, painted.rows->text);
     }
-    const auto [start, end] = m_edit.selection();
-    if (m_edit.hasSelection() && start.line <= line && line <= end.line) {
-        painted.selectedFrom = start.line == line ? start.column : 0;
-        painted.selectedTo = end.line == line ? end.column : PaintedLine::toLineEnd;
-    }
+    if (m_edit.hasSelection())
+        painted.select(m_edit.selection().first, m_edit.selection().second, line);
     if (hasFocus() && m_edit.cursor().line == line)
         painted.caret = m_edit.cursor().column;
     return painted;

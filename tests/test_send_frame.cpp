@@ -278,10 +278,10 @@ void TestSendFrame::dialogSaysHowTheBytesRead_data()
     QTest::addColumn<QString>("bytes");     // the Frame: label
     QTest::addColumn<QString>("reading");   // the Reads as: label
     QTest::addColumn<bool>("sendable");
-    QTest::newRow("nothing typed") << "" << "(not a frame yet: no bytes)" << "" << false;
-    QTest::newRow("a letter no hex digit") << "02 0G" << "(not a frame yet: 'G' is not a hex digit)" << "" << false;
-    QTest::newRow("half a byte") << "02 05 3" << "(not a frame yet: '3' is half a byte: a byte is two hex digits)" << ""
-                                 << false;
+    const QString none = "(not a frame yet)";
+    QTest::newRow("nothing typed") << "" << none << "no bytes yet: nothing typed" << false;
+    QTest::newRow("a letter no hex digit") << "02 0G" << none << "no bytes yet: 'G' is not a hex digit" << false;
+    QTest::newRow("half a byte") << "02 05 3" << none << "no bytes yet: '3' is half a byte" << false;
     QTest::newRow("too short") << "02 05 30" << "02 05 30" << "not a frame: 3 bytes, fewer than the 7 of the shortest" << true;
     QTest::newRow("no STX") << "41 42 43 44 45 46 47" << "41 42 43 44 45 46 47"
                             << "not a frame: it starts with 41, not STX (02)" << true;
@@ -290,12 +290,12 @@ void TestSendFrame::dialogSaysHowTheBytesRead_data()
     QTest::newRow("a wrong check value") << "020530315230 30" << "02 05 30 31 52 30 30"
                                          << "check value \"00\": wrong, should be \"56\"" << true;
     QTest::newRow("a frame") << "02 05 30 31 52 35 36" << "02 05 30 31 52 35 36" << "check value \"56\": right" << true;
-    QTest::newRow("parts: an ID of one character") << "parts:1,R" << "(not a frame yet: the device ID takes two characters)"
-                                                   << "" << false;
-    QTest::newRow("parts: no command") << "parts:01," << "(not a frame yet: the command takes a character at least)" << ""
+    QTest::newRow("parts: an ID of one character") << "parts:1,R" << none << "no bytes yet: the device ID takes two characters"
+                                                   << false;
+    QTest::newRow("parts: no command") << "parts:01," << none << "no bytes yet: the command takes a character at least"
                                        << false;
     QTest::newRow("parts: a character of two bytes")
-        << "parts:0가,R" << "(not a frame yet: the parts take characters of one byte each)" << "" << false;
+        << "parts:0가,R" << none << "no bytes yet: the parts take characters of one byte each" << false;
     QTest::newRow("parts: 01 R") << "parts:01,R" << "02 05 30 31 52 35 36" << "check value \"56\": right" << true;
 }
 

@@ -67,11 +67,11 @@ QString hexMistake(QStringView text)
         if (!isHexDigit(text[i]))
             return SendFrameDialog::tr("'%1' is not a hex digit").arg(text[i]);
         if (i + 1 == text.size() || text[i + 1] == u' ')
-            return SendFrameDialog::tr("'%1' is half a byte: a byte is two hex digits").arg(text[i]);
+            return SendFrameDialog::tr("'%1' is half a byte").arg(text[i]);
         if (!isHexDigit(text[i + 1]))
             return SendFrameDialog::tr("'%1' is not a hex digit").arg(text[i + 1]);
     }
-    return text.trimmed().isEmpty() ? SendFrameDialog::tr("no bytes") : QString();
+    return text.trimmed().isEmpty() ? SendFrameDialog::tr("nothing typed") : QString();
 }
 
 // How the frame description reads bytes: why they are not a frame, or the
@@ -143,6 +143,7 @@ SendFrameDialog::SendFrameDialog(ConsoleSession &session, QWidget *parent, std::
 
     m_bytes = shownValue("bytes", this);
     m_reading = shownValue("reading", this);
+    m_reading->setWordWrap(true);  // a long reason takes rows, not the dialog's width
     m_repeatStatus = shownValue("repeatStatus", this);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     m_send = buttons->addButton(tr("Send"), QDialogButtonBox::ActionRole);
@@ -254,8 +255,8 @@ void SendFrameDialog::showComputed()
 {
     const std::optional<Frame> bytes = frame();
     m_send->setEnabled(bytes.has_value() && !m_repeat);
-    m_bytes->setText(bytes ? QString::fromLatin1(hexDumpText(*bytes)).trimmed() : tr("(not a frame yet: %1)").arg(whyNoBytes()));
-    m_reading->setText(bytes ? reading(*bytes) : QString());
+    m_bytes->setText(bytes ? QString::fromLatin1(hexDumpText(*bytes)).trimmed() : tr("(not a frame yet)"));
+    m_reading->setText(bytes ? reading(*bytes) : tr("no bytes yet: %1").arg(whyNoBytes()));
     const bool parts = bytes && m_tabs->currentIndex() == 1;
     m_length->setText(parts ? QString::fromStdString(byteToHex(std::uint8_t((*bytes)[1]))) : QString());
     m_check->setText(parts ? QString::fromLatin1(QByteArray::fromStdString(bytes->substr(bytes->size() - 2))) : QString());

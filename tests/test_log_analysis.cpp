@@ -256,6 +256,9 @@ private slots:
     void untouchedViewIsTheDesignedOne();
 
 private:
+    // A view of the lines, shown, with the find bar open on the query, the
+    // walk done; the count a plain scan gives is `byHand`.
+    static void findInView(LogView &view, const std::vector<Appended> &lines, const QString &query, qint64 byHand);
     static void showsThePlainScansLines(const LineFilter &filter, const std::vector<Appended> &lines, const QList<int> &byHand);
     static void fill(LogView &view, const std::vector<Appended> &lines)
     {
@@ -288,15 +291,8 @@ void TestLogAnalysis::findCountsAsAPlainScan()
     QFETCH(QString, query);
     QFETCH(qint64, byHand);
     const std::vector<Appended> lines = fixedLines();
-    QCOMPARE(countByHand(query, lines), byHand);
-
     LogView view;
-    view.resize(600, 300);
-    fill(view, lines);
-    view.openFind();
-    view.findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"))->setText(query);
-    QVERIFY(waitForScans(view));
-    QCOMPARE(view.findResults().count(), byHand);
+    findInView(view, lines, query, byHand);
     // Line by line: the places the walk counts and the view paints are the
     // plain scan's.
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -312,6 +308,18 @@ void TestLogAnalysis::findCountsAsAPlainScan()
     QCOMPARE(view.findBar()->status(), byHand == 0 ? QStringLiteral("No matches")
                                        : byHand == 1 ? QStringLiteral("1 match")
                                                      : QStringLiteral("%1 matches").arg(byHand));
+}
+
+void TestLogAnalysis::findInView(LogView &view, const std::vector<Appended> &lines, const QString &query, qint64 byHand)
+{
+    QCOMPARE(countByHand(query, lines), byHand);
+    view.resize(900, 400);
+    view.show();
+    fill(view, lines);
+    view.openFind();
+    view.findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"))->setText(query);
+    QVERIFY(waitForScans(view));
+    QCOMPARE(view.findResults().count(), byHand);
 }
 
 void TestLogAnalysis::findWalksTheMatchesAndHolds_data()
@@ -866,16 +874,8 @@ void TestLogAnalysis::findMatchesTheAsciiColumn()
     QFETCH(QString, query);
     QFETCH(qint64, byHand);
     QFETCH(QString, selected);
-    const std::vector<Appended> lines = linesWithOrigins();
-    QCOMPARE(countByHand(query, lines), byHand);
     LogView view;
-    view.resize(900, 400);
-    view.show();
-    fill(view, lines);
-    view.openFind();
-    view.findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"))->setText(query);
-    QVERIFY(waitForScans(view));
-    QCOMPARE(view.findResults().count(), byHand);
+    findInView(view, linesWithOrigins(), query, byHand);
     QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
     QVERIFY(view.findNext());
     QCOMPARE(view.selectedText(), selected);

@@ -319,16 +319,22 @@ void TestSendFrame::dialogSaysHowTheBytesRead()
 
 namespace {
 
-// Sets the dialog to send `hex` to position 1, again every `intervalMs`,
-// `count` times (0: until stopped).
-void setRepeat(SendFrameDialog &dialog, const QString &hex, int intervalMs, int count)
-{
-    dialog.findChild<QSpinBox *>("position")->setValue(1);
-    dialog.findChild<QLineEdit *>("hex")->setText(hex);
-    dialog.findChild<QCheckBox *>("repeat")->setChecked(true);
-    dialog.findChild<QSpinBox *>("interval")->setValue(intervalMs);
-    dialog.findChild<QSpinBox *>("count")->setValue(count);
-}
+// Two devices and a dialog set to send `hex` to the second (position 1),
+// again every `intervalMs`, `count` times (0: until stopped).
+struct RepeatingDialog {
+    TwoDevices setup;
+    ConsoleFixture &console = setup.console;
+    SendFrameDialog dialog{console.form.session()};
+    RepeatingDialog(const QString &hex, int intervalMs, int count)
+    {
+        dialog.show();
+        dialog.findChild<QSpinBox *>("position")->setValue(1);
+        dialog.findChild<QLineEdit *>("hex")->setText(hex);
+        dialog.findChild<QCheckBox *>("repeat")->setChecked(true);
+        dialog.findChild<QSpinBox *>("interval")->setValue(intervalMs);
+        dialog.findChild<QSpinBox *>("count")->setValue(count);
+    }
+};
 
 }  // namespace
 
@@ -337,11 +343,8 @@ void setRepeat(SendFrameDialog &dialog, const QString &hex, int intervalMs, int 
 // intervals allow, each logged; then the dialog says it is done.
 void TestSendFrame::repeatsACountOfTimes()
 {
-    TwoDevices setup;
-    ConsoleFixture &console = setup.console;
-    SendFrameDialog dialog(console.form.session());
-    dialog.show();
-    setRepeat(dialog, "02 05 30 31 52 35 36", 400, 3);
+    RepeatingDialog repeating("02 05 30 31 52 35 36", 400, 3);
+    auto &[setup, console, dialog] = repeating;
     const int linesBefore = int(console.protocolLines.size());
     QElapsedTimer sinceFirst;
     sinceFirst.start();
@@ -366,11 +369,8 @@ void TestSendFrame::repeatsACountOfTimes()
 // Until stopped: frames keep coming until Stop, none after it.
 void TestSendFrame::repeatsUntilStopped()
 {
-    TwoDevices setup;
-    ConsoleFixture &console = setup.console;
-    SendFrameDialog dialog(console.form.session());
-    dialog.show();
-    setRepeat(dialog, "02 05 30 31 52 35 36", 50, 0);
+    RepeatingDialog repeating("02 05 30 31 52 35 36", 50, 0);
+    auto &[setup, console, dialog] = repeating;
     QCOMPARE(dialog.findChild<QSpinBox *>("count")->text(), "until stopped");
     dialog.findChild<QPushButton *>("send")->click();
     QCOMPARE(receive(setup.second, 3 * 7).size(), std::size_t(3 * 7));
@@ -390,10 +390,8 @@ void TestSendFrame::repeatsUntilStopped()
 // repeating rather than being told again and again.
 void TestSendFrame::repeatingStopsAtAFailure()
 {
-    TwoDevices setup;
-    ConsoleFixture &console = setup.console;
-    SendFrameDialog dialog(console.form.session());
-    setRepeat(dialog, "02 05 30 31 52 35 36", 50, 0);
+    RepeatingDialog repeating("02 05 30 31 52 35 36", 50, 0);
+    auto &[setup, console, dialog] = repeating;
     dialog.findChild<QSpinBox *>("position")->setValue(5);
     dialog.findChild<QPushButton *>("send")->click();
     QVERIFY(!dialog.isRepeating());

@@ -3,7 +3,12 @@
 // worst stall meanwhile, measured by a zero timer in the same loop. The log
 // is a device stream as the Protocol View keeps it: a card report received,
 // the answer sent, now and then a connection line.
-//   bench_log_analysis [--quick]
+// Then the window's Protocol View during a flood of 20 MB/s (1,024-byte
+// reads, as the console logs them) while the operator finds, filters,
+// scrolls and types: the event loop's gaps, measured by a 1 ms timer, for
+// the flood alone and after each of those actions.
+//   bench_log_analysis [--quick] [--flood]   --flood: the flood part alone
+#include "Unit1.h"
 #include "console_log.h"
 #include "line_filter.h"
 #include "log_find_bar.h"
@@ -11,13 +16,20 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,11 +77,200 @@ Run runUntil(Done &&done)
             double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC};
 }
 
+// A device streaming reads of 1,024 bytes at a steady rate into a log, as
+// the console's reads append them (a frame line each), from a 1 ms timer
+// that appends what is due.
+class Flood {
+public:
+    Flood(ConsoleLog &log, double bytesPerSecond) : m_log(log), m_rate(bytesPerSecond)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { appendDue(); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_timer.start(1);
+    }
+    void stop() { m_timer.stop(); }
+    long long bytes() const { return m_bytes; }
+
+private:
+    void appendDue()
+    {
+        const double due = m_rate * double(m_clock.nsecsElapsed()) / 1e9;
+        for (; double(m_bytes) < due; m_bytes += qint64(m_read.size()))
+            m_log.appendFrame(LogLineKind::Received, m_read, {QStringLiteral("10.0.0.7"), 0});
+    }
+
+    ConsoleLog &m_log;
+    double m_rate;
+    const std::string m_read = std::string(1024, '\x41');
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    long long m_bytes = 0;
+};
+
+// The event loop's gaps: the time between ticks of a 1 ms timer, each put
+// down to what the operator did last; beside each, the processor time this
+// thread took in it (on a busy machine the clock's gaps include other
+// programs' turns).
+class LoopGaps {
+public:
+    struct Gap {
+        double ms;
+        double cpuMs;
+    };
+    LoopGaps()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 cpuNow = threadCpuNs();
+            m_gaps[m_action].push_back({double(m_sinceTick.nsecsElapsed()) / 1e6, double(cpuNow - m_cpuAtTick) / 1e6});
+            m_sinceTick.start();
+            m_cpuAtTick = cpuNow;
+        });
+    }
+    void start()
+    {
+        m_sinceTick.start();
+        m_cpuAtTick = threadCpuNs();
+        m_timer.start(1);
+    }
+    // The gaps from now on are the action's.
+    void actionDone(std::size_t action) { m_action = action; }
+    const std::vector<Gap> &of(std::size_t action) { return m_gaps[action]; }
+    // Every gap after the first action.
+    std::vector<Gap> withActions() const
+    {
+        std::vector<Gap> gaps;
+        for (const auto &[action, those] : m_gaps) {
+            if (action != 0)
+                gaps.insert(gaps.end(), those.begin(), those.end());
+        }
+        return gaps;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_cpuAtTick = 0;
+    std::size_t m_action = 0;  // 0: the flood alone
+    std::map<std::size_t, std::vector<LoopGaps::Gap>> m_gaps;
+};
+
+// The gap at the nearest rank of p percent, by the clock or by the
+// processor time taken.
+double percentile(const std::vector<LoopGaps::Gap> &gaps, double p, double LoopGaps::Gap::*measure)
+{
+    if (gaps.empty())
+        return 0;
+    std::vector<double> values;
+    for (const LoopGaps::Gap &gap : gaps)
+        values.push_back(gap.*measure);
+    std::sort(values.begin(), values.end());
+    const auto rank = std::size_t(std::max(1.0, std::ceil(p / 100 * double(values.size()))));
+    return values[rank - 1];
+}
+
+void printGaps(const char *what, const std::vector<LoopGaps::Gap> &gaps)
+{
+    std::printf("  %-30s worst gap %6.1f ms (cpu %5.1f ms), p99 %5.1f ms (cpu %5.1f ms)\n", what,
+                percentile(gaps, 100, &LoopGaps::Gap::ms), percentile(gaps, 100, &LoopGaps::Gap::cpuMs),
+                percentile(gaps, 99, &LoopGaps::Gap::ms), percentile(gaps, 99, &LoopGaps::Gap::cpuMs));
+}
+
+void key(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void typeText(QWidget *target, const QString &text)
+{
+    for (const QChar c : text)
+        key(target, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : Qt::Key_0 + (c.unicode() - '0'), {}, QString(c));
+}
+
+// What an operator does during the flood, one step after another.
+struct Action {
+    const char *name;
+    std::function<void()> act;
+};
+
+void floodWhileTheOperatorWorks(bool quick)
+{
+    TForm1 form;
+    form.show();
+    auto *view = form.findChild<LogView *>(QStringLiteral("Memo1"));
+    // As an operator analysing the stream has them: times, ASCII and marks.
+    view->setColumnOptions({true, false, true, true});
+    QLineEdit *query = view->findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"));
+    // A log of some size first: a few seconds of the flood.
+    const std::string read(1024, '\x41');
+    const long prefill = quick ? 2'000 : 200'000;
+    for (long i = 0; i < prefill; ++i)
+        form.protocolView().appendFrame(LogLineKind::Received, read, {QStringLiteral("10.0.0.7"), 0});
+    QCoreApplication::processEvents();
+
+    const std::vector<Action> actions = {
+        {"flood alone", [] {}},
+        {"find: Ctrl+F, \"4141\" typed", [&] {
+             view->setFocus();
+             key(view, Qt::Key_F, Qt::ControlModifier);
+             typeText(query, QStringLiteral("4141"));
+         }},
+        {"find: F3 on a match", [&] { key(query, Qt::Key_F3); }},
+        {"find: Esc closes", [&] { key(query, Qt::Key_Escape); }},
+        {"filter: received frames", [&] { view->setFilter(LineFilter{LineFilter::Kind::Received, {}, false}); }},
+        {"filter: Show All", [&] { view->setFilter(std::nullopt); }},
+        {"scroll: wheel up", [&] {
+             const QPoint at(40, 40);
+             QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 360), Qt::NoButton, Qt::NoModifier,
+                               Qt::NoScrollPhase, false);
+             QCoreApplication::sendEvent(view->viewport(), &wheel);
+         }},
+        {"scroll: End follows", [&] { key(view, Qt::Key_End, Qt::ControlModifier); }},
+        {"type: a key at the end", [&] { typeText(view, QStringLiteral("n")); }},
+        {"type: another key", [&] { typeText(view, QStringLiteral("o")); }},
+    };
+    Flood flood(form.protocolView(), 20e6);
+    LoopGaps gaps;
+    flood.start();
+    gaps.start();
+    const int stepMs = quick ? 100 : 800;
+    std::size_t next = 1;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        if (next == actions.size()) {
+            QCoreApplication::exit();
+            return;
+        }
+        actions[next].act();
+        gaps.actionDone(next);
+        ++next;
+    });
+    // The flood alone first, for as long as two steps.
+    QTimer::singleShot(2 * stepMs, [&] { steps.start(stepMs); });
+    QCoreApplication::exec();
+    flood.stop();
+    std::printf("during a 20 MB/s flood into Protocol View (%lld lines at the end, %.0f MB streamed)\n",
+                static_cast<long long>(view->store().size()), double(flood.bytes()) / 1e6);
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        printGaps(actions[i].name, gaps.of(i));
+    printGaps("after any of the actions", gaps.withActions());
+    std::printf("  (goal: no gap over 50 ms after any action)\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless asked otherwise (QT_QPA_PLATFORM=xcb under Xvfb).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The toolkit's notes about a machine without a desktop session are not
     // figures; what goes wrong still reaches standard error.
     static const QtMessageHandler toolkitHandler = qInstallMessageHandler(nullptr);
@@ -82,7 +283,14 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(message));
     });
     QApplication app(argc, argv);
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const auto given = [&](const char *option) {
+        return std::any_of(argv + 1, argv + argc, [option](const char *argument) { return std::strcmp(argument, option) == 0; });
+    };
+    const bool quick = given("--quick");
+    if (given("--flood")) {
+        floodWhileTheOperatorWorks(quick);
+        return 0;
+    }
     const long pairs = quick ? 20'000 : 4'000'000;
 
     LogView view;
@@ -107,7 +315,7 @@ int main(int argc, char **argv)
                 find.ms, find.cpuMs, static_cast<long long>(view.findResults().count()), find.stallMs, find.stallCpuMs);
     view.closeFind();
 
-    view.setFilter(LineFilter{LineFilter::Kind::Device, QStringLiteral("10.0.3.7")});
+    view.setFilter(LineFilter::device(QStringLiteral("10.0.3.7")));
     const Run filter = runUntil([&] { return !view.filteredLines().scanning(); });
     std::printf("  filter by device, full      %9.0f ms  (cpu %.0f ms, %zu lines)  worst stall %6.1f ms (cpu %.1f ms)\n",
                 filter.ms, filter.cpuMs, view.filteredLines().lines().size(), filter.stallMs, filter.stallCpuMs);
@@ -120,5 +328,7 @@ int main(int argc, char **argv)
     showAll.start();
     view.setFilter(std::nullopt);
     std::printf("  Show All                    %9.1f ms\n", double(showAll.nsecsElapsed()) / 1e6);
+    std::printf("\n");
+    floodWhileTheOperatorWorks(quick);
     return 0;
 }

@@ -34,13 +34,15 @@ struct Appended {
     LogLineKind kind = LogLineKind::Text;
     std::string bytes;  // a frame's
     QString text;       // a text line's
-    QString address;    // a frame's origin
+    QString address;    // the origin: a frame's, or a text line's about a connection
     bool typed = false;
 };
 
 Appended textLine(const QString &text) { return {LogLineKind::Text, {}, text, {}, false}; }
 Appended typedLine(const QString &text) { return {LogLineKind::Text, {}, text, {}, true}; }
 Appended frame(LogLineKind kind, std::string bytes, const QString &address) { return {kind, std::move(bytes), {}, address, false}; }
+// A line the session writes about a connection, with its origin.
+Appended eventLine(const QString &text, const QString &address) { return {LogLineKind::Text, {}, text, address, false}; }
 
 // The lines every find case searches, in this order (the counts in the
 // tables below were worked out by hand over them).
@@ -62,6 +64,28 @@ std::vector<Appended> fixedLines()
     };
 }
 
+// fixedLines(), then lines the session ties to a connection, frames the
+// ASCII column reads as words, and frames that read right.
+std::vector<Appended> linesWithOrigins()
+{
+    using namespace std::string_literals;
+    std::vector<Appended> lines = fixedLines();
+    const QString second = QStringLiteral("127.0.0.2"), third = QStringLiteral("127.0.0.3");
+    lines.push_back(frame(LogLineKind::Received, "\x48\x45\x4C\x4C\x4F"s, QStringLiteral("127.0.0.4")));  // 10: HELLO
+    lines.push_back(eventLine(QStringLiteral("Client Disconnected"), third));                                // 11
+    lines.push_back(eventLine(QStringLiteral("fault: dropped"), second));                                    // 12
+    // 06 ^ 30 ^ 31 ^ 46 ^ 31 = 70: the check value 58 58 is wrong.
+    lines.push_back(frame(LogLineKind::Sent, "\x02\x06\x30\x31\x46\x31\x58\x58"s, second));              // 13
+    // Names the entry the error handler found, another device's: the
+    // origin says whose line it is.
+    lines.push_back(eventLine(QStringLiteral("Client에러발생 0-127.0.0.3"), second));                        // 14
+    // 10 ^ 30 ^ 31 ^ 41 ^ 31 ^ '1'..'9' ^ '0' = 60: right.
+    lines.push_back(frame(LogLineKind::Received, "\x02\x10\x30\x31\x41\x31\x31\x32\x33\x34\x35\x36\x37\x38\x39\x30\x36\x30"s,
+                          second));                                                                         // 15
+    lines.push_back(frame(LogLineKind::Sent, "\x02\x06\x30\x31\x46\x31\x37\x30"s, second));              // 16: right
+    return lines;
+}
+
 void append(ConsoleLog &log, const Appended &line)
 {
     if (line.kind != LogLineKind::Text) {
@@ -71,6 +95,8 @@ void append(ConsoleLog &log, const Appended &line)
     LogLine text;
     text.text = line.text;
     text.typed = line.typed;
+    if (!line.address.isEmpty())
+        text.origin = {line.address, 0};
     log.append(text);
 }
 
@@ -119,6 +145,14 @@ std::vector<std::pair<qsizetype, qsizetype>> placesByHand(const QString &query, 
     const QString shown = shownByHand(line).toLower(), wanted = query.toLower();
     for (qsizetype at = shown.indexOf(wanted); !wanted.isEmpty() && at >= 0; at = shown.indexOf(wanted, at + wanted.size()))
         places.emplace_back(at, wanted.size());
+    // The ASCII column: each byte as itself when printable, else '.'.
+    if (line.kind != LogLineKind::Text && !wanted.isEmpty()) {
+        QString column;
+        for (unsigned char byte : line.bytes)
+            column += byte >= 0x20 && byte <= 0x7E ? QChar(byte).toLower() : QChar(u'.');
+        for (qsizetype at = column.indexOf(wanted); at >= 0; at = column.indexOf(wanted, at + wanted.size()))
+            places.emplace_back(9 + 3 * at, 3 * wanted.size() - 1);
+    }
     const std::optional<std::string> bytes = hexOfQuery(query);
     if (bytes && line.kind != LogLineKind::Text) {
         for (std::size_t i = 0; i + bytes->size() <= line.bytes.size();) {
@@ -147,22 +181,42 @@ qint64 countByHand(const QString &query, const std::vector<Appended> &lines)
     return count;
 }
 
+// Whether bytes are not a frame with the right check value, worked out
+// plainly: STX, at least 7 bytes, the length byte the count after it, and
+// the XOR of the bytes from LEN to before the check as two capital digits.
+bool badByHand(const std::string &bytes)
+{
+    if (bytes.size() < 7 || bytes[0] != '\x02' || std::size_t(static_cast<unsigned char>(bytes[1])) + 2 != bytes.size())
+        return true;
+    unsigned char check = 0;
+    for (std::size_t i = 1; i + 2 < bytes.size(); ++i)
+        check ^= static_cast<unsigned char>(bytes[i]);
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", check);
+    return bytes.compare(bytes.size() - 2, 2, digits) != 0;
+}
+
 // The lines a filter should let through, decided plainly.
 bool passesByHand(const LineFilter &filter, const Appended &line)
 {
+    const bool isFrame = line.kind != LogLineKind::Text;
+    bool passes = true;
     switch (filter.kind) {
-    case LineFilter::Kind::Received: return line.kind == LogLineKind::Received;
-    case LineFilter::Kind::Sent: return line.kind == LogLineKind::Sent;
-    case LineFilter::Kind::Events: return line.kind == LogLineKind::Text && !line.typed;
-    case LineFilter::Kind::Device:
-        if (line.kind != LogLineKind::Text)
-            return line.address == filter.address;
-        // The address in the text, not followed by another digit.
-        return !line.typed && QRegularExpression(QRegularExpression::escape(filter.address) + QStringLiteral("(?![0-9.])"))
-                                  .match(line.text)
-                                  .hasMatch();
+    case LineFilter::Kind::All: break;
+    case LineFilter::Kind::Received: passes = line.kind == LogLineKind::Received; break;
+    case LineFilter::Kind::Sent: passes = line.kind == LogLineKind::Sent; break;
+    case LineFilter::Kind::Events: passes = !isFrame && !line.typed; break;
     }
-    return false;
+    if (filter.badFramesOnly)
+        passes = passes && isFrame && badByHand(line.bytes);
+    if (filter.address.isEmpty())
+        return passes;
+    // The origin if the line has one, else the address in the text, not
+    // followed by another digit.
+    if (isFrame || !line.address.isEmpty())
+        return passes && line.address == filter.address;
+    return passes && !line.typed
+           && QRegularExpression(QRegularExpression::escape(filter.address) + QStringLiteral("(?![0-9.])")).match(line.text).hasMatch();
 }
 
 // Lets the event loop run until the scans are done.
@@ -186,6 +240,13 @@ private slots:
     void endStaysAboveTheFindBar();
     void filterShowsThePlainScansLines_data();
     void filterShowsThePlainScansLines();
+    void filtersCombine_data();
+    void filtersCombine();
+    void filterItemsCombine();
+    void findMatchesTheAsciiColumn_data();
+    void findMatchesTheAsciiColumn();
+    void markerCountsOnlyShownLines();
+    void noteTypedWhileLinesArriveStaysOneLine();
     void deviceFilterOnLoopbackDevices();
     void streamKeepsFilterAndCountRight();
     void filteredViewIsReadOnly();
@@ -195,6 +256,10 @@ private slots:
     void untouchedViewIsTheDesignedOne();
 
 private:
+    // A view of the lines, shown, with the find bar open on the query, the
+    // walk done; the count a plain scan gives is `byHand`.
+    static void findInView(LogView &view, const std::vector<Appended> &lines, const QString &query, qint64 byHand);
+    static void showsThePlainScansLines(const LineFilter &filter, const std::vector<Appended> &lines, const QList<int> &byHand);
     static void fill(LogView &view, const std::vector<Appended> &lines)
     {
         for (const Appended &line : lines)
@@ -226,15 +291,8 @@ void TestLogAnalysis::findCountsAsAPlainScan()
     QFETCH(QString, query);
     QFETCH(qint64, byHand);
     const std::vector<Appended> lines = fixedLines();
-    QCOMPARE(countByHand(query, lines), byHand);
-
     LogView view;
-    view.resize(600, 300);
-    fill(view, lines);
-    view.openFind();
-    view.findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"))->setText(query);
-    QVERIFY(waitForScans(view));
-    QCOMPARE(view.findResults().count(), byHand);
+    findInView(view, lines, query, byHand);
     // Line by line: the places the walk counts and the view paints are the
     // plain scan's.
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -250,6 +308,18 @@ void TestLogAnalysis::findCountsAsAPlainScan()
     QCOMPARE(view.findBar()->status(), byHand == 0 ? QStringLiteral("No matches")
                                        : byHand == 1 ? QStringLiteral("1 match")
                                                      : QStringLiteral("%1 matches").arg(byHand));
+}
+
+void TestLogAnalysis::findInView(LogView &view, const std::vector<Appended> &lines, const QString &query, qint64 byHand)
+{
+    QCOMPARE(countByHand(query, lines), byHand);
+    view.resize(900, 400);
+    view.show();
+    fill(view, lines);
+    view.openFind();
+    view.findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"))->setText(query);
+    QVERIFY(waitForScans(view));
+    QCOMPARE(view.findResults().count(), byHand);
 }
 
 void TestLogAnalysis::findWalksTheMatchesAndHolds_data()
@@ -405,9 +475,9 @@ void TestLogAnalysis::filterShowsThePlainScansLines_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QList<int>>("byHand");  // the lines of fixedLines() shown
-    QTest::newRow("device 127.0.0.2") << int(LineFilter::Kind::Device) << "127.0.0.2" << QList<int>{1, 2, 3, 4};
-    QTest::newRow("device 127.0.0.3") << int(LineFilter::Kind::Device) << "127.0.0.3" << QList<int>{5, 9};
-    QTest::newRow("device 127.0.0.20") << int(LineFilter::Kind::Device) << "127.0.0.20" << QList<int>{8};
+    QTest::newRow("device 127.0.0.2") << int(LineFilter::Kind::All) << "127.0.0.2" << QList<int>{1, 2, 3, 4};
+    QTest::newRow("device 127.0.0.3") << int(LineFilter::Kind::All) << "127.0.0.3" << QList<int>{5, 9};
+    QTest::newRow("device 127.0.0.20") << int(LineFilter::Kind::All) << "127.0.0.20" << QList<int>{8};
     QTest::newRow("received") << int(LineFilter::Kind::Received) << "" << QList<int>{2, 5};
     QTest::newRow("sent") << int(LineFilter::Kind::Sent) << "" << QList<int>{3, 9};
     QTest::newRow("events") << int(LineFilter::Kind::Events) << "" << QList<int>{0, 1, 4, 6, 8};
@@ -418,8 +488,11 @@ void TestLogAnalysis::filterShowsThePlainScansLines()
     QFETCH(int, kind);
     QFETCH(QString, address);
     QFETCH(QList<int>, byHand);
-    const LineFilter filter{LineFilter::Kind(kind), address};
-    const std::vector<Appended> lines = fixedLines();
+    showsThePlainScansLines(LineFilter{LineFilter::Kind(kind), address, false}, fixedLines(), byHand);
+}
+
+void TestLogAnalysis::showsThePlainScansLines(const LineFilter &filter, const std::vector<Appended> &lines, const QList<int> &byHand)
+{
     QList<int> plain;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (passesByHand(filter, lines[i]))
@@ -529,7 +602,7 @@ void TestLogAnalysis::streamKeepsFilterAndCountRight()
     view.show();
     std::vector<Appended> lines = fixedLines();
     fill(view, lines);
-    const LineFilter filter{LineFilter::Kind::Device, QStringLiteral("127.0.0.3")};
+    const LineFilter filter = LineFilter::device(QStringLiteral("127.0.0.3"));
     view.setFilter(filter);
     view.openFind();
     view.findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"))->setText(QStringLiteral("0210"));
@@ -671,7 +744,7 @@ void TestLogAnalysis::longScanLetsTheLoopRun()
     QCOMPARE(view.findResults().count(), countByHand(QStringLiteral("02 10"), pattern) * copies);
 
     ticks = 0;
-    view.setFilter(LineFilter{LineFilter::Kind::Device, QStringLiteral("127.0.0.2")});
+    view.setFilter(LineFilter::device(QStringLiteral("127.0.0.2")));
     QVERIFY(view.filteredLines().scanning());
     QVERIFY(waitForScans(view));
     QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
@@ -686,6 +759,198 @@ void TestLogAnalysis::longScanLetsTheLoopRun()
             passed.push_back(line);
     }
     QCOMPARE(view.findResults().count(), countByHand(QStringLiteral("02 10"), passed) * copies);
+}
+
+void TestLogAnalysis::filtersCombine_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("bad");
+    QTest::addColumn<QList<int>>("byHand");  // the lines of linesWithOrigins() shown
+    const int all = int(LineFilter::Kind::All), received = int(LineFilter::Kind::Received), sent = int(LineFilter::Kind::Sent),
+              events = int(LineFilter::Kind::Events);
+    QTest::newRow("device 127.0.0.2: its lines by origin, and those naming it")
+        << all << "127.0.0.2" << false << QList<int>{1, 2, 3, 4, 12, 13, 14, 15, 16};
+    QTest::newRow("device 127.0.0.3: its disconnect line, not the error line naming it")
+        << all << "127.0.0.3" << false << QList<int>{5, 9, 11};
+    QTest::newRow("device and received") << received << "127.0.0.2" << false << QList<int>{2, 15};
+    QTest::newRow("device and sent") << sent << "127.0.0.2" << false << QList<int>{3, 13, 16};
+    QTest::newRow("device and events") << events << "127.0.0.2" << false << QList<int>{1, 4, 12, 14};
+    QTest::newRow("bad frames") << all << "" << true << QList<int>{2, 3, 5, 9, 10, 13};
+    QTest::newRow("bad received frames") << received << "" << true << QList<int>{2, 5, 10};
+    QTest::newRow("bad frames of a device") << all << "127.0.0.2" << true << QList<int>{2, 3, 13};
+    QTest::newRow("bad sent frames of a device") << sent << "127.0.0.2" << true << QList<int>{3, 13};
+    QTest::newRow("events") << events << "" << false << QList<int>{0, 1, 4, 6, 8, 11, 12, 14};
+}
+
+void TestLogAnalysis::filtersCombine()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, address);
+    QFETCH(bool, bad);
+    QFETCH(QList<int>, byHand);
+    showsThePlainScansLines(LineFilter{LineFilter::Kind(kind), address, bad}, linesWithOrigins(), byHand);
+}
+
+// The menu's filter items add to the filter shown or take away from it,
+// each checked while the filter has it; the band says what is shown.
+void TestLogAnalysis::filterItemsCombine()
+{
+    LogView view;
+    view.resize(900, 400);
+    view.show();
+    const std::vector<Appended> lines = linesWithOrigins();
+    fill(view, lines);
+    // Picks an item of the menu opened over a log line; the items checked.
+    const auto pick = [&](qsizetype line, const QString &item) {
+        QMenu menu;
+        view.addFilterActions(&menu, line);
+        QStringList checked;
+        QAction *picked = nullptr;
+        for (QAction *action : menu.actions()) {
+            if (action->isChecked())
+                checked << action->text();
+            if (action->text() == item)
+                picked = action;
+        }
+        if (picked)
+            picked->trigger();
+        return checked;
+    };
+    const auto shown = [&] {
+        if (!waitForScans(view))
+            return QList<int>{-1};
+        QList<int> lines;
+        for (qsizetype line : view.shownLines())
+            lines << int(line);
+        return lines;
+    };
+    QCOMPARE(pick(15, "Show Only 127.0.0.2's Lines"), QStringList());
+    QCOMPARE(shown(), (QList<int>{1, 2, 3, 4, 12, 13, 14, 15, 16}));
+    QCOMPARE(pick(0, "Show Only Received Frames"), QStringList{"Show Only 127.0.0.2's Lines"});
+    QCOMPARE(shown(), (QList<int>{2, 15}));
+    QVERIFY(view.filterBand()->text().startsWith("Filtered: 127.0.0.2, Received Frames (read-only)"));
+    QCOMPARE(pick(0, "Show Only Bad Frames"), (QStringList{"Show Only 127.0.0.2's Lines", "Show Only Received Frames"}));
+    QCOMPARE(shown(), QList<int>{2});
+    QVERIFY(view.filterBand()->text().startsWith("Filtered: 127.0.0.2, Bad Received Frames (read-only)"));
+    // The device item, over a line of no device, is the filter's device.
+    QCOMPARE(pick(0, "Show Only 127.0.0.2's Lines"),
+             (QStringList{"Show Only 127.0.0.2's Lines", "Show Only Received Frames", "Show Only Bad Frames"}));
+    QCOMPARE(shown(), (QList<int>{2, 5, 10}));
+    QVERIFY(view.filterBand()->text().startsWith("Filtered: Bad Received Frames (read-only)"));
+    // Events and bad frames rule each other out.
+    QCOMPARE(pick(0, "Show Only Events"), (QStringList{"Show Only Received Frames", "Show Only Bad Frames"}));
+    QCOMPARE(shown(), (QList<int>{0, 1, 4, 6, 8, 11, 12, 14}));
+    QCOMPARE(pick(11, "Show Only 127.0.0.3's Lines"), QStringList{"Show Only Events"});
+    QCOMPARE(shown(), QList<int>{11});
+    // Taking the last part away shows every line.
+    QCOMPARE(pick(11, "Show Only Events"), (QStringList{"Show Only 127.0.0.3's Lines", "Show Only Events"}));
+    QCOMPARE(pick(11, "Show Only 127.0.0.3's Lines"), QStringList{"Show Only 127.0.0.3's Lines"});
+    QVERIFY(!view.isFiltered());
+    QVERIFY(!view.filterBand()->isVisible());
+    QCOMPARE(view.rowTexts().size(), qsizetype(lines.size()) + 1);
+}
+
+void TestLogAnalysis::findMatchesTheAsciiColumn_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<qint64>("byHand");  // worked out over linesWithOrigins()
+    QTest::addColumn<QString>("selected");  // the first match, as F3 selects it
+    QTest::newRow("HELLO: 48 45 4C 4C 4F") << "HELLO" << qint64(1) << "48 45 4C 4C 4F";
+    QTest::newRow("without regard to case") << "ell" << qint64(1) << "45 4C 4C";
+    // Twice as bytes, and once in the card line's text.
+    QTest::newRow("a card number's digits") << "567890" << qint64(3) << "35 36 37 38 39 30";
+    // Non-printing bytes show as '.': 02 10 before "01A1", twice.
+    QTest::newRow("dots for what does not print") << "..01a1" << qint64(2) << "02 10 30 31 41 31";
+    QTest::newRow("a hex query still finds bytes") << "4C4C" << qint64(1) << "4C 4C";
+    QTest::newRow("a byte as text and as bytes, found once") << "4f" << qint64(1) << "4F";
+    QTest::newRow("a text line's words are not its bytes") << "disconnected" << qint64(2) << "disconnected";
+}
+
+// What the ASCII column shows is found in frame lines, the match standing on
+// the bytes in the dump; Find and its count agree with a plain scan.
+void TestLogAnalysis::findMatchesTheAsciiColumn()
+{
+    QFETCH(QString, query);
+    QFETCH(qint64, byHand);
+    QFETCH(QString, selected);
+    LogView view;
+    findInView(view, linesWithOrigins(), query, byHand);
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    QVERIFY(view.findNext());
+    QCOMPARE(view.selectedText(), selected);
+}
+
+// A held view's marker counts the lines it shows that came since: a
+// filtered view only those its filter lets through. At none, there is no
+// marker.
+void TestLogAnalysis::markerCountsOnlyShownLines()
+{
+    LogView view;
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (int i = 0; i < 5; ++i)
+        fill(view, fixedLines());
+    view.setFilter(LineFilter::device(QStringLiteral("127.0.0.3")));
+    QVERIFY(waitForScans(view));
+    view.setFollowing(false);
+    QCOMPARE(view.newLinesWhileHeld(), qint64(0));
+    QVERIFY(view.followMarkerRect().isEmpty());
+    const QImage unmarked = view.viewport()->grab().toImage();
+    fill(view, {textLine(QStringLiteral("Listen start")), frame(LogLineKind::Sent, "\x02", QStringLiteral("127.0.0.2"))});
+    QCOMPARE(view.newLinesWhileHeld(), qint64(0));
+    QVERIFY(view.followMarkerRect().isEmpty());
+    QCOMPARE(view.viewport()->grab().toImage(), unmarked);
+    fill(view, fixedLines());  // two lines of 127.0.0.3 among ten
+    QCOMPARE(view.newLinesWhileHeld(), qint64(2));
+    QVERIFY(!view.followMarkerRect().isEmpty());
+    view.setFilter(std::nullopt);
+    view.setFollowing(true);
+    view.setFollowing(false);
+    fill(view, fixedLines());
+    QCOMPARE(view.newLinesWhileHeld(), qint64(fixedLines().size()));
+}
+
+// The operator types a note at the end a key at a time while lines arrive
+// between the keys: the lines go in above the note, which stays one line,
+// the last; Find counts it once among them, and Enter ends it, so lines
+// come after it from then on. Undo takes the note back whole.
+void TestLogAnalysis::noteTypedWhileLinesArriveStaysOneLine()
+{
+    LogView view;
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    fill(view, {textLine(QStringLiteral("Listen start"))});
+    view.openFind();
+    view.findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"))->setText(QStringLiteral("e"));
+    QVERIFY(waitForScans(view));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QStringList arrived;
+    for (const QChar c : QStringLiteral("note")) {
+        QTest::keyClicks(&view, QString(c));
+        const QString line = QStringLiteral("line %1").arg(arrived.size());
+        arrived << line;
+        fill(view, {textLine(line)});
+    }
+    QVERIFY(waitForScans(view));
+    QCOMPARE(view.toPlainText(), "Listen start\n" + arrived.join(u'\n') + "\nnote");
+    QVERIFY(!view.endsWithLineBreak());
+    QCOMPARE(view.cursorPosition(), LogView::Position({5, 4}));
+    QVERIFY(view.store().at(5).typed);
+    // "Listen start" and "line" four times hold an 'e' each, the note one.
+    QCOMPARE(view.findResults().count(), qint64(6));
+    QCOMPARE(view.findResults().lines().back(), qsizetype(5));
+    QTest::keyClick(&view, Qt::Key_Return);
+    fill(view, {textLine(QStringLiteral("after"))});
+    QCOMPARE(view.toPlainText(), "Listen start\n" + arrived.join(u'\n') + "\nnote\nafter");
+    QVERIFY(waitForScans(view));
+    QCOMPARE(view.findResults().count(), qint64(7));
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(view.toPlainText(), "Listen start\n" + arrived.join(u'\n') + "\nafter");
 }
 
 // An operator who never opens the find bar nor picks a filter sees the lines

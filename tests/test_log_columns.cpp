@@ -94,6 +94,9 @@ private slots:
     void asciiTexts();
     void asciiRows_data();
     void asciiRows();
+    void asciiColumnWidths_data();
+    void asciiColumnWidths();
+    void asciiColumnHoldsTheLastByte();
     void marks_data();
     void marks();
     void offPaintsAsBefore();
@@ -242,6 +245,57 @@ void TestLogColumns::asciiRows()
     LogLine text;
     text.text = line.rendered();
     QCOMPARE(asciiOfRow(text, start, length), QString());
+}
+
+// Worked by hand: beside an ASCII column of a characters and its space, a
+// row of c columns has c - a - 1 for the hex, whose bytes take three
+// columns each, the last one's space hanging past the edge.
+void TestLogColumns::asciiColumnWidths_data()
+{
+    QTest::addColumn<double>("columns");
+    QTest::addColumn<int>("chars");
+    // 18 columns hold the 18 bytes of hex of 72 - 18 - 1 = 53 columns;
+    // 17 would leave 54, which hold 18 bytes.
+    QTest::newRow("72 columns: 18 bytes a row") << 72.0 << 18;
+    QTest::newRow("71 columns: 17 bytes a row in 52, 18 in 53") << 71.0 << 18;
+    QTest::newRow("70 columns: 17 bytes a row in 52") << 70.0 << 17;
+    QTest::newRow("59.9 columns: 14 bytes in 43.9, 15 in 44.9") << 59.9 << 15;
+    QTest::newRow("20 columns: 5 bytes in 14") << 20.0 << 5;
+    QTest::newRow("4 columns: one byte") << 4.0 << 1;
+    QTest::newRow("too narrow for a byte: one column still") << 2.5 << 1;
+}
+
+void TestLogColumns::asciiColumnWidths()
+{
+    QFETCH(double, columns);
+    QTEST(asciiColumnChars(columns), "chars");
+}
+
+// Frames of digits, whose characters are as wide as the '0' the columns are
+// measured by, fill every row; at none of a range of widths does the ASCII
+// column's last character reach into the margin at the view's right edge.
+void TestLogColumns::asciiColumnHoldsTheLastByte()
+{
+    LogView view;
+    view.resize(420, 160);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QByteArray digits = QByteArray("0123456789").repeated(30);
+    view.log().append(frameLine(LogLineKind::Received, digits));
+    view.setColumnOptions({false, false, true, false});
+    view.clearFocus();  // no focus frame on the edge
+    const QColor background = view.palette().color(QPalette::Base);
+    for (int width = 300; width <= 700; width += 7) {
+        view.resize(width, 160);
+        QTest::qWait(5);
+        const QImage image = painted(view);
+        const int edge = image.width() - 3;  // the margin is 4 pixels
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = edge; x < image.width(); ++x)
+                ink += QColor(image.pixel(x, y)) != background;
+        QVERIFY2(ink == 0, qPrintable(QStringLiteral("width %1: %2 pixels in the right margin").arg(width).arg(ink)));
+    }
 }
 
 void TestLogColumns::marks_data()

@@ -178,9 +178,18 @@ void TestLogEditComforts::undoRedo_data()
         << QStringList{"append Send-->: 02 06", "keys Ctrl+Home", "keys End", "keys Ctrl+Backspace", "expect Send-->: 02 |",
                        "keys Ctrl+Home", "keys Ctrl+Delete", "expect -->: 02 |", "keys Ctrl+Z", "expect Send-->: 02 |",
                        "keys Ctrl+Z", "expect Send-->: 02 06|"};
-    QTest::newRow("lines appended after a note stay when it is undone and redone")
-        << QStringList{"append one", "keys Ctrl+End", "type note", "append two", "expect one|note|two|", "keys Ctrl+Z",
-                       "expect one|two|", "keys Ctrl+Y", "expect one|note|two|"};
+    QTest::newRow("lines that arrived above a note stay when it is undone and redone")
+        << QStringList{"append one", "keys Ctrl+End", "type note", "append two", "expect one|two|note", "keys Ctrl+Z",
+                       "expect one|two|", "keys Ctrl+Y", "expect one|two|note", "type s", "expect one|two|notes"};
+    QTest::newRow("a note typed a key at a time between lines undoes as one step")
+        << QStringList{"append one", "keys Ctrl+End", "type n", "append two", "type o", "append three", "type te",
+                       "expect one|two|three|note", "keys Ctrl+Z", "expect one|two|three|", "keys Ctrl+Y",
+                       "expect one|two|three|note"};
+    QTest::newRow("lines appended after a note ended with Enter stay when it is undone")
+        << QStringList{"append one", "keys Ctrl+End", "type note", "keys Return", "append two", "expect one|note|two|",
+                       "keys Ctrl+Z,Ctrl+Z", "expect one|two|", "keys Ctrl+Y,Ctrl+Y", "expect one|note|two|"};
+    QTest::newRow("a pasted note of two lines: what arrives goes above its last, and it cannot be undone as one")
+        << QStringList{"append one", "keys Ctrl+End", "paste a\nb", "append two", "expect one|a|two|b", "undo 0"};
     QTest::newRow("an edit in the middle undone after appends")
         << QStringList{"append a", "append b", "keys Ctrl+Home", "type X", "keys Down,Home,Backspace", "append c",
                        "expect Xab|c|", "keys Ctrl+Z", "expect Xa|b|c|", "keys Ctrl+Z", "expect a|b|c|", "undo 0",
@@ -231,8 +240,9 @@ void TestLogEditComforts::menuItemsUndoAndRedo()
 }
 
 // The protocol view with a real device: the console's lines (as the log
-// announced them, whatever the view did since) come after the operator's
-// note, and undoing the note leaves every one of them as it came.
+// announced them, whatever the view did since) go in above the note the
+// operator is typing at the end, and undoing the notes leaves every one of
+// them as it came.
 void TestLogEditComforts::undoKeepsLinesFromADevice()
 {
     ConsoleFixture console;
@@ -253,14 +263,14 @@ void TestLogEditComforts::undoKeepsLinesFromADevice()
     QTRY_VERIFY(console.protocolLines.size() >= before.size() + 2);
     const QStringList arrived = console.protocolLines.mid(before.size());
     QCOMPARE(arrived.at(0), QStringLiteral("     Re: 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58 "));
-    QCOMPARE(barred(*view), "note: " + before.join(u'|') + "|last|" + arrived.join(u'|') + u'|');
+    QCOMPARE(barred(*view), "note: " + before.join(u'|') + u'|' + arrived.join(u'|') + "|last");
     pressKeys(view, QStringLiteral("Ctrl+Z"));
     QCOMPARE(barred(*view), "note: " + before.join(u'|') + u'|' + arrived.join(u'|') + u'|');
     pressKeys(view, QStringLiteral("Ctrl+Z"));
     QCOMPARE(barred(*view), console.protocolLines.join(u'|') + u'|');
     QVERIFY(!view->canUndo());
     pressKeys(view, QStringLiteral("Ctrl+Y,Ctrl+Y"));
-    QCOMPARE(barred(*view), "note: " + before.join(u'|') + "|last|" + arrived.join(u'|') + u'|');
+    QCOMPARE(barred(*view), "note: " + before.join(u'|') + u'|' + arrived.join(u'|') + "|last");
 
     // Everything typed over and undone: every line comes back as it was
     // stored, the device's frames as frames with their bytes, times and
@@ -273,7 +283,7 @@ void TestLogEditComforts::undoKeepsLinesFromADevice()
     QCOMPARE(barred(*view), QStringLiteral("x"));
     pressKeys(view, QStringLiteral("Ctrl+Z"));
     QCOMPARE(storedLines(view->store()), stored);
-    QCOMPARE(barred(*view), "note: " + before.join(u'|') + "|last|" + arrived.join(u'|') + u'|');
+    QCOMPARE(barred(*view), "note: " + before.join(u'|') + u'|' + arrived.join(u'|') + "|last");
 }
 
 // CLEAR (the designed button) empties both logs: nothing is left to undo in

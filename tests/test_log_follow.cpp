@@ -235,12 +235,14 @@ void TestLogFollow::markerCountsAndIsPaintedOnlyWhileHolding()
     wheel(1);
     QVERIFY(!m_view->isFollowing());
     QCOMPARE(m_view->newLinesWhileHeld(), 0);
-    QRect marker = m_view->followMarkerRect();
-    QVERIFY(!marker.isEmpty());
-    QCOMPARE(markerPixel(marker), highlight);
+    // No line came yet: no marker saying "0 new lines".
+    QVERIFY(m_view->followMarkerRect().isEmpty());
 
     appendLines(1);
     QCOMPARE(m_view->newLinesWhileHeld(), 1);
+    QRect marker = m_view->followMarkerRect();
+    QVERIFY(!marker.isEmpty());
+    QCOMPARE(markerPixel(marker), highlight);
     appendLines(123);
     QCOMPARE(m_view->newLinesWhileHeld(), 124);
     // Wider for more digits, and still in the bottom right corner.

@@ -324,7 +324,8 @@ void TestLogModel::selections()
     QCOMPARE(model.cursor(), (LogPosition{1, 3}));
 }
 
-// Steps: "append", "hold", "follow", "toggle", or "act <scrolled><atEnd>
+// Steps: "append", "shown <count>" (a filtered view's lines that came at
+// once), "hold", "follow", "toggle", or "act <scrolled><atEnd>
 // <selecting>" with each a 0 or 1; then whether it follows and the lines
 // counted since it began to hold.
 void TestLogModel::followState_data()
@@ -343,6 +344,8 @@ void TestLogModel::followState_data()
     QTest::newRow("toggled twice, it follows again with a clean count")
         << QStringList{"toggle", "append", "toggle", "append"} << true << 0;
     QTest::newRow("held twice, the count goes on") << QStringList{"hold", "append", "hold", "append"} << false << 2;
+    QTest::newRow("lines shown together count each, none while following")
+        << QStringList{"shown 4", "hold", "shown 3", "shown 0", "append"} << false << 4;
 }
 
 void TestLogModel::followState()
@@ -351,7 +354,9 @@ void TestLogModel::followState()
     LogFollow follow;
     for (const QString &step : std::as_const(steps)) {
         if (step == "append")
-            follow.lineAppended();
+            follow.linesShown(1);
+        else if (step.startsWith("shown "))
+            follow.linesShown(step.mid(6).toInt());
         else if (step == "hold")
             follow.hold();
         else if (step == "follow")

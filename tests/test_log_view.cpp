@@ -42,26 +42,51 @@ LogLine consoleLine(const QString &written, QByteArray &bytes)
 }
 
 // A line appended the console's way: the text and a line break at the end.
-// When the operator has typed at the end, so that the text does not end
-// with a line break, the line still goes on a line of its own after the
-// typed text (a line break first): a note typed there stays the operator's
-// line instead of gluing onto the console's. The operator's selection stays
-// on the characters selected (a plain text field would stretch a selection
-// that reaches the end over the new text); a lone caret at the end moves on
-// with the text, as a plain text field moves it. The view scrolls to it.
-void appendToReference(QPlainTextEdit &reference, const QString &text)
+// When the operator is typing a line of their own at the end (their text,
+// with no line break after it yet), the console's line goes in above it: a
+// note typed there stays one line, the last, however many lines arrive.
+// Otherwise, when the text does not end with a line break (the operator
+// deleted the last one), the line still goes on a line of its own after
+// the text (a line break first). The operator's selection stays on the
+// characters selected (a plain text field would stretch a selection that
+// reaches the end over the new text); a lone caret at the end moves on with
+// the text, as a plain text field moves it. The view scrolls to it.
+// `consoleLines` holds a cursor at the start of each line the console
+// appended, which the document moves along with the edits: a line that
+// starts where one of them stands is the console's, even once the operator
+// joined a line of their own onto it.
+void appendToReference(QPlainTextEdit &reference, const QString &text, std::vector<QTextCursor> &consoleLines)
 {
-    const int anchor = reference.textCursor().anchor(), position = reference.textCursor().position();
-    QTextCursor end(reference.document());
-    end.movePosition(QTextCursor::End);
+    QTextDocument *document = reference.document();
     const QString all = reference.toPlainText();
-    end.insertText((all.isEmpty() || all.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + text + u'\n');
-    if (anchor != position) {
-        QTextCursor selection(reference.document());
-        selection.setPosition(anchor);
-        selection.setPosition(position, QTextCursor::KeepAnchor);
-        reference.setTextCursor(selection);
+    const int lastStart = document->lastBlock().position();
+    const bool lastIsConsoles = std::ranges::any_of(consoleLines, [&](const QTextCursor &line) { return line.position() == lastStart; });
+    QTextCursor at(document);
+    if (!all.isEmpty() && !all.endsWith(u'\n') && !lastIsConsoles) {
+        // The document moves the caret and the selection on over what goes
+        // in before them.
+        at.setPosition(lastStart);
+        at.insertText(text + u'\n');
+        at.setPosition(lastStart);
+    } else {
+        const int anchor = reference.textCursor().anchor(), position = reference.textCursor().position();
+        at.movePosition(QTextCursor::End);
+        if (!all.isEmpty() && !all.endsWith(u'\n'))
+            at.insertText(QStringLiteral("\n"));
+        const int start = at.position();
+        // A cursor left at the very end marks no line any more: its line was
+        // deleted.
+        std::erase_if(consoleLines, [&](const QTextCursor &line) { return line.position() == start; });
+        at.insertText(text + u'\n');
+        at.setPosition(start);
+        if (anchor != position) {
+            QTextCursor selection(document);
+            selection.setPosition(anchor);
+            selection.setPosition(position, QTextCursor::KeepAnchor);
+            reference.setTextCursor(selection);
+        }
     }
+    consoleLines.push_back(at);
     reference.verticalScrollBar()->setValue(reference.verticalScrollBar()->maximum());
 }
 
@@ -140,9 +165,16 @@ void TestLogView::matchesPlainTextField_data()
         << QStringList{"append Listen start", "key Ctrl+End", "key Left", "type  more"};
     QTest::newRow("Ctrl+End is the empty line after the last; typing there is a line of its own")
         << QStringList{"append R:02 05 30 37 52 35 30", "key Ctrl+End", "type typed one"};
-    QTest::newRow("typing while the console appends: a line of its own, appends after it")
+    QTest::newRow("typing while the console appends: the note stays one line, the last")
         << QStringList{"append Listen start", "key Ctrl+End", "type ab", "append R:02 05 30 37 52 35 30", "type c",
                        "append Client Connected 127.0.0.2"};
+    QTest::newRow("a note ended with Enter: appends go after it")
+        << QStringList{"append Listen start", "key Ctrl+End", "type ab", "append one", "key Return", "append two", "type c"};
+    QTest::newRow("the caret moved off the note: appends still go above it")
+        << QStringList{"append Listen start", "key Ctrl+End", "type note", "key Ctrl+Home", "append one", "type >",
+                       "key Ctrl+End", "type !", "append two"};
+    QTest::newRow("a selection from a console line into the note grows over what goes in between")
+        << QStringList{"append one", "key Ctrl+End", "type note", "key Shift+Up", "append two", "key Ctrl+C"};
     QTest::newRow("Select All and Copy take the last line break")
         << QStringList{"append Listen start", "append R:02 05 30 37 52 35 30", "key Ctrl+A", "key Ctrl+C"};
     QTest::newRow("a selection stays while lines arrive")
@@ -209,6 +241,7 @@ void TestLogView::matchesPlainTextField()
     reference.show();
 
     std::vector<QByteArray> frames;
+    std::vector<QTextCursor> consoleLines;
     QStringList heldForReference;
     bool buttonDown = false;
     QStringList copied[2];
@@ -221,7 +254,7 @@ void TestLogView::matchesPlainTextField()
             if (buttonDown)
                 heldForReference << line.rendered();
             else
-                appendToReference(reference, line.rendered());
+                appendToReference(reference, line.rendered(), consoleLines);
             continue;
         }
         for (QWidget *target : {static_cast<QWidget *>(m_view), static_cast<QWidget *>(&reference)}) {
@@ -268,7 +301,7 @@ void TestLogView::matchesPlainTextField()
         if (verb == "release") {
             buttonDown = false;
             for (const QString &held : std::exchange(heldForReference, {}))
-                appendToReference(reference, held);
+                appendToReference(reference, held, consoleLines);
         }
     }
     QCoreApplication::processEvents();
@@ -341,6 +374,9 @@ void TestLogView::lineTallerThan65535RowsIsReachable()
     QTest::keySequence(m_view, QKeySequence::Paste);
     QCoreApplication::processEvents();  // and paint it
     qInfo("A paste of %lld characters held the window %lld ms", qint64(pasted.size()), held.elapsed());
+    // Ended, so that the console's line goes after it: a line the operator
+    // has not ended stays below the lines that arrive.
+    QTest::keyClick(m_view, Qt::Key_Return);
     LogLine tail;
     tail.text = QStringLiteral("tail");
     m_view->log().append(tail);

@@ -40,6 +40,7 @@ private slots:
     void dialogSetsAndClears();
     void typedMistakesAreShown_data();
     void typedMistakesAreShown();
+    void removesOneFault();
 };
 
 void TestReplyFaultsWindow::dialogSetsAndClears()
@@ -99,6 +100,45 @@ void TestReplyFaultsWindow::typedMistakesAreShown()
     dialog.findChild<QLineEdit *>("fault")->setText(typed);
     QCOMPARE(dialog.findChild<QLabel *>("problem")->text(), problem);
     QCOMPARE(dialog.findChild<QPushButton *>("set")->isEnabled(), settable);
+}
+
+// Two faults for one device: the first selected and removed (with the
+// Remove button, or Delete in the list), the log says which, the title
+// counts the one left, and that one still acts on the wire.
+void TestReplyFaultsWindow::removesOneFault()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    ReplyFaultsDialog dialog(console.form.session());
+    auto *fault = dialog.findChild<QLineEdit *>("fault");
+    auto *faults = dialog.findChild<QListWidget *>("faults");
+    auto *remove = dialog.findChild<QPushButton *>("remove");
+    for (const char *typed : {"drop for 127.0.0.1", "check for 127.0.0.1", "delay 10"}) {
+        fault->setText(typed);
+        dialog.findChild<QPushButton *>("set")->click();
+    }
+    QCOMPARE(faults->count(), 3);
+    QVERIFY(!remove->isEnabled());  // nothing selected
+    faults->setCurrentRow(0);
+    QVERIFY(remove->isEnabled());
+    remove->click();
+    QCOMPARE(console.protocolLines.last(), "fault removed: drop for 127.0.0.1");
+    QCOMPARE(console.form.session().replyFaults(), (QStringList{"check for 127.0.0.1", "delay 10"}));
+    QCOMPARE(console.form.windowTitle(), designedTitle + "[reply faults set: 2]");
+    // The selection stays on the row, now the next fault's: Delete removes it.
+    QCOMPARE(faults->currentRow(), 0);
+    faults->setCurrentRow(1);
+    QTest::keyClick(faults, Qt::Key_Delete);
+    QCOMPARE(console.protocolLines.last(), "fault removed: delay 10");
+    QCOMPARE(faults->count(), 1);
+    QCOMPARE(faults->item(0)->text(), "check for 127.0.0.1");
+
+    // The drop is gone: the reject goes out, with the check fault's last
+    // digit changed (the check value of 02 06 30 31 46 32 is 73, sent as 74).
+    DeviceLink device = console.device(port, "127.0.0.1");
+    device.send(wireBytes(report01));
+    QCOMPARE(QByteArray::fromStdString(receive(device, 8)), wire("02 06 30 31 46 32 37 34"));
+    QVERIFY(console.failures.isEmpty());
 }
 
 QTEST_MAIN(TestReplyFaultsWindow)

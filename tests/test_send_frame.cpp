@@ -10,6 +10,8 @@
 #include "support/headless_process.h"
 #include "support/wire.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QSpinBox>
@@ -54,6 +56,12 @@ private slots:
     void headlessCommands();
     void dialogSendsFrameFromParts();
     void dialogRefusesWhatIsNotAFrame();
+    void dialogSaysHowTheBytesRead_data();
+    void dialogSaysHowTheBytesRead();
+    void repeatsACountOfTimes();
+    void repeatsUntilStopped();
+    void repeatingStopsAtAFailure();
+    void keepsTheFramesSentByHand();
 };
 
 void TestSendFrame::sessionSendsAndLogs_data()
@@ -259,6 +267,180 @@ void TestSendFrame::dialogRefusesWhatIsNotAFrame()
     QCOMPARE(dialog.findChild<QLabel *>("length")->text(), QString());
     dialog.findChild<QLineEdit *>("deviceId")->setText("0가");
     QVERIFY(!send->isEnabled());
+}
+
+// What the label under the frame says, for hex typed or parts given: why
+// the input is no bytes yet, or how the frame description reads the bytes.
+// Check values worked by hand: 05 ^ 30 ^ 31 ^ 52 = 56.
+void TestSendFrame::dialogSaysHowTheBytesRead_data()
+{
+    QTest::addColumn<QString>("hex");       // typed in the hex tab; "parts:ID,COMMAND" fills the parts instead
+    QTest::addColumn<QString>("bytes");     // the Frame: label
+    QTest::addColumn<QString>("reading");   // the Reads as: label
+    QTest::addColumn<bool>("sendable");
+    const QString none = "(not a frame yet)";
+    QTest::newRow("nothing typed") << "" << none << "no bytes yet: nothing typed" << false;
+    QTest::newRow("a letter no hex digit") << "02 0G" << none << "no bytes yet: 'G' is not a hex digit" << false;
+    QTest::newRow("half a byte") << "02 05 3" << none << "no bytes yet: '3' is half a byte" << false;
+    QTest::newRow("too short") << "02 05 30" << "02 05 30" << "not a frame: 3 bytes, fewer than the 7 of the shortest" << true;
+    QTest::newRow("no STX") << "41 42 43 44 45 46 47" << "41 42 43 44 45 46 47"
+                            << "not a frame: it starts with 41, not STX (02)" << true;
+    QTest::newRow("the length byte disagrees") << "02 09 30 31 52 35 36" << "02 09 30 31 52 35 36"
+                                               << "not a frame: length 09 says 9 bytes follow, but 5 do" << true;
+    QTest::newRow("a wrong check value") << "020530315230 30" << "02 05 30 31 52 30 30"
+                                         << "check value \"00\": wrong, should be \"56\"" << true;
+    QTest::newRow("a frame") << "02 05 30 31 52 35 36" << "02 05 30 31 52 35 36" << "check value \"56\": right" << true;
+    QTest::newRow("parts: an ID of one character") << "parts:1,R" << none << "no bytes yet: the device ID takes two characters"
+                                                   << false;
+    QTest::newRow("parts: no command") << "parts:01," << none << "no bytes yet: the command takes a character at least"
+                                       << false;
+    QTest::newRow("parts: a character of two bytes")
+        << "parts:0가,R" << none << "no bytes yet: the parts take characters of one byte each" << false;
+    QTest::newRow("parts: 01 R") << "parts:01,R" << "02 05 30 31 52 35 36" << "check value \"56\": right" << true;
+}
+
+void TestSendFrame::dialogSaysHowTheBytesRead()
+{
+    QFETCH(QString, hex);
+    ConsoleFixture console;
+    SendFrameDialog dialog(console.form.session());
+    if (hex.startsWith("parts:")) {
+        const QStringList parts = hex.mid(6).split(u',');
+        dialog.findChild<QTabWidget *>("tabs")->setCurrentIndex(1);
+        dialog.findChild<QLineEdit *>("deviceId")->setText(parts.at(0));
+        dialog.findChild<QLineEdit *>("command")->setText(parts.at(1));
+    } else {
+        QTest::keyClicks(dialog.findChild<QLineEdit *>("hex"), hex);
+    }
+    QTEST(dialog.findChild<QLabel *>("bytes")->text(), "bytes");
+    QTEST(dialog.findChild<QLabel *>("reading")->text(), "reading");
+    QTEST(dialog.findChild<QPushButton *>("send")->isEnabled(), "sendable");
+}
+
+namespace {
+
+// Two devices and a dialog set to send `hex` to the second (position 1),
+// again every `intervalMs`, `count` times (0: until stopped).
+struct RepeatingDialog {
+    TwoDevices setup;
+    ConsoleFixture &console = setup.console;
+    SendFrameDialog dialog{console.form.session()};
+    RepeatingDialog(const QString &hex, int intervalMs, int count)
+    {
+        dialog.show();
+        dialog.findChild<QSpinBox *>("position")->setValue(1);
+        dialog.findChild<QLineEdit *>("hex")->setText(hex);
+        dialog.findChild<QCheckBox *>("repeat")->setChecked(true);
+        dialog.findChild<QSpinBox *>("interval")->setValue(intervalMs);
+        dialog.findChild<QSpinBox *>("count")->setValue(count);
+    }
+};
+
+}  // namespace
+
+// Three times, 400 ms apart (the console's 200 ms pause after each send is
+// shorter): the device gets the frame three times, no sooner than the
+// intervals allow, each logged; then the dialog says it is done.
+void TestSendFrame::repeatsACountOfTimes()
+{
+    RepeatingDialog repeating("02 05 30 31 52 35 36", 400, 3);
+    auto &[setup, console, dialog] = repeating;
+    const int linesBefore = int(console.protocolLines.size());
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    dialog.findChild<QPushButton *>("send")->click();
+    QVERIFY(dialog.isRepeating());
+    QVERIFY(dialog.findChild<QPushButton *>("stop")->isVisible());
+    QVERIFY(!dialog.findChild<QPushButton *>("send")->isEnabled());
+    const QByteArray frame = wire("02 05 30 31 52 35 36");
+    QCOMPARE(QByteArray::fromStdString(receive(setup.second, 3 * std::size_t(frame.size()))), frame + frame + frame);
+    QVERIFY2(sinceFirst.elapsed() >= 800, qPrintable(QString::number(sinceFirst.elapsed())));
+    QTRY_VERIFY(!dialog.isRepeating());
+    QCOMPARE(dialog.findChild<QLabel *>("repeatStatus")->text(), "done: sent 3 times");
+    QVERIFY(!dialog.findChild<QPushButton *>("stop")->isVisible());
+    QVERIFY(dialog.findChild<QPushButton *>("send")->isEnabled());
+    QCOMPARE(console.protocolLines.mid(linesBefore), QStringList(3, sentLine("02 05 30 31 52 35 36")));
+    QTest::qWait(500);
+    QCOMPARE(setup.second.takeAvailable(), std::string());
+    QCOMPARE(setup.first.takeAvailable(), std::string());
+    QVERIFY(console.failures.isEmpty());
+}
+
+// Until stopped: frames keep coming until Stop, none after it.
+void TestSendFrame::repeatsUntilStopped()
+{
+    RepeatingDialog repeating("02 05 30 31 52 35 36", 50, 0);
+    auto &[setup, console, dialog] = repeating;
+    QCOMPARE(dialog.findChild<QSpinBox *>("count")->text(), "until stopped");
+    dialog.findChild<QPushButton *>("send")->click();
+    QCOMPARE(receive(setup.second, 3 * 7).size(), std::size_t(3 * 7));
+    QVERIFY(dialog.findChild<QLabel *>("repeatStatus")->text().startsWith("repeating until stopped: sent "));
+    dialog.findChild<QPushButton *>("stop")->click();
+    QVERIFY(!dialog.isRepeating());
+    const qsizetype sent = console.protocolLines.count(sentLine("02 05 30 31 52 35 36"));
+    QCOMPARE(dialog.findChild<QLabel *>("repeatStatus")->text(), QStringLiteral("stopped: sent %1 times").arg(sent));
+    QTest::qWait(600);
+    QCOMPARE(console.protocolLines.count(sentLine("02 05 30 31 52 35 36")), sent);
+    QCOMPARE(setup.second.takeAvailable().size() % 7, std::size_t(0));
+    QTest::qWait(300);
+    QCOMPARE(setup.second.takeAvailable(), std::string());
+}
+
+// A send that fails (no device at position 5) is told once, and ends the
+// repeating rather than being told again and again.
+void TestSendFrame::repeatingStopsAtAFailure()
+{
+    RepeatingDialog repeating("02 05 30 31 52 35 36", 50, 0);
+    auto &[setup, console, dialog] = repeating;
+    dialog.findChild<QSpinBox *>("position")->setValue(5);
+    dialog.findChild<QPushButton *>("send")->click();
+    QVERIFY(!dialog.isRepeating());
+    QTest::qWait(300);
+    QCOMPARE(console.failures, QStringList{"List index out of bounds (5)"});
+    QCOMPARE(dialog.findChild<QLabel *>("repeatStatus")->text(), "stopped by a failure: sent 0 times");
+}
+
+// The frames sent by hand from the window's dialog stay offered, newest
+// first and each once, after it is closed and opened again; picking one
+// puts it in the hex field.
+void TestSendFrame::keepsTheFramesSentByHand()
+{
+    TwoDevices setup;
+    ConsoleFixture &console = setup.console;
+    auto &view = *console.control<LogView>("Memo1");
+    const auto openDialog = [&] {
+        useMenu(view, "Send Frame...");
+        SendFrameDialog *dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = console.form.findChild<SendFrameDialog *>()) && dialog->isVisible(); }, 5000))
+            return static_cast<SendFrameDialog *>(nullptr);
+        return dialog;
+    };
+    SendFrameDialog *dialog = openDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QComboBox *>("sentBefore")->count(), 0);
+    for (const char *hex : {"02 05 30 31 52 35 36", "0A", "02 05 30 31 52 35 36"}) {
+        dialog->findChild<QLineEdit *>("hex")->setText(hex);
+        dialog->findChild<QPushButton *>("send")->click();
+    }
+    dialog->findChild<QTabWidget *>("tabs")->setCurrentIndex(1);
+    dialog->findChild<QLineEdit *>("command")->setText("Z");  // 01 Z: 05 ^ 30 ^ 31 ^ 5A = 5E
+    dialog->findChild<QPushButton *>("send")->click();
+    QCOMPARE(QByteArray::fromStdString(receive(setup.first, 4 * 7 + 1)).toHex(' ').toUpper(),
+             QByteArray("02 05 30 31 52 35 36 0A 02 05 30 31 52 35 36 02 05 30 31 5A 35 45"));
+    dialog->close();
+    QTRY_VERIFY(!console.form.findChild<SendFrameDialog *>());
+    dialog = openDialog();
+    QVERIFY(dialog);
+    auto *sentBefore = dialog->findChild<QComboBox *>("sentBefore");
+    QStringList offered;
+    for (int i = 0; i < sentBefore->count(); ++i)
+        offered << sentBefore->itemText(i);
+    QCOMPARE(offered, (QStringList{"02 05 30 31 5A 35 45", "02 05 30 31 52 35 36", "0A"}));
+    dialog->findChild<QTabWidget *>("tabs")->setCurrentIndex(1);
+    sentBefore->activated(2);
+    QCOMPARE(dialog->findChild<QTabWidget *>("tabs")->currentIndex(), 0);
+    QCOMPARE(dialog->findChild<QLineEdit *>("hex")->text(), "0A");
+    QVERIFY(console.failures.isEmpty());
 }
 
 QTEST_MAIN(TestSendFrame)

@@ -5,10 +5,10 @@
 FilteredLines::FilteredLines(const LogStore &store, QObject *parent) : QObject(parent), m_scan(store)
 {
     connect(&m_scan, &LogScan::found, this, [this](const std::vector<LogScan::Hit> &hits) {
-        const qsizetype first = qsizetype(m_lines.size());
+        auto first = qsizetype(m_lines.size());
         for (const LogScan::Hit &hit : hits)
-            m_lines.push_back(hit.line);
-        emit linesAdded(first);
+            first = std::min(first, qsizetype(insertInOrder(m_lines, hit.line)));
+        emit linesAdded(first, qsizetype(hits.size()));
     });
     connect(&m_scan, &LogScan::progress, this, &FilteredLines::progress);
     connect(&m_scan, &LogScan::finished, this, &FilteredLines::finished);
@@ -23,6 +23,12 @@ void FilteredLines::setFilter(std::optional<LineFilter> filter)
     else
         m_scan.stop();
     emit reset();
+}
+
+void FilteredLines::lineAppended(qsizetype line)
+{
+    moveLinesOn(m_lines, line);
+    m_scan.lineAppended(line);
 }
 
 void FilteredLines::restart()

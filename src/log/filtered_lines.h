@@ -30,14 +30,16 @@ public:
     // The first shown line at or after a store line (lines().size() if none).
     qsizetype shownAtOrAfter(qsizetype storeLine) const;
 
-    // The store's newest line is new.
-    void lineAppended() { m_scan.lineAppended(); }
+    // A new line is kept at `line` (LogScan::lineAppended).
+    void lineAppended(qsizetype line);
     // The log was cleared or edited: every line is looked at again.
     void restart();
 
 signals:
-    // Shown lines [first, lines().size()) are new.
-    void linesAdded(qsizetype first);
+    // `count` shown lines are new, the first of them at `first`: lines the
+    // walk found, or new lines of the log. Those shown after them, if any,
+    // moved on.
+    void linesAdded(qsizetype first, qsizetype count);
     // The shown lines were dropped: another filter, or the log changed.
     void reset();
     void progress(int percent);

@@ -6,8 +6,11 @@ FindResults::FindResults(const LogStore &store, QObject *parent) : QObject(paren
 {
     connect(&m_scan, &LogScan::found, this, [this](const std::vector<LogScan::Hit> &hits) {
         for (const LogScan::Hit &hit : hits) {
-            m_lines.push_back(hit.line);
-            m_countBefore.push_back(m_count);
+            const std::size_t index = insertInOrder(m_lines, hit.line);
+            const qint64 before = index < m_countBefore.size() ? m_countBefore[index] : m_count;
+            m_countBefore.insert(m_countBefore.begin() + std::ptrdiff_t(index), before);
+            for (std::size_t after = index + 1; after < m_countBefore.size(); ++after)
+                m_countBefore[after] += hit.hits;
             m_count += hit.hits;
         }
         emit changed();
@@ -31,6 +34,12 @@ void FindResults::setQuery(const LineQuery &query, std::optional<LineFilter> wit
         return int(matchSpans(query, line).size());
     });
     restart();
+}
+
+void FindResults::lineAppended(qsizetype line)
+{
+    moveLinesOn(m_lines, line);
+    m_scan.lineAppended(line);
 }
 
 void FindResults::restart()

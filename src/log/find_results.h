@@ -46,8 +46,8 @@ public:
     // The last match starting before a place, or the last of all before the first.
     std::optional<Match> previous(qsizetype line, qsizetype column) const;
 
-    // The store's newest line is new.
-    void lineAppended() { m_scan.lineAppended(); }
+    // A new line is kept at `line` (LogScan::lineAppended).
+    void lineAppended(qsizetype line);
     // The log was cleared or edited: every line is looked at again.
     void restart();
 

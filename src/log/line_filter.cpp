@@ -1,7 +1,10 @@
 #include "line_filter.h"
 
+#include "frame_description.h"
 #include "ipv4_text.h"
 #include "line_text.h"
+
+#include <algorithm>
 
 namespace {
 bool partOfAddress(QChar c)
@@ -27,7 +30,7 @@ bool namesAddress(QStringView text, QStringView address)
 
 QString lineAddress(const LogLine &line)
 {
-    if (line.isFrame())
+    if (line.isFrame() || !line.origin.peerAddress.isEmpty())
         return line.origin.peerAddress;
     const QString text = shownText(line);
     for (qsizetype i = 0; i < text.size();) {
@@ -46,27 +49,56 @@ QString lineAddress(const LogLine &line)
     return {};
 }
 
-bool LineFilter::accepts(const LogLine &line) const
+bool isBadFrame(const LogLine &line)
+{
+    if (!line.isFrame())
+        return false;
+    const FrameDescription description = describeFrame(line.bytes);
+    return !description.isFrame
+           || std::ranges::any_of(description.fields, [](const FrameField &field) { return field.verdict == FrameVerdict::Wrong; });
+}
+
+namespace {
+
+// A line whose origin says which device it is about is that device's; one
+// without, the device it names.
+bool aboutDevice(const LogLine &line, const QString &address)
+{
+    if (line.isFrame() || !line.origin.peerAddress.isEmpty())
+        return line.origin.peerAddress == address;
+    return !line.typed && namesAddress(shownText(line), address);
+}
+
+bool ofKind(const LogLine &line, LineFilter::Kind kind)
 {
     switch (kind) {
-    case Kind::Device:
-        if (line.isFrame())
-            return line.origin.peerAddress == address;
-        return !line.typed && namesAddress(shownText(line), address);
-    case Kind::Received: return line.kind == LogLineKind::Received;
-    case Kind::Sent: return line.kind == LogLineKind::Sent;
-    case Kind::Events: return !line.isFrame() && !line.typed;
+    case LineFilter::Kind::All: return true;
+    case LineFilter::Kind::Received: return line.kind == LogLineKind::Received;
+    case LineFilter::Kind::Sent: return line.kind == LogLineKind::Sent;
+    case LineFilter::Kind::Events: return !line.isFrame() && !line.typed;
     }
     return false;
 }
 
+}  // namespace
+
+// The cheap tests first: the frame description is read last.
+bool LineFilter::accepts(const LogLine &line) const
+{
+    return ofKind(line, kind) && (!badFramesOnly || line.isFrame()) && (address.isEmpty() || aboutDevice(line, address))
+           && (!badFramesOnly || isBadFrame(line));
+}
+
 QString LineFilter::description() const
 {
+    QString lines;
     switch (kind) {
-    case Kind::Device: return address;
-    case Kind::Received: return QStringLiteral("Received Frames");
-    case Kind::Sent: return QStringLiteral("Sent Frames");
-    case Kind::Events: return QStringLiteral("Events");
+    case Kind::All: lines = badFramesOnly ? QStringLiteral("Bad Frames") : QString(); break;
+    case Kind::Received: lines = badFramesOnly ? QStringLiteral("Bad Received Frames") : QStringLiteral("Received Frames"); break;
+    case Kind::Sent: lines = badFramesOnly ? QStringLiteral("Bad Sent Frames") : QStringLiteral("Sent Frames"); break;
+    case Kind::Events: lines = QStringLiteral("Events"); break;
     }
-    return {};
+    if (address.isEmpty())
+        return lines;
+    return lines.isEmpty() ? address : address + QStringLiteral(", ") + lines;
 }

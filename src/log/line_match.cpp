@@ -4,6 +4,7 @@
 #include "line_text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 char asciiLower(char c)
@@ -44,16 +45,33 @@ void addTextMatches(std::vector<TextSpan> &spans, const QString &text, QStringVi
 
 // A byte at offset i of a frame is shown at the prefix's end plus 3 i, as
 // two digits and a space; n bytes take 3 n - 1 characters.
-void addByteMatches(std::vector<TextSpan> &spans, const std::string &bytes, const LogLine &line)
+TextSpan bytesSpan(const LogLine &line, std::size_t at, std::size_t count)
 {
     const qsizetype prefix = qsizetype(framePrefix(line.kind).size());
-    for (std::size_t from = 0;;) {
-        const std::size_t at = line.bytes.find(bytes, from);
-        if (at == std::string_view::npos)
-            return;
-        spans.push_back({prefix + 3 * qsizetype(at), 3 * qsizetype(bytes.size()) - 1});
-        from = at + bytes.size();
-    }
+    return {prefix + 3 * qsizetype(at), 3 * qsizetype(count) - 1};
+}
+
+// Where `wanted` stands in `text`, one place after another.
+template <typename Found>
+void forEachPlace(std::string_view text, std::string_view wanted, Found &&found)
+{
+    for (std::size_t at = text.find(wanted); at != std::string_view::npos; at = text.find(wanted, at + wanted.size()))
+        found(at);
+}
+
+void addByteMatches(std::vector<TextSpan> &spans, const std::string &bytes, const LogLine &line)
+{
+    forEachPlace(line.bytes, bytes, [&](std::size_t at) { spans.push_back(bytesSpan(line, at, bytes.size())); });
+}
+
+// The bytes as the ASCII column shows them, in lower case.
+void addAsciiColumnMatches(std::vector<TextSpan> &spans, const std::string &wanted, const LogLine &line)
+{
+    thread_local std::string column;
+    column.resize(line.bytes.size());
+    std::transform(line.bytes.begin(), line.bytes.end(), column.begin(),
+                   [](char c) { return asciiLower(asciiColumnChar(static_cast<unsigned char>(c))); });
+    forEachPlace(column, wanted, [&](std::size_t at) { spans.push_back(bytesSpan(line, at, wanted.size())); });
 }
 
 // A frame's text in lower case, written into `out`: ASCII, one character
@@ -69,27 +87,54 @@ void lowerFrameText(std::string &out, const LogLine &line)
 
 void addAsciiMatches(std::vector<TextSpan> &spans, const std::string &wanted, const std::string &text)
 {
-    for (std::size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + wanted.size()))
-        spans.push_back({qsizetype(at), qsizetype(wanted.size())});
+    forEachPlace(text, wanted, [&](std::size_t at) { spans.push_back({qsizetype(at), qsizetype(wanted.size())}); });
 }
 
-std::vector<TextSpan> withByteMatches(std::vector<TextSpan> spans, const LineQuery &query, const LogLine &line)
+// Matches of several kinds, each kind leftmost first and never overlapping
+// itself, as one such list: where two overlap, the one starting first (the
+// shorter at the same start) is kept. A merge, not a sort: a frame of a
+// kilobyte can hold a thousand matches of each kind, and a walk over a
+// stream asks this of every line.
+std::vector<TextSpan> merged(const std::array<std::vector<TextSpan> *, 3> &kinds)
 {
-    if (query.bytes.empty() || !line.isFrame())
-        return spans;
-    const std::size_t textMatches = spans.size();
-    addByteMatches(spans, query.bytes, line);
-    if (spans.size() == textMatches)
-        return spans;
-    std::inplace_merge(spans.begin(), spans.begin() + std::ptrdiff_t(textMatches), spans.end(),
-                       [](const TextSpan &a, const TextSpan &b) { return a.start < b.start; });
+    const auto found = std::ranges::count_if(kinds, [](const std::vector<TextSpan> *spans) { return !spans->empty(); });
+    if (found <= 1) {
+        const auto only = std::ranges::find_if(kinds, [](const std::vector<TextSpan> *spans) { return !spans->empty(); });
+        return only == kinds.end() ? std::vector<TextSpan>() : std::move(**only);
+    }
+    const auto before = [](const TextSpan &a, const TextSpan &b) {
+        return a.start != b.start ? a.start < b.start : a.length < b.length;
+    };
+    std::array<std::size_t, 3> next{};
     std::vector<TextSpan> kept;
-    kept.reserve(spans.size());
-    for (const TextSpan &span : spans) {
+    for (;;) {
+        std::size_t earliest = kinds.size();
+        for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+            if (next[kind] < kinds[kind]->size()
+                && (earliest == kinds.size() || before((*kinds[kind])[next[kind]], (*kinds[earliest])[next[earliest]])))
+                earliest = kind;
+        }
+        if (earliest == kinds.size())
+            return kept;
+        const TextSpan &span = (*kinds[earliest])[next[earliest]++];
         if (kept.empty() || span.start >= kept.back().start + kept.back().length)
             kept.push_back(span);
     }
-    return kept;
+}
+
+// The text matches, and in a frame its byte and ASCII column matches.
+std::vector<TextSpan> withFrameMatches(std::vector<TextSpan> spans, const LineQuery &query, const LogLine &line)
+{
+    if (!line.isFrame())
+        return spans;
+    thread_local std::vector<TextSpan> byteSpans, asciiSpans;
+    byteSpans.clear();
+    asciiSpans.clear();
+    if (!query.bytes.empty())
+        addByteMatches(byteSpans, query.bytes, line);
+    if (query.ascii)
+        addAsciiColumnMatches(asciiSpans, query.asciiLower, line);
+    return merged({&spans, &byteSpans, &asciiSpans});
 }
 
 }  // namespace
@@ -100,7 +145,7 @@ std::vector<TextSpan> matchSpans(const LineQuery &query, const LogLine &line, QS
     if (query.isEmpty())
         return spans;
     addTextMatches(spans, query.text, shown);
-    return withByteMatches(std::move(spans), query, line);
+    return withFrameMatches(std::move(spans), query, line);
 }
 
 std::vector<TextSpan> matchSpans(const LineQuery &query, const LogLine &line)
@@ -115,5 +160,5 @@ std::vector<TextSpan> matchSpans(const LineQuery &query, const LogLine &line)
     lowerFrameText(text, line);
     std::vector<TextSpan> spans;
     addAsciiMatches(spans, query.asciiLower, text);
-    return withByteMatches(std::move(spans), query, line);
+    return withFrameMatches(std::move(spans), query, line);
 }

@@ -3,8 +3,10 @@
 // is matched without regard to case against the line's shown text
 // (line_text.h); a query that reads as hex byte pairs, spaced or run together
 // ("02 10", "0210"), also finds those bytes in a frame line, wherever its
-// dump puts them. Pure, so the view, a test and a headless console match the
-// same way.
+// dump puts them; and in a frame line, the query is also looked for in its
+// bytes as the view's ASCII column shows them ("HELLO" finds 48 45 4C 4C 4F),
+// the match being where those bytes stand in the dump. Pure, so the view, a
+// test and a headless console match the same way.
 
 #include "log_line.h"
 
@@ -26,6 +28,13 @@ struct LineQuery {
 };
 
 LineQuery parseLineQuery(const QString &typed);
+
+// A frame's byte as the ASCII column shows it: printable ASCII as itself,
+// anything else as '.'.
+constexpr char asciiColumnChar(unsigned char byte)
+{
+    return byte >= 0x20 && byte < 0x7F ? char(byte) : '.';
+}
 
 // A stretch of a line's shown text, in characters.
 struct TextSpan {

@@ -22,7 +22,10 @@ struct LogLine {
     LogLineKind kind = LogLineKind::Text;
     std::string_view bytes;  // a frame's bytes, or a text line's text as UTF-8
     qint64 timeMs = 0;       // when the console appended it, ms since the epoch
-    LineOrigin origin;       // frame lines: the connection at that moment
+    // The connection at that moment: a frame's, or a text line's that is
+    // about one (its connect, disconnect, error or fault line); none for
+    // the console's other lines.
+    LineOrigin origin;
     bool typed = false;      // the operator's own line: no time, no origin
     // A sent frame a reply fault made: what the fault did ("delayed 3000 ms").
     // Announced with the line (JSON Lines carry it); the store keeps it not.

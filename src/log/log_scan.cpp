@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 
+#include <algorithm>
+
 LogScan::LogScan(const LogStore &store, QObject *parent) : QObject(parent), m_store(&store)
 {
     // A zero timer: each slice runs after the events that came during the last.
@@ -42,14 +44,33 @@ int LogScan::percent() const
     return total == 0 ? 100 : int(qint64(m_next) * 100 / total);
 }
 
-void LogScan::lineAppended()
+void LogScan::lineAppended(qsizetype line)
 {
-    if (!active() || m_scanning || m_store->size() == 0)
-        return;
-    const qsizetype line = m_store->size() - 1;
-    m_next = line + 1;
+    if (!active() || m_store->size() == 0 || (m_scanning && line >= m_next))
+        return;  // the walk comes to it
+    // Every line before the place was tested, and the one it came before
+    // too if the walk had passed it.
+    m_next = m_scanning ? m_next + 1 : m_store->size();
     if (const int hits = m_test(m_store->at(line)))
         emit found({Hit{line, hits}});
+}
+
+void moveLinesOn(std::deque<qsizetype> &lines, qsizetype line)
+{
+    for (auto at = std::lower_bound(lines.begin(), lines.end(), line); at != lines.end(); ++at)
+        ++*at;
+}
+
+std::size_t insertInOrder(std::deque<qsizetype> &lines, qsizetype line)
+{
+    if (lines.empty() || lines.back() < line) {
+        lines.push_back(line);
+        return lines.size() - 1;
+    }
+    const auto at = std::lower_bound(lines.begin(), lines.end(), line);
+    const auto index = std::size_t(at - lines.begin());
+    lines.insert(at, line);
+    return index;
 }
 
 void LogScan::slice()

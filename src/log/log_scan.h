@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -41,8 +42,10 @@ public:
     // How far the walk has come, 0 to 100.
     int percent() const;
 
-    // The store's newest line is new: tested now once the walk has caught up.
-    void lineAppended();
+    // A new line is kept at `line`: the store's last, or the one before it.
+    // Tested now if the walk has caught up or passed that place; found
+    // then reports it, and its owner puts it in order (insertInOrder).
+    void lineAppended(qsizetype line);
 
     // How long a slice tests lines before it lets events run.
     static constexpr int sliceMs = 4;
@@ -64,3 +67,9 @@ private:
     quint64 m_generation = 0;
     QTimer m_timer;
 };
+
+// The store's lines a scan's owner keeps, in order: those at or after `line`
+// are one further on, since a line went in before them.
+void moveLinesOn(std::deque<qsizetype> &lines, qsizetype line);
+// Puts a found line where it belongs among them; its index there.
+std::size_t insertInOrder(std::deque<qsizetype> &lines, qsizetype line);

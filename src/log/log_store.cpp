@@ -85,11 +85,13 @@ std::uint64_t LogStore::storeAsAppended(const LogLine &line, int rows)
 {
     if (line.isFrame())
         return store(line, rows);
-    // A text line keeps its text, time and typed flag; an origin is a frame's.
+    // A text line keeps its text as UTF-8, its time, its origin if it has
+    // one and whether the operator typed it.
     std::string scratch;
     LogLine kept;
     kept.bytes = lineUtf8(line, scratch);
     kept.timeMs = line.timeMs;
+    kept.origin = line.origin;
     kept.typed = line.typed;
     return store(kept, rows);
 }
@@ -152,6 +154,11 @@ void LogStore::replaceIndex(qsizetype first, qsizetype count, const std::vector<
     }
     m_index.erase(begin, begin + std::ptrdiff_t(count));
     m_index.insert(m_index.begin() + std::ptrdiff_t(first), replacement.begin(), replacement.end());
+}
+
+void LogStore::moveLastBefore(qsizetype line)
+{
+    std::rotate(m_index.begin() + std::ptrdiff_t(line), m_index.end() - 1, m_index.end());
 }
 
 LogStore::~LogStore()

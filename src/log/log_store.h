@@ -1,7 +1,8 @@
 #pragma once
 // The lines of one log, append-only, in large blocks: a frame line keeps its
 // raw bytes and its kind and becomes hex text only when it is shown; other
-// lines keep their text (UTF-8). Each line costs 32 bytes beside its own
+// lines keep their text (UTF-8). Both keep the connection they are about
+// when they have one. Each line costs 32 bytes beside its own
 // bytes: its record's 24-byte header (line_record.h) in the block and an
 // 8-byte index entry. The few lines taller than 65,534 rows keep their row
 // count in a side table.
@@ -41,6 +42,10 @@ public:
     // them: kind, bytes, time and origin, as they were before an edit that
     // is undone now.
     void restore(qsizetype first, qsizetype count, const std::vector<LogLine> &lines, const std::vector<int> &rows);
+    // The last line goes in before line `line`, the lines from there on one
+    // further each: a view keeps the line the operator is still typing at
+    // the end below the lines that arrive meanwhile.
+    void moveLastBefore(qsizetype line);
     // Empties the log and gives its memory back.
     void clear();
 

@@ -1,9 +1,11 @@
 #include "log_columns.h"
 
 #include "frame_description.h"
+#include "line_match.h"
 #include "line_time.h"
 
 #include <algorithm>
+#include <cmath>
 
 QString absoluteTimeText(const LogLine &line)
 {
@@ -33,16 +35,26 @@ std::optional<qint64> previousLineTime(const LogStore &store, qsizetype line, qs
     return std::nullopt;
 }
 
+// The hex of a byte takes three characters ("02 ", the last space hanging
+// past the edge), so c columns hold floor((c + 1) / 3) bytes; beside an
+// ASCII column of a characters and its space, the hex has c - a - 1.
+int asciiColumnChars(qreal columns)
+{
+    const auto bytesBeside = [columns](int chars) { return int(std::floor((columns - chars) / 3)); };
+    int chars = 1;
+    while (chars < bytesBeside(chars))
+        ++chars;
+    return chars;
+}
+
 QString asciiText(const LogLine &line)
 {
     if (!line.isFrame())
         return {};
     QString text;
     text.reserve(qsizetype(line.bytes.size()));
-    for (const char c : line.bytes) {
-        const auto value = static_cast<unsigned char>(c);
-        text += value >= 0x20 && value < 0x7F ? QChar(value) : QChar(u'.');
-    }
+    for (const char c : line.bytes)
+        text += QLatin1Char(asciiColumnChar(static_cast<unsigned char>(c)));
     return text;
 }
 

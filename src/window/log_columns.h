@@ -40,6 +40,12 @@ QString deltaTimeText(const LogLine &line, std::optional<qint64> previousTimeMs)
 // that a long paste costs a paint no more than a screenful.
 std::optional<qint64> previousLineTime(const LogStore &store, qsizetype line, qsizetype furthest = 256);
 
+// How many characters wide the ASCII column is beside rows `columns`
+// characters wide (the time column left aside): the fewest that hold the
+// ASCII of as many bytes as a row of the narrower hex beside it holds, after
+// a space, so that a row's last byte has its whole character.
+int asciiColumnChars(qreal columns);
+
 // A frame's bytes as ASCII, one character per byte, each byte that is not
 // printable ASCII as '.'. Empty for a text line.
 QString asciiText(const LogLine &line);

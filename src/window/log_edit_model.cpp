@@ -173,3 +173,9 @@ void LogEditModel::followAppend(const LogPosition &previousEnd)
     if (!hasSelection() && m_cursor == previousEnd)
         m_cursor = m_anchor = documentEnd();
 }
+
+void LogEditModel::lineInserted(qsizetype line)
+{
+    m_cursor = m_cursor.afterLineInserted(line);
+    m_anchor = m_anchor.afterLineInserted(line);
+}

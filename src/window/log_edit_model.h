@@ -16,6 +16,8 @@
 struct LogPosition {
     qsizetype line = 0;
     qsizetype column = 0;
+    // The same place once a line went in before line `inserted`.
+    LogPosition afterLineInserted(qsizetype inserted) const { return {line >= inserted ? line + 1 : line, column}; }
     friend bool operator==(const LogPosition &, const LogPosition &) = default;
     friend auto operator<=>(const LogPosition &, const LogPosition &) = default;
 };
@@ -104,6 +106,9 @@ public:
     // A line came at the end of the log, which ended at `previousEnd`: a
     // lone caret there moves on to the new end, a selection stays.
     void followAppend(const LogPosition &previousEnd);
+    // A line went in before line `line`: the caret and the selection stay on
+    // the characters they were on.
+    void lineInserted(qsizetype line);
 
     LogPosition documentEnd() const;
     LogPosition nextChar(const LogPosition &position) const;

@@ -1,14 +1,14 @@
 #pragma once
 // Whether a log view follows the lines the console appends or holds where
-// the operator put it, and how many lines came while it held. Knows no
-// widget: the view tells it what the operator did and asks it what to do.
+// the operator put it, and how many lines it shows came while it held. Knows
+// no widget: the view tells it what the operator did and asks it what to do.
 
 #include <QtGlobal>
 
 class LogFollow {
 public:
     bool following() const { return m_following; }
-    // Lines appended since the view began to hold; none while following.
+    // Lines shown since the view began to hold; none while following.
     qint64 newLines() const { return m_newLines; }
 
     void follow()
@@ -19,10 +19,12 @@ public:
     void hold() { m_following = false; }
     void setFollowing(bool following) { following ? follow() : hold(); }
     void toggle() { setFollowing(!m_following); }
-    void lineAppended()
+    // Lines came that the view shows (a filtered view's only those its
+    // filter lets through).
+    void linesShown(qint64 count)
     {
         if (!m_following)
-            ++m_newLines;
+            m_newLines += count;
     }
 
     // What an operator's key or click did to the view: whether it scrolled

@@ -65,25 +65,37 @@ void LogLayout::relayout(const QFont &font, qreal width)
 
 // The text goes in followed by a line break, so the log ends with an empty
 // line: Ctrl+End puts the caret there and typing starts a line of the
-// operator's own. A log that ends in typed text gets the line after it all
-// the same, so the note stays a line of its own.
-LogPosition LogLayout::lineAppended(const LogLine &line)
+// operator's own. While that line has no line break after it, the lines
+// that come go in above it, so a note typed while devices send stays one
+// line. A log that ends in other text (a console line whose line break the
+// operator deleted) gets the line after it all the same.
+LogLayout::Appended LogLayout::lineAppended(const LogLine &line)
 {
     LogStore &lines = m_log->store();
-    const qsizetype index = lines.size() - 1;
+    Appended appended;
+    appended.storeLine = lines.size() - 1;
+    appended.beforeTyped = !m_endsWithLineBreak && appended.storeLine > 0 && lines.at(appended.storeLine - 1).typed;
+    if (appended.beforeTyped) {
+        lines.moveLastBefore(--appended.storeLine);
+        forgetWrapped();  // the typed line's number changed
+    }
     const int rows = rowsOf(line.kind, line.bytes.size(), line.text);
     if (rows != 1)
-        lines.setRowsAt(index, rows);
+        lines.setRowsAt(appended.storeLine, rows);
+    if (appended.beforeTyped) {
+        m_index.rebuildFrom(appended.storeLine);
+        return appended;
+    }
     m_index.appended();
     // A filtered view is told which new lines it shows (shownLinesAdded).
-    if (m_shown) {
-        m_endsWithLineBreak = true;
-        return {keptLineCount(), 0};
-    }
-    const LogPosition previousEnd = m_endsWithLineBreak || index == 0 ? LogPosition{index, 0}
-                                                                        : LogPosition{index - 1, lineLength(index - 1)};
+    const qsizetype index = appended.storeLine;
+    if (m_shown)
+        appended.previousEnd = {keptLineCount(), 0};
+    else
+        appended.previousEnd = m_endsWithLineBreak || index == 0 ? LogPosition{index, 0}
+                                                                 : LogPosition{index - 1, lineLength(index - 1)};
     m_endsWithLineBreak = true;
-    return previousEnd;
+    return appended;
 }
 
 void LogLayout::cleared()

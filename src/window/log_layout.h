@@ -36,9 +36,16 @@ public:
     // The view's line showing a store's line, or the first shown after it.
     qsizetype lineOfStoreLine(qsizetype storeLine) const;
 
-    // The log's changes, as they come. An appended line gives where the log
-    // ended before it came.
-    LogPosition lineAppended(const LogLine &line);
+    // The log's changes, as they come. An appended line goes in before a
+    // line the operator is still typing at the end (one of theirs with no
+    // line break after it yet), which stays last and moves on; else at the
+    // end, as it was appended.
+    struct Appended {
+        qsizetype storeLine = 0;    // where the store keeps it
+        bool beforeTyped = false;   // before the operator's line, which moved on
+        LogPosition previousEnd;    // where the log ended before it came (when at the end)
+    };
+    Appended lineAppended(const LogLine &line);
     void cleared();
     // The operator's edit, made to the log's lines.
     void apply(const LogEdit &edit);

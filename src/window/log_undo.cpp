@@ -1,5 +1,7 @@
 #include "log_undo.h"
 
+#include <algorithm>
+
 namespace {
 
 // A line's share of a step: its characters and the string around them.
@@ -32,6 +34,30 @@ void LogUndoStack::clear()
     m_undone.clear();
     m_bytes = 0;
     m_open = false;
+}
+
+void LogUndoStack::lineInserted(qsizetype line)
+{
+    // Lines [first, first + count) now in the log: for a step done, the ones
+    // it put there; for one undone, the ones it would replace again.
+    const auto splits = [line](qsizetype first, qsizetype count) { return first < line && line < first + count; };
+    const bool split = std::ranges::any_of(m_done, [&](const Entry &entry) { return splits(entry.undo.first, entry.undo.replaced); })
+                       || std::ranges::any_of(m_undone, [&](const Entry &entry) { return splits(entry.redo.first, entry.redo.replaced); });
+    if (split) {
+        clear();
+        return;
+    }
+    const auto moveOn = [line](Entry &entry) {
+        if (entry.redo.first >= line) {
+            ++entry.redo.first;
+            ++entry.undo.first;
+        }
+        entry.redo.caret = entry.redo.caret.afterLineInserted(line);
+        entry.anchorBefore = entry.anchorBefore.afterLineInserted(line);
+        entry.cursorBefore = entry.cursorBefore.afterLineInserted(line);
+    };
+    std::ranges::for_each(m_done, moveOn);
+    std::ranges::for_each(m_undone, moveOn);
 }
 
 void LogUndoStack::record(const LogDocument &document, const LogEdit &edit, const LogPosition &anchor,

@@ -46,6 +46,10 @@ public:
     // The caret moved or the view was clicked: the next edit starts a step.
     void closeStep() { m_open = false; }
     void clear();
+    // A line went in before line `line`. A step whose lines it came between
+    // cannot be taken back as one any more: the steps go, as for an edit
+    // too large to keep.
+    void lineInserted(qsizetype line);
 
     bool canUndo() const { return !m_done.empty(); }
     bool canRedo() const { return !m_undone.empty(); }

@@ -3,6 +3,7 @@
 #include "line_details.h"
 #include "log_find_bar.h"
 #include "log_keys.h"
+#include "log_row_painter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,13 +22,6 @@
 
 namespace {
 
-// Received and sent frames apart at a glance, and a frame that does not
-// read right in red whatever its direction.
-const QColor receivedColour(0x00, 0x30, 0xC0);
-const QColor sentColour(0x00, 0x80, 0x20);
-const QColor badFrameMark(0xD0, 0x00, 0x00);
-const QColor badFrameBackground(0xFF, 0xDD, 0xDD);
-
 // The most a selection offers as the primary selection, in characters: the
 // primary selection is taken at every selection the operator makes, and a
 // Select All over a gigabyte log must not copy it.
@@ -37,16 +31,6 @@ constexpr std::size_t primarySelectionLimit = std::size_t(4) << 20;
 QString asLines(QString text)
 {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-}
-
-QColor tintColour(LineTint tint, const QPalette &colours)
-{
-    switch (tint) {
-    case LineTint::Received: return receivedColour;
-    case LineTint::Sent: return sentColour;
-    case LineTint::Plain: break;
-    }
-    return colours.color(QPalette::Text);
 }
 
 }  // namespace
@@ -93,19 +77,36 @@ void LogView::setLog(ConsoleLog &log)
 
 // A lone caret at the end moves on with the lines, as in a plain text field;
 // a selection, and a drag in progress, stay on the text the operator chose.
+// A line that goes in above the one the operator is typing leaves the caret
+// and the selection on the characters they were on.
 void LogView::onLineAppended(const LogLine &line)
 {
     if (store().size() == 0)
         return;  // the log announces lines it does not keep
-    const Position previousEnd = m_layout.lineAppended(line);
-    if (m_layout.filtered())
-        m_filter->lineAppended();  // shown, if it is, through onFilterLinesAdded
-    else if (!m_dragging)
-        m_edit.followAppend(previousEnd);
-    m_find->lineAppended();
-    m_follow.lineAppended();
+    const LogLayout::Appended appended = m_layout.lineAppended(line);
+    if (appended.beforeTyped) {
+        m_undo.lineInserted(appended.storeLine);
+        if (!m_layout.filtered())
+            caretLineInserted(appended.storeLine);
+    }
+    if (m_layout.filtered()) {
+        m_filter->lineAppended(appended.storeLine);  // shown, if it is, through onFilterLinesAdded
+    } else {
+        if (!appended.beforeTyped && !m_dragging)
+            m_edit.followAppend(appended.previousEnd);
+        m_follow.linesShown(1);
+    }
+    m_find->lineAppended(appended.storeLine);
     m_keepToEnd = true;
     scheduleRefresh();
+}
+
+void LogView::caretLineInserted(qsizetype line)
+{
+    m_edit.lineInserted(line);
+    m_pressSelection = {m_pressSelection.first.afterLineInserted(line), m_pressSelection.second.afterLineInserted(line)};
+    if (m_lineSelectionStart >= line)
+        ++m_lineSelectionStart;
 }
 
 void LogView::onCleared()
@@ -159,11 +160,10 @@ void LogView::relayout()
     width -= m_timeWidth;
     m_asciiChars = 0;
     if (m_columns.ascii && m_charWidth > 0) {
-        // A quarter of the row for the ASCII, after a space: the hex of a
-        // byte takes three characters, so a frame's ASCII never needs more
-        // rows than its hex.
-        const int chars = int(width / m_charWidth);
-        m_asciiChars = std::max(1, (chars - 1) / 4);
+        // About a quarter of the row for the ASCII, after a space: the hex
+        // of a byte takes three characters, so a frame's ASCII never needs
+        // more rows than its hex.
+        m_asciiChars = asciiColumnChars(width / m_charWidth);
         width -= (m_asciiChars + 1) * m_charWidth;
     }
     // A holding view keeps its top line in place when the rows change width,
@@ -249,71 +249,54 @@ void LogView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
     painter.setFont(font());
-    const QPalette &colours = palette();
-    const CharWidths &widths = m_layout.widths();
-    const Position cursor = m_edit.cursor();
-    const qint64 firstRow = verticalScrollBar()->value();
-    const auto [firstLine, rowWithin] = m_layout.lineOfRow(firstRow);
-    const auto [selectionStart, selectionEnd] = m_edit.selection();
-    const bool focused = hasFocus();
-    const bool finding = m_find->active();
+    LogRowPainter rows(painter, rowGeometry(), m_columns, m_layout.widths(), palette());
+    const auto [firstLine, rowWithin] = m_layout.lineOfRow(verticalScrollBar()->value());
     qreal y = m_margin - rowWithin * m_rowHeight;
-    for (qsizetype line = firstLine; line < m_layout.lineCount() && y < viewport()->height(); ++line) {
-        const LogLayout::Wrapped lineRows = m_layout.wrapped(line);
-        const QString &text = lineRows->text;
-        const std::vector<RowSpan> &spans = lineRows->spans;
-        const bool kept = line < m_layout.keptLineCount();
-        const bool columnsShown = (m_columns.times || m_columns.ascii || m_columns.marks) && kept;
-        const LogLine stored = columnsShown || (finding && kept) ? store().at(m_layout.storeLine(line)) : LogLine();
-        // Matches are worked out for the lines on screen only, as they are painted.
-        const std::vector<TextSpan> matches = finding && kept ? matchSpans(m_find->query(), stored, text) : std::vector<TextSpan>();
-        // Only the rows from the first one on screen: a line can be taller
-        // than the screen many times over.
-        std::size_t r = 0;
-        if (y + m_rowHeight <= 0) {
-            r = std::size_t(std::floor(-y / m_rowHeight));
-            y += qreal(r) * m_rowHeight;
-        }
-        for (; r < spans.size() && y < viewport()->height(); ++r, y += m_rowHeight) {
-            if (y + m_rowHeight <= 0)
-                continue;
-            const RowSpan &span = spans[r];
-            const QStringView row = QStringView(text).mid(span.start, span.length);
-            // The selected part of this row, in columns.
-            qsizetype from = span.length, to = span.length;
-            if (m_edit.hasSelection() && Position{line, span.start + span.length} > selectionStart
-                && Position{line, span.start} < selectionEnd) {
-                from = selectionStart.line == line ? std::max<qsizetype>(0, selectionStart.column - span.start) : 0;
-                to = selectionEnd.line == line ? std::min(span.length, selectionEnd.column - span.start) : span.length;
-            }
-            if (columnsShown)
-                paintColumns(painter, m_layout.storeLine(line), stored, span, r == 0, y);
-            if (!matches.empty())
-                paintMatches(painter, matches, row, span, y);
-            const qreal x0 = textLeft();
-            const qreal xFrom = x0 + widths.of(row.left(from)), xTo = xFrom + widths.of(row.mid(from, to - from));
-            const QColor textColour = m_columns.marks ? tintColour(lineTint(stored), colours) : colours.color(QPalette::Text);
-            painter.setPen(textColour);
-            painter.drawText(QPointF(x0, y + m_ascent), row.left(from).toString());
-            if (to > from) {
-                painter.fillRect(QRectF(xFrom, y, xTo - xFrom, m_rowHeight), colours.color(QPalette::Highlight));
-                painter.setPen(colours.color(QPalette::HighlightedText));
-                painter.drawText(QPointF(xFrom, y + m_ascent), row.mid(from, to - from).toString());
-                painter.setPen(textColour);
-            }
-            painter.drawText(QPointF(xTo, y + m_ascent), row.mid(to).toString());
-            const bool lastRow = r + 1 == spans.size();
-            if (focused && cursor.line == line && cursor.column >= span.start
-                && (cursor.column < span.start + span.length || (lastRow && cursor.column == span.start + span.length))) {
-                const qreal x = x0 + widths.of(row.left(cursor.column - span.start));
-                painter.fillRect(QRectF(x, y, 1, m_rowHeight), colours.color(QPalette::Text));
-            }
-        }
-    }
-    if (!m_follow.following())
+    for (qsizetype line = firstLine; line < m_layout.lineCount() && y < viewport()->height(); ++line)
+        y = rows.paintLine(paintedLine(line), y);
+    if (!followMarkerRect().isEmpty())
         paintFollowMarker(painter);
-    if (focused)
+    if (hasFocus())
         paintFocusFrame(painter);
+}
+
+RowGeometry LogView::rowGeometry() const
+{
+    RowGeometry geometry;
+    geometry.margin = m_margin;
+    geometry.rowHeight = m_rowHeight;
+    geometry.ascent = m_ascent;
+    geometry.textLeft = textLeft();
+    geometry.width = viewport()->width();
+    geometry.height = viewport()->height();
+    if (m_asciiChars > 0)
+        geometry.asciiLeft = geometry.width - m_margin - m_asciiChars * m_charWidth;
+    return geometry;
+}
+
+// What a line holds for painting: its rows, and what is painted beside and
+// under them; matches are worked out for the lines on screen only.
+PaintedLine LogView::paintedLine(qsizetype line) const
+{
+    PaintedLine painted;
+    painted.rows = m_layout.wrapped(line);
+    painted.kept = line < m_layout.keptLineCount();
+    const bool columnsShown = m_columns.times || m_columns.ascii || m_columns.marks;
+    if (painted.kept && (columnsShown || m_find->active())) {
+        const qsizetype storeLine = m_layout.storeLine(line);
+        const LogLine stored = store().at(storeLine);
+        if (columnsShown)
+            painted.stored = stored;
+        if (m_columns.times)
+            painted.time = m_columns.timeDeltas ? deltaTimeText(stored, previousLineTime(store(), storeLine)) : absoluteTimeText(stored);
+        if (m_find->active())
+            painted.matches = matchSpans(m_find->query(), stored, painted.rows->text);
+    }
+    if (m_edit.hasSelection())
+        painted.select(m_edit.selection().first, m_edit.selection().second, line);
+    if (hasFocus() && m_edit.cursor().line == line)
+        painted.caret = m_edit.cursor().column;
+    return painted;
 }
 
 // A 1-pixel frame of the selection colour on the viewport's own edge, inside
@@ -384,7 +367,7 @@ QString LogView::followMarkerText() const
 
 QRect LogView::followMarkerRect() const
 {
-    if (m_follow.following())
+    if (m_follow.newLines() == 0)
         return {};
     const QFontMetrics metrics(font());
     const int padding = metrics.height() / 4 + 2;
@@ -409,26 +392,6 @@ void LogView::paintFollowMarker(QPainter &painter) const
     painter.setPen(colours.color(QPalette::HighlightedText));
     painter.drawText(marker, Qt::AlignCenter, followMarkerText());
     painter.restore();
-}
-
-void LogView::paintColumns(QPainter &painter, qsizetype line, const LogLine &stored, const RowSpan &span, bool firstRow,
-                           qreal y) const
-{
-    if (m_columns.marks && frameMark(stored) != FrameMark::None) {
-        painter.fillRect(QRectF(textLeft(), y, viewport()->width() - textLeft(), m_rowHeight), badFrameBackground);
-        painter.fillRect(QRectF(0, y, m_margin - 1, m_rowHeight), badFrameMark);
-    }
-    const QColor columnColour = palette().color(QPalette::Disabled, QPalette::Text);
-    painter.setPen(columnColour);
-    if (m_columns.times && firstRow) {
-        const QString time = m_columns.timeDeltas ? deltaTimeText(stored, previousLineTime(store(), line)) : absoluteTimeText(stored);
-        painter.drawText(QPointF(m_margin, y + m_ascent), time);
-    }
-    if (m_asciiChars > 0 && stored.isFrame()) {
-        const QString ascii = asciiOfRow(stored, span.start, span.length);
-        if (!ascii.isEmpty())
-            painter.drawText(QPointF(viewport()->width() - m_margin - m_asciiChars * m_charWidth, y + m_ascent), ascii);
-    }
 }
 
 void LogView::setColumnOptions(const LogColumnOptions &options)

@@ -23,6 +23,7 @@
 #include "log_edit_model.h"
 #include "log_follow.h"
 #include "log_layout.h"
+#include "log_row_painter.h"
 #include "log_undo.h"
 
 #include <QAbstractScrollArea>
@@ -82,10 +83,11 @@ public:
     bool isFollowing() const { return m_follow.following(); }
     // Following again goes to the end at once.
     void setFollowing(bool following);
-    // Lines appended since the view began to hold.
+    // Lines shown that came since the view began to hold.
     qint64 newLinesWhileHeld() const { return m_follow.newLines(); }
     // Where the marker of a holding view is, in the viewport; a click there
-    // follows again. Empty while the view follows.
+    // follows again. Empty while the view follows, and while no line it
+    // shows came since it began to hold.
     QRect followMarkerRect() const;
 
     // The log's line under a point of the viewport, or -1.
@@ -103,8 +105,8 @@ public:
     bool findNext(bool backward = false);
 
     // A filter: only the lines it lets through are shown, found in slices
-    // of the event loop, and the view is read-only meanwhile; none shows
-    // every line.
+    // of the event loop, and the view is read-only meanwhile; none (or one
+    // that lets every line through) shows every line.
     void setFilter(std::optional<LineFilter> filter);
     bool isFiltered() const { return m_filter->active(); }
     const FilteredLines &filteredLines() const { return *m_filter; }
@@ -143,7 +145,7 @@ protected:
 private:
     void bindFindAndFilter();
     void onFilterReset();
-    void onFilterLinesAdded(qsizetype first);
+    void onFilterLinesAdded(qsizetype first, qsizetype count);
     void updateFilterBand();
     void updateFindStatus();
     void placeOverlays();
@@ -151,10 +153,11 @@ private:
     bool findKey(QKeyEvent *event);
     // The log's line a view line shows; the end of the store past the last.
     qsizetype storeLineOf(qsizetype line) const;
-    void paintMatches(QPainter &painter, const std::vector<TextSpan> &matches, QStringView row, const RowSpan &span,
-                      qreal y) const;
 
     void onLineAppended(const LogLine &line);
+    // A line went in before the log's line `line`: the caret, the selection
+    // and a drag's start stay on their characters.
+    void caretLineInserted(qsizetype line);
     void onCleared();
     // The caret back at the start, no drag, the view at the top.
     void forgetCaret();
@@ -166,8 +169,8 @@ private:
     int visibleRows() const;
     int pageRows() const;
 
-    void paintColumns(QPainter &painter, qsizetype line, const LogLine &stored, const RowSpan &span, bool firstRow,
-                      qreal y) const;
+    RowGeometry rowGeometry() const;
+    PaintedLine paintedLine(qsizetype line) const;
     qreal textLeft() const { return m_margin + m_timeWidth; }
 
     void perform(const LogKeyCommand &command, const QString &text);

@@ -14,11 +14,6 @@
 
 #include <numeric>
 
-namespace {
-// Matches not selected, in the yellow of a highlighter pen, under the text.
-const QColor matchBackground(0xFF, 0xE0, 0x60);
-}  // namespace
-
 // The scans are bound to the shown log's store; another log, new ones.
 void LogView::bindFindAndFilter()
 {
@@ -167,24 +162,12 @@ void LogView::updateFindStatus()
         m_findBar->setStatus(count == 1 ? tr("1 match") : tr("%1 matches").arg(count));
 }
 
-void LogView::paintMatches(QPainter &painter, const std::vector<TextSpan> &matches, QStringView row, const RowSpan &span,
-                           qreal y) const
-{
-    const CharWidths &widths = m_layout.widths();
-    for (const TextSpan &match : matches) {
-        const qsizetype from = std::max(match.start, span.start) - span.start;
-        const qsizetype to = std::min(match.start + match.length, span.start + span.length) - span.start;
-        if (to <= from)
-            continue;
-        const qreal x = textLeft() + widths.of(row.left(from));
-        painter.fillRect(QRectF(x, y, widths.of(row.mid(from, to - from)), m_rowHeight), matchBackground);
-    }
-}
-
 // --- filter -----------------------------------------------------------------
 
 void LogView::setFilter(std::optional<LineFilter> filter)
 {
+    if (filter && filter->isEmpty())
+        filter.reset();
     if (filter == m_filter->filter())
         return;
     m_caretLineBeforeFilter = storeLineOf(m_edit.cursor().line);
@@ -216,9 +199,10 @@ void LogView::onFilterReset()
     viewport()->update();
 }
 
-void LogView::onFilterLinesAdded(qsizetype first)
+void LogView::onFilterLinesAdded(qsizetype first, qsizetype count)
 {
     m_layout.shownLinesAdded(first);
+    m_follow.linesShown(count);
     m_keepToEnd = true;
     scheduleRefresh();
 }
@@ -247,22 +231,40 @@ std::vector<qsizetype> LogView::shownLines() const
     return lines;
 }
 
+// The items combine: a device with a kind of line and with bad frames. Each
+// is checked while the filter has it; picking it adds it to the filter, or
+// takes it away again. Events and bad frames rule each other out.
 void LogView::addFilterActions(QMenu *menu, qsizetype line)
 {
-    const auto addFilter = [this, menu](const QString &text, const LineFilter &filter) {
-        QAction *action = menu->addAction(text, this, [this, filter] { setFilter(filter); });
+    const LineFilter current = m_filter->filter().value_or(LineFilter());
+    const auto addItem = [this, menu](const QString &text, bool checked, const LineFilter &picked) {
+        QAction *action = menu->addAction(text, this, [this, picked] { setFilter(picked); });
         action->setCheckable(true);
-        action->setChecked(m_filter->filter() == filter);
+        action->setChecked(checked);
         return action;
     };
-    const QString address = line >= 0 ? lineAddress(store().at(line)) : QString();
-    QAction *device = addFilter(address.isEmpty() ? tr("Show Only This Device's Lines")
-                                                  : tr("Show Only %1's Lines").arg(address),
-                                LineFilter{LineFilter::Kind::Device, address});
-    device->setEnabled(!address.isEmpty());
-    addFilter(tr("Show Only Received Frames"), LineFilter{LineFilter::Kind::Received, {}});
-    addFilter(tr("Show Only Sent Frames"), LineFilter{LineFilter::Kind::Sent, {}});
-    addFilter(tr("Show Only Events"), LineFilter{LineFilter::Kind::Events, {}});
+    const QString lineDevice = line >= 0 ? lineAddress(store().at(line)) : QString();
+    const QString address = lineDevice.isEmpty() ? current.address : lineDevice;
+    LineFilter withDevice = current;
+    withDevice.address = current.address == address ? QString() : address;
+    addItem(address.isEmpty() ? tr("Show Only This Device's Lines") : tr("Show Only %1's Lines").arg(address),
+            !address.isEmpty() && current.address == address, withDevice)
+        ->setEnabled(!address.isEmpty());
+    const auto addKind = [&](const QString &text, LineFilter::Kind kind) {
+        LineFilter picked = current;
+        picked.kind = current.kind == kind ? LineFilter::Kind::All : kind;
+        if (picked.kind == LineFilter::Kind::Events)
+            picked.badFramesOnly = false;
+        addItem(text, current.kind == kind, picked);
+    };
+    addKind(tr("Show Only Received Frames"), LineFilter::Kind::Received);
+    addKind(tr("Show Only Sent Frames"), LineFilter::Kind::Sent);
+    addKind(tr("Show Only Events"), LineFilter::Kind::Events);
+    LineFilter bad = current;
+    bad.badFramesOnly = !current.badFramesOnly;
+    if (bad.badFramesOnly && bad.kind == LineFilter::Kind::Events)
+        bad.kind = LineFilter::Kind::All;
+    addItem(tr("Show Only Bad Frames"), current.badFramesOnly, bad);
     QAction *all = menu->addAction(tr("Show All"), this, [this] { setFilter(std::nullopt); });
     all->setEnabled(m_filter->active());
 }

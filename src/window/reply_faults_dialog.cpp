@@ -12,14 +12,17 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 ReplyFaultsDialog::ReplyFaultsDialog(ConsoleSession &session, QWidget *parent)
     : QDialog(parent), m_session(session), m_fault(new QLineEdit(this)), m_problem(new QLabel(this)),
-      m_set(new QPushButton(tr("Set"), this)), m_faults(new QListWidget(this)), m_clear(new QPushButton(tr("Clear All"), this))
+      m_set(new QPushButton(tr("Set"), this)), m_faults(new QListWidget(this)), m_remove(new QPushButton(tr("Remove"), this)),
+      m_clear(new QPushButton(tr("Clear All"), this))
 {
     setWindowTitle(tr("Reply Faults"));
     m_fault->setObjectName(QStringLiteral("fault"));
@@ -30,12 +33,15 @@ ReplyFaultsDialog::ReplyFaultsDialog(ConsoleSession &session, QWidget *parent)
     m_problem->setWordWrap(true);
     m_set->setObjectName(QStringLiteral("set"));
     m_faults->setObjectName(QStringLiteral("faults"));
+    m_remove->setObjectName(QStringLiteral("remove"));
+    m_remove->setToolTip(tr("Remove the fault selected in the list (Delete)"));
     m_clear->setObjectName(QStringLiteral("clear"));
 
     auto *typed = new QHBoxLayout;
     typed->addWidget(m_fault, 1);
     typed->addWidget(m_set);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->addButton(m_remove, QDialogButtonBox::ActionRole);
     buttons->addButton(m_clear, QDialogButtonBox::ResetRole);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(typed);
@@ -47,6 +53,9 @@ ReplyFaultsDialog::ReplyFaultsDialog(ConsoleSession &session, QWidget *parent)
     connect(m_fault, &QLineEdit::textChanged, this, &ReplyFaultsDialog::checkTyped);
     connect(m_fault, &QLineEdit::returnPressed, this, &ReplyFaultsDialog::setTyped);
     connect(m_set, &QPushButton::clicked, this, &ReplyFaultsDialog::setTyped);
+    connect(m_remove, &QPushButton::clicked, this, &ReplyFaultsDialog::removeSelected);
+    m_faults->installEventFilter(this);
+    connect(m_faults, &QListWidget::currentRowChanged, this, [this](int row) { m_remove->setEnabled(row >= 0); });
     connect(m_clear, &QPushButton::clicked, this, [this] { dispatchEvent([this] { m_session.clearReplyFaults(); }); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     connect(&m_session, &ConsoleSession::replyFaultsChanged, this, &ReplyFaultsDialog::showFaults);
@@ -101,9 +110,30 @@ void ReplyFaultsDialog::setTyped()
     m_fault->clear();
 }
 
+// The selection stays on the same row where there still is one.
 void ReplyFaultsDialog::showFaults()
 {
+    const int selected = m_faults->currentRow();
     m_faults->clear();
     m_faults->addItems(m_session.replyFaults());
+    m_faults->setCurrentRow(std::min(selected, m_faults->count() - 1));
+    m_remove->setEnabled(m_faults->currentRow() >= 0);
     m_clear->setEnabled(m_session.hasReplyFaults());
+}
+
+bool ReplyFaultsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_faults && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Delete)) {
+        removeSelected();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReplyFaultsDialog::removeSelected()
+{
+    const int row = m_faults->currentRow();
+    if (row >= 0)
+        dispatchEvent([this, row] { m_session.removeReplyFault(row); });
 }

@@ -1,8 +1,8 @@
 #pragma once
 // "Reply Faults..." in Protocol View's context menu: a small dialog that
 // sets the faults the console's framed sends make (in the fault command's
-// words, "delay 3000 next 5") and clears them; and the window's title,
-// which says so while any is set.
+// words, "delay 3000 next 5"), removes the one selected or clears them all;
+// and the window's title, which says so while any is set.
 
 #include <QDialog>
 
@@ -24,15 +24,20 @@ public:
     // while the session has any.
     static void showInTitle(QWidget &window, ConsoleSession &session);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void checkTyped();
     void setTyped();
     void showFaults();
+    void removeSelected();
 
     ConsoleSession &m_session;
     QLineEdit *m_fault;
     QLabel *m_problem;
     QPushButton *m_set;
     QListWidget *m_faults;
+    QPushButton *m_remove;
     QPushButton *m_clear;
 };

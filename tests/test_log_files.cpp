@@ -291,6 +291,7 @@ private slots:
     void failedSaveLeavesNoFile();
     void cancelledSaveLeavesNoFile();
     void editingDuringASaveFailsIt();
+    void linesComingAboveANoteDuringASave();
     void recordingAppendsLinesWithTimes();
     void recordingStopsOnAWriteError();
     void fullDiskIsToldWithTheSystemsReason_data();
@@ -447,6 +448,44 @@ void TestLogFiles::editingDuringASaveFailsIt()
     QTRY_VERIFY(error != "running");
     QCOMPARE(error, QStringLiteral("The log was cleared or edited while it was being saved."));
     QVERIFY(!QFile::exists(path));
+}
+
+// Lines that come while the operator types a note at the end go in above
+// it; a save under way writes the log as it was when it began, the note
+// in its place, and none of the lines that came later.
+void TestLogFiles::linesComingAboveANoteDuringASave()
+{
+    ConsoleLog log(QStringLiteral("protocol"));
+    QStringList expected;
+    for (int i = 0; i < 50000; ++i) {
+        expected << QStringLiteral("line %1").arg(i);
+        log.appendLine(expected.last());
+    }
+    LogLine note;
+    note.text = QStringLiteral("note");
+    note.typed = true;
+    log.append(note);
+    expected << QStringLiteral("note");
+    QTemporaryDir folder;
+    const QString path = folder.filePath("log.txt");
+    LogSaver saver(log, path, false);
+    QString error = QStringLiteral("running");
+    QObject::connect(&saver, &LogSaver::finished, [&](const QString &text, bool) { error = text; });
+    int late = 0;
+    QObject::connect(&saver, &LogSaver::progress, [&] {
+        log.appendLine(QStringLiteral("late %1").arg(late++));
+        log.moveLastLineBefore(log.store().size() - 2);
+    });
+    saver.start();
+    QTRY_VERIFY(error != "running");
+    QCOMPARE(error, QString());
+    QVERIFY(late > 1);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(saved.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.filter(QStringLiteral("late")), QStringList());
+    QCOMPARE(lines.size(), expected.size());
+    QCOMPARE(lines, expected);
 }
 
 void TestLogFiles::recordingAppendsLinesWithTimes()

@@ -59,6 +59,12 @@ void ConsoleLog::restoreLines(qsizetype first, qsizetype count, const std::vecto
     emit linesReplaced();
 }
 
+void ConsoleLog::moveLastLineBefore(qsizetype line)
+{
+    m_store.moveLastBefore(line);
+    emit lastLineMoved(line);
+}
+
 void ConsoleLog::clear()
 {
     m_store.clear();

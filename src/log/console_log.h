@@ -37,6 +37,11 @@ public:
     // LogStore::restore).
     void restoreLines(qsizetype first, qsizetype count, const std::vector<LogLine> &lines, const std::vector<int> &rows);
 
+    // The line just appended goes in before `line` instead of at the end (a
+    // view keeps the note an operator is typing at the end below the lines
+    // that come); readers walking the lines hear of it (lastLineMoved).
+    void moveLastLineBefore(qsizetype line);
+
     // Lines are only announced from now on, not kept: for a console whose
     // window nobody sees, which would otherwise grow without bound.
     void stopKeepingLines();
@@ -49,6 +54,9 @@ signals:
     void lineAppended(const QString &line);
     // Kept lines changed: an operator's edit.
     void linesReplaced();
+    // The last kept line now stands at `line`, the lines from there on one
+    // further down.
+    void lastLineMoved(qsizetype line);
     // Every kept line went away: CLEAR.
     void cleared();
 

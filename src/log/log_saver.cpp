@@ -3,6 +3,8 @@
 #include "console_log.h"
 #include "line_text.h"
 
+#include <algorithm>
+
 namespace {
 // A slice of a save: enough to be quick, small enough to keep the window
 // answering between slices.
@@ -15,6 +17,31 @@ LogSaver::LogSaver(const ConsoleLog &log, const QString &path, bool withTimes, Q
 {
     connect(&log, &ConsoleLog::linesReplaced, this, [this] { m_logChanged = true; });
     connect(&log, &ConsoleLog::cleared, this, [this] { m_logChanged = true; });
+    connect(&log, &ConsoleLog::lastLineMoved, this, &LogSaver::lineMovedIn);
+}
+
+// A line that came after the save began now stands at `line`: the lines the
+// save still has to write from there on moved one down, and that one is
+// not the save's.
+void LogSaver::lineMovedIn(qsizetype line)
+{
+    const auto shift = [line](qsizetype &at) {
+        if (at >= line)
+            ++at;
+    };
+    if (m_lines) {
+        std::ranges::for_each(*m_lines, shift);
+        return;  // the chosen lines are named, so the new one is not among them
+    }
+    std::ranges::for_each(m_movedIn, shift);
+    if (line >= m_total)
+        return;  // after every line the save writes
+    if (line < m_next) {
+        ++m_next;  // the written part got longer; what is left moved with it
+    } else {
+        m_movedIn.push_back(line);
+    }
+    ++m_total;
 }
 
 void LogSaver::setLines(std::vector<qsizetype> lines)
@@ -48,8 +75,11 @@ void LogSaver::writeSlice()
     const LogStore &store = m_log->store();
     std::string slice;
     const qsizetype end = std::min(m_total, m_next + linesPerSlice);
-    for (; m_next < end && slice.size() < bytesPerSlice; ++m_next)
+    for (; m_next < end && slice.size() < bytesPerSlice; ++m_next) {
+        if (!m_lines && std::ranges::find(m_movedIn, m_next) != m_movedIn.end())
+            continue;
         appendFileLine(slice, store.at(m_lines ? (*m_lines)[std::size_t(m_next)] : m_next), m_withTimes ? &m_times : nullptr);
+    }
     if (!m_file.write(slice)) {
         finish(m_file.error());
         return;

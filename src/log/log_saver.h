@@ -33,6 +33,7 @@ signals:
 
 private:
     void writeSlice();
+    void lineMovedIn(qsizetype line);
     void finish(const QString &error, bool cancelled = false);
 
     QPointer<const ConsoleLog> m_log;
@@ -45,4 +46,7 @@ private:
     bool m_done = false;
     bool m_logChanged = false;
     std::optional<std::vector<qsizetype>> m_lines;
+    // Lines that came after the save began and were put in among the ones
+    // it saves, by where they stand now: passed over.
+    std::vector<qsizetype> m_movedIn;
 };

@@ -76,7 +76,7 @@ LogLayout::Appended LogLayout::lineAppended(const LogLine &line)
     appended.storeLine = lines.size() - 1;
     appended.beforeTyped = !m_endsWithLineBreak && appended.storeLine > 0 && lines.at(appended.storeLine - 1).typed;
     if (appended.beforeTyped) {
-        lines.moveLastBefore(--appended.storeLine);
+        m_log->moveLastLineBefore(--appended.storeLine);
         forgetWrapped();  // the typed line's number changed
     }
     const int rows = rowsOf(line.kind, line.bytes.size(), line.text);

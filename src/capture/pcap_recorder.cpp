@@ -18,8 +18,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int recordFlushIntervalMs = 1000;
-constexpr std::size_t recordHandOverBytes = 256 << 10;
 // Large enough for the largest IPv4 packet, so no packet is cut short.
 constexpr int snapshotLength = 65535;
 
@@ -58,12 +56,7 @@ class PcapRecorder::Writer : public RecordingWriter {
 public:
     using Progress = CaptureProgress;
 
-    explicit Writer(PcapRecorder *recorder)
-        : RecordingWriter(recorder, [recorder](const RecordingWriter *writer, const QString &reason) {
-              recorder->writerFailed(writer, reason);
-          })
-    {
-    }
+    Writer(QObject *owner, FailureNotice notice) : RecordingWriter(owner, std::move(notice)) {}
     ~Writer() override
     {
         if (m_dumper)
@@ -191,21 +184,17 @@ private:
     Progress m_progress;                // guarded by the lock (locked())
 };
 
-PcapRecorder::PcapRecorder(QObject *parent) : QObject(parent)
-{
-    m_flushTimer.setInterval(recordFlushIntervalMs);
-    connect(&m_flushTimer, &QTimer::timeout, this, &PcapRecorder::flush);
-}
+PcapRecorder::PcapRecorder(QObject *parent) : Recording(parent) {}
 
 PcapRecorder::~PcapRecorder()
 {
-    end(Ending::ProgramEnd);
+    endWithTheProgram();
 }
 
 bool PcapRecorder::start(const QString &path, QString *error)
 {
     stop();
-    auto writer = std::make_shared<Writer>(this);
+    auto writer = std::make_shared<Writer>(this, failureNotice());
     QString reason;
     if (!writer->open(path, &reason)) {
         if (error)
@@ -213,110 +202,55 @@ bool PcapRecorder::start(const QString &path, QString *error)
         return false;
     }
     RecordingWriter::startThread(writer);
-    m_writer = std::move(writer);
-    m_path = path;
-    m_pending.reserve(recordHandOverBytes + (4 << 10));
-    m_flushTimer.start();
+    begin(std::move(writer), path);
     return true;
-}
-
-void PcapRecorder::stop()
-{
-    end(Ending::Stopped);
 }
 
 void PcapRecorder::write(std::int64_t timeUs, const TcpSegment &segment, std::string_view payload)
 {
-    if (!m_writer)
+    if (!isRecording())
         return;
+    std::string &records = pending();
     const std::uint32_t size = std::uint32_t(TcpPacket::headerBytes + payload.size());
-    const std::size_t start = m_pending.size();
-    m_pending.resize(start + recordHeadBytes);
-    std::memcpy(m_pending.data() + start, &timeUs, sizeof timeUs);
-    std::memcpy(m_pending.data() + start + sizeof timeUs, &size, sizeof size);
-    TcpPacket::appendUnchecked(m_pending, segment, payload);
+    const std::size_t start = records.size();
+    records.resize(start + recordHeadBytes);
+    std::memcpy(records.data() + start, &timeUs, sizeof timeUs);
+    std::memcpy(records.data() + start + sizeof timeUs, &size, sizeof size);
+    TcpPacket::appendUnchecked(records, segment, payload);
     ++m_pendingPackets;
-    // Handed over in pieces of a fixed size under a stream, so the receive
-    // path never grows (and faults in) a large buffer.
-    if (m_pending.size() >= recordHandOverBytes)
-        flush();
+    added();
 }
 
-void PcapRecorder::end(Ending ending)
+void PcapRecorder::handOver(RecordingWriter &writer, std::string records)
 {
-    if (!m_writer)
-        return;
-    // The last packets go over whatever waits: the wait below bounds them.
-    handOver();
-    m_flushTimer.stop();
-    const std::shared_ptr<Writer> writer = std::move(m_writer);
-    if (writer->end(true, std::chrono::milliseconds(endWaitMs)))
-        return;
-    const Writer::Progress progress = writer->progress();
-    const QString untold = tr("%1 of its %2 packets were not written within %3 s; the file holds %4, "
-                              "and may end in part of a packet after them.")
-                               .arg(withDigitGroups(progress.packetsHanded - progress.packetsWritten),
-                                    withDigitGroups(progress.packetsHanded), QString::number(endWaitMs / 1000),
-                                    writtenUpTo(progress));
-    if (ending == Ending::Stopped) {
-        tellLater(untold);
-        return;
-    }
-    const QByteArray line = (QStringLiteral("cardconsole: capture to %1: ").arg(m_path) + untold + u'\n').toUtf8();
-    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
-    std::fflush(stderr);
+    static_cast<Writer &>(writer).hand(std::move(records), std::exchange(m_pendingPackets, 0));
 }
 
-void PcapRecorder::flush()
+void PcapRecorder::forgetPending()
 {
-    if (!m_writer || m_pending.empty())
-        return;
-    if (m_writer->backlog() + m_pending.size() > backlogLimit)
-        stopOverflowing();
-    else
-        handOver();
-}
-
-void PcapRecorder::handOver()
-{
-    if (m_pending.empty())
-        return;
-    m_writer->hand(std::exchange(m_pending, m_writer->spareBuffer(recordHandOverBytes + (4 << 10))),
-                   std::exchange(m_pendingPackets, 0));
-}
-
-// The file takes packets more slowly than the console reads and sends them:
-// rather than hold ever more of them, the capture stops with what the file
-// holds.
-void PcapRecorder::stopOverflowing()
-{
-    const std::size_t waiting = m_writer->backlog() + m_pending.size();
-    m_pending.clear();
     m_pendingPackets = 0;
-    m_flushTimer.stop();
-    const std::shared_ptr<Writer> writer = std::move(m_writer);
-    const bool ended = writer->end(false, std::chrono::milliseconds(endWaitMs));
-    const Writer::Progress progress = writer->progress();
+}
+
+QString PcapRecorder::notWritten(const RecordingWriter &writer) const
+{
+    const Writer::Progress progress = static_cast<const Writer &>(writer).progress();
+    return tr("%1 of its %2 packets were not written within %3 s; the file holds %4, "
+              "and may end in part of a packet after them.")
+        .arg(withDigitGroups(progress.packetsHanded - progress.packetsWritten), withDigitGroups(progress.packetsHanded),
+             QString::number(endWaitMs / 1000), writtenUpTo(progress));
+}
+
+// The file takes packets more slowly than the console reads and sends them.
+QString PcapRecorder::overflowed(const RecordingWriter &writer, double waitingMb, bool ended) const
+{
+    const Writer::Progress progress = static_cast<const Writer &>(writer).progress();
     QString reason = tr("the file takes packets more slowly than the console reads and sends them, and %1 MB of "
                         "packets were waiting for it. It holds %2")
-                         .arg(QString::number(double(waiting) / (1 << 20), 'f', 1), writtenUpTo(progress));
-    reason += ended ? tr("; later packets are not in it.") : tr("; a write of later packets was still under way.");
-    tellLater(reason);
+                         .arg(QString::number(waitingMb, 'f', 1), writtenUpTo(progress));
+    return reason + (ended ? tr("; later packets are not in it.") : tr("; a write of later packets was still under way."));
 }
 
-void PcapRecorder::writerFailed(const RecordingWriter *writer, const QString &error)
+QString PcapRecorder::endName() const
 {
-    if (writer != m_writer.get())
-        return;  // a writer already let go
-    m_pending.clear();
-    m_pendingPackets = 0;
-    stop();
-    emit failed(error);
-}
-
-// Told from the event loop: the capture may end deep in a handler, where a
-// message box must not open.
-void PcapRecorder::tellLater(const QString &error)
-{
-    QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
+    return QStringLiteral("capture to %1").arg(path());
 }

@@ -12,8 +12,6 @@
 #include <cstdio>
 
 namespace {
-constexpr int recordFlushIntervalMs = 1000;
-constexpr std::size_t recordHandOverBytes = 256 << 10;
 // The writer writes whole lines in pieces of about this size, so it knows
 // after each write up to which line the file is complete, and an abandoned
 // writer stops after at most one piece.
@@ -67,11 +65,8 @@ class LogRecorder::Writer : public RecordingWriter {
 public:
     using Progress = RecordingProgress;
 
-    Writer(const QString &path, LogRecorder *recorder)
-        : RecordingWriter(recorder, [recorder](const RecordingWriter *writer, const QString &reason) {
-              recorder->writerFailed(writer, reason);
-          }),
-          m_path(path)
+    Writer(const QString &path, QObject *owner, FailureNotice notice)
+        : RecordingWriter(owner, std::move(notice)), m_path(path)
     {
     }
 
@@ -147,31 +142,26 @@ private:
     Progress m_progress;  // guarded by the lock (locked())
 };
 
-LogRecorder::LogRecorder(ConsoleLog &log, QObject *parent) : QObject(parent)
+LogRecorder::LogRecorder(ConsoleLog &log, QObject *parent) : Recording(parent)
 {
-    m_flushTimer.setInterval(recordFlushIntervalMs);
-    connect(&m_flushTimer, &QTimer::timeout, this, &LogRecorder::flush);
     connect(&log, &ConsoleLog::appended, this, [this](const LogLine &line) {
         if (!isRecording())
             return;
-        m_pendingBytes += appendRecord(m_pending, line);
+        m_pendingBytes += appendRecord(pending(), line);
         ++m_pendingLines;
-        // Handed over in pieces of a fixed size under a stream, so the
-        // receive path never grows (and faults in) a large buffer.
-        if (m_pending.size() >= recordHandOverBytes)
-            flush();
+        added();
     });
 }
 
 LogRecorder::~LogRecorder()
 {
-    end(Ending::ProgramEnd);
+    endWithTheProgram();
 }
 
 bool LogRecorder::start(const QString &path, QString *error)
 {
     stop();
-    auto writer = std::make_shared<Writer>(path, this);
+    auto writer = std::make_shared<Writer>(path, this, failureNotice());
     QString reason;
     if (!writer->open(&reason)) {
         if (error)
@@ -179,93 +169,41 @@ bool LogRecorder::start(const QString &path, QString *error)
         return false;
     }
     RecordingWriter::startThread(writer);
-    m_writer = std::move(writer);
-    m_path = path;
-    m_flushTimer.start();
+    begin(std::move(writer), path);
     return true;
 }
 
-void LogRecorder::stop()
+void LogRecorder::handOver(RecordingWriter &writer, std::string records)
 {
-    end(Ending::Stopped);
+    static_cast<Writer &>(writer).hand(std::move(records), std::exchange(m_pendingLines, 0), std::exchange(m_pendingBytes, 0));
 }
 
-void LogRecorder::end(Ending ending)
+void LogRecorder::forgetPending()
 {
-    if (!m_writer)
-        return;
-    // The last lines go over whatever waits: the wait below bounds them.
-    handOver();
-    m_flushTimer.stop();
-    const std::shared_ptr<Writer> writer = std::move(m_writer);
-    if (writer->end(true, std::chrono::milliseconds(endWaitMs)))
-        return;
-    const Writer::Progress progress = writer->progress();
-    const QString untold = tr("%1 of its %2 lines (%3 bytes) were not written within %4 s; the file holds %5, "
-                                  "and may end in part of the lines after it.")
-                               .arg(withDigitGroups(progress.linesHanded - progress.linesWritten),
-                                    withDigitGroups(progress.linesHanded), withDigitGroups(qint64(progress.bytesUnwritten)),
-                                    QString::number(endWaitMs / 1000), writtenUpTo(progress));
-    if (ending == Ending::Stopped) {
-        tellLater(untold);
-        return;
-    }
-    const QByteArray line = (QStringLiteral("cardconsole: recording to %1: ").arg(m_path) + untold + u'\n').toUtf8();
-    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
-    std::fflush(stderr);
-}
-
-void LogRecorder::flush()
-{
-    if (!m_writer || m_pending.empty())
-        return;
-    if (m_writer->backlog() + m_pending.size() > backlogLimit)
-        stopOverflowing();
-    else
-        handOver();
-}
-
-void LogRecorder::handOver()
-{
-    if (m_pending.empty())
-        return;
-    m_writer->hand(std::exchange(m_pending, m_writer->spareBuffer(recordHandOverBytes + (4 << 10))),
-                   std::exchange(m_pendingLines, 0), std::exchange(m_pendingBytes, 0));
-}
-
-// The file takes lines more slowly than the log gets them: rather than hold
-// ever more of them, recording stops with what the file holds.
-void LogRecorder::stopOverflowing()
-{
-    const std::size_t waiting = m_writer->backlog() + m_pending.size();
-    m_pending.clear();
     m_pendingLines = 0;
     m_pendingBytes = 0;
-    m_flushTimer.stop();
-    const std::shared_ptr<Writer> writer = std::move(m_writer);
-    const bool ended = writer->end(false, std::chrono::milliseconds(endWaitMs));
-    const Writer::Progress progress = writer->progress();
+}
+
+QString LogRecorder::notWritten(const RecordingWriter &writer) const
+{
+    const Writer::Progress progress = static_cast<const Writer &>(writer).progress();
+    return tr("%1 of its %2 lines (%3 bytes) were not written within %4 s; the file holds %5, "
+              "and may end in part of the lines after it.")
+        .arg(withDigitGroups(progress.linesHanded - progress.linesWritten), withDigitGroups(progress.linesHanded),
+             withDigitGroups(qint64(progress.bytesUnwritten)), QString::number(endWaitMs / 1000), writtenUpTo(progress));
+}
+
+// The file takes lines more slowly than the log gets them.
+QString LogRecorder::overflowed(const RecordingWriter &writer, double waitingMb, bool ended) const
+{
+    const Writer::Progress progress = static_cast<const Writer &>(writer).progress();
     QString reason = tr("the file takes lines more slowly than the log gets them, and %1 MB of lines were waiting for it. "
                         "It holds %2")
-                         .arg(QString::number(double(waiting) / (1 << 20), 'f', 1), writtenUpTo(progress));
-    reason += ended ? tr("; later lines are not in it.") : tr("; a write of later lines was still under way.");
-    tellLater(reason);
+                         .arg(QString::number(waitingMb, 'f', 1), writtenUpTo(progress));
+    return reason + (ended ? tr("; later lines are not in it.") : tr("; a write of later lines was still under way."));
 }
 
-void LogRecorder::writerFailed(const RecordingWriter *writer, const QString &error)
+QString LogRecorder::endName() const
 {
-    if (writer != m_writer.get())
-        return;  // a writer already let go
-    m_pending.clear();
-    m_pendingLines = 0;
-    m_pendingBytes = 0;
-    stop();
-    emit failed(error);
-}
-
-// Told from the event loop: the recording may end inside a log's append,
-// deep in a handler, where a message box must not open.
-void LogRecorder::tellLater(const QString &error)
-{
-    QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
+    return QStringLiteral("recording to %1").arg(path());
 }

@@ -4,6 +4,7 @@
 // with 127.x.y.z sources on real loopback connections.
 #include <QtTest>
 
+#include "support/listening_session.h"
 #include "support/loopback.h"
 #include "support/process_usage.h"
 
@@ -36,31 +37,6 @@ IPv4Network network(const char *text)
         qFatal("not a network: %s", text);
     return *parsed;
 }
-
-// A session listening on a free port with the given options, its Protocol
-// View lines gathered.
-struct NarrowedSession {
-    ConsoleSession session;
-    QStringList lines;
-    QStringList failures;
-    FailureReporter previous;
-    int port = 0;
-
-    explicit NarrowedSession(const SessionOptions &options) : session(options)
-    {
-        previous = setFailureReporter([this](const QString &message) { failures << message; });
-        QObject::connect(&session.protocolView(), &ConsoleLog::lineAppended, [this](const QString &line) { lines << line; });
-        for (int attempt = 0; attempt < 20 && !session.ServerSocket1->isActive(); ++attempt) {
-            port = freePort();
-            session.setField(OperatorField::Port, QString::number(port));
-            dispatchEvent([this] { session.startListening(); });
-        }
-        if (!session.ServerSocket1->isActive())
-            qFatal("the session did not start listening");
-        failures.clear();
-    }
-    ~NarrowedSession() { setFailureReporter(previous); }
-};
 
 // Connects from `source` and waits until the connection is taken or reset.
 bool connectionSurvives(int port, const char *source)
@@ -114,7 +90,7 @@ void TestAllowedNetworks::othersAreResetAtAccept()
 {
     SessionOptions options;
     options.allowedNetworks = {network("127.0.0.0/30")};
-    NarrowedSession console(options);
+    ListeningSession console(options);
     QVERIFY(connectionSurvives(console.port, "127.0.0.2"));
     for (int i = 0; i < 5; ++i)
         QVERIFY(!connectionSurvives(console.port, "127.0.0.9"));
@@ -134,7 +110,7 @@ void TestAllowedNetworks::aFloodOfRefusalsCostsNothing()
 {
     SessionOptions options;
     options.allowedNetworks = {network("127.0.0.2/32")};
-    NarrowedSession console(options);
+    ListeningSession console(options);
     DeviceLink allowed = connectDevice(console.port, "127.0.0.2");
     QVERIFY(QTest::qWaitFor([&] { return console.session.ServerSocket1->count() == 1; }, 5000));
     const int socketsBefore = usage::openSocketCount();
@@ -170,7 +146,7 @@ void TestAllowedNetworks::bindListensOnOneAddress()
 {
     SessionOptions options;
     options.bindAddress = IPv4Address{127, 0, 0, 1};
-    NarrowedSession console(options);
+    ListeningSession console(options);
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                              DeviceLink::connectTo("127.0.0.2", console.port, "127.0.0.1", std::chrono::seconds(2), turnEventLoop));
     DeviceLink device = DeviceLink::connectTo("127.0.0.1", console.port, "127.0.0.5", std::chrono::seconds(2), turnEventLoop);

@@ -8,7 +8,7 @@
 
 #include "device_statistics.h"
 #include "device_table_model.h"
-#include "reply_fault.h"
+#include "support/reply_faults.h"
 
 #include <QDateTime>
 
@@ -36,13 +36,6 @@ double exactPercentile(std::vector<double> samples, double q)
     return samples[rank - 1];
 }
 
-ReplyFault fault(const QString &text)
-{
-    const auto parsed = parseReplyFault(text);
-    if (const QString *refusal = std::get_if<QString>(&parsed))
-        qFatal("the fault '%s' was refused: %s", qPrintable(text), qPrintable(*refusal));
-    return std::get<ReplyFault>(parsed);
-}
 
 }  // namespace
 
@@ -118,7 +111,7 @@ void TestDeviceStatistics::scriptedDevices()
     ListeningSession console;
     DeviceStatistics statistics(console.session.events());
     console.session.setField(OperatorField::ApprovedCard, QStringLiteral("1234567890"));
-    console.session.addReplyFault(fault(QStringLiteral("delay 300 for 127.0.0.2")));
+    console.session.addReplyFault(replyFault(QStringLiteral("delay 300 for 127.0.0.2")));
     const qint64 startedMs = QDateTime::currentMSecsSinceEpoch();
     {
         DeviceLink reporter = console.device("127.0.0.2");

@@ -7,7 +7,7 @@
 #include "support/listening_session.h"
 
 #include "card_report.h"
-#include "reply_fault.h"
+#include "support/reply_faults.h"
 
 #include <QElapsedTimer>
 
@@ -66,13 +66,6 @@ struct Heard {
     }
 };
 
-ReplyFault fault(const QString &text)
-{
-    const auto parsed = parseReplyFault(text);
-    if (const QString *refusal = std::get_if<QString>(&parsed))
-        qFatal("the fault '%s' was refused: %s", qPrintable(text), qPrintable(*refusal));
-    return std::get<ReplyFault>(parsed);
-}
 
 }  // namespace
 
@@ -132,7 +125,7 @@ void TestSessionEvents::heldAnswersSayHowLong()
     QFETCH(bool, pacedPerDevice);
     ListeningSession console(pacedPerDevice ? SendPacing::Device : SendPacing::Global);
     Heard heard(console.session.events());
-    console.session.addReplyFault(fault(QStringLiteral("delay 300")));
+    console.session.addReplyFault(replyFault(QStringLiteral("delay 300")));
     DeviceLink device = console.device("127.0.0.2");
     QElapsedTimer sinceReport;
     sinceReport.start();
@@ -170,7 +163,7 @@ void TestSessionEvents::endings()
     } else if (how == u"reset") {
         device.reset();
     } else {
-        console.session.addReplyFault(fault(how.mid(6)));
+        console.session.addReplyFault(replyFault(how.mid(6)));
         device.send(wireBytes(report01));
     }
     QVERIFY(QTest::qWaitFor([&] { return !heard.endings.isEmpty(); }, 5000));

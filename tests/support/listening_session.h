@@ -23,7 +23,8 @@ struct ListeningSession {
     FailureReporter previousReporter;
     int port = 0;
 
-    explicit ListeningSession(SendPacing pacing = SendPacing::Global) : session(pacing)
+    explicit ListeningSession(SendPacing pacing = SendPacing::Global) : ListeningSession(sessionOptionsPaced(pacing)) {}
+    explicit ListeningSession(const SessionOptions &options) : session(options)
     {
         previousReporter = setFailureReporter([this](const QString &message) { failures << message; });
         QObject::connect(&session.protocolView(), &ConsoleLog::lineAppended, [this](const QString &line) { lines << line; });

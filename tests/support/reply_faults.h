@@ -1,0 +1,15 @@
+#pragma once
+// A reply fault from its words, for tests that set one: a fault the grammar
+// refuses is a mistake in the test, which ends there.
+
+#include "reply_fault.h"
+
+#include <QtGlobal>
+
+inline ReplyFault replyFault(const QString &text)
+{
+    const auto parsed = parseReplyFault(text);
+    if (const QString *refusal = std::get_if<QString>(&parsed))
+        qFatal("the fault '%s' was refused: %s", qPrintable(text), qPrintable(*refusal));
+    return std::get<ReplyFault>(parsed);
+}

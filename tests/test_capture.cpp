@@ -763,7 +763,7 @@ void TestCapture::captureOptionOnTheCommandLine_data()
                                      << "";
     QTest::newRow("with a headless option, without --headless")
         << QStringList{"--capture", "x.pcap", "--json"} << 2 << ""
-        << "cardconsole: the window takes no options but --pacing, --fault, --capture, --bind and --allow; add --headless to run without it "
+        << "cardconsole: the window takes no options but --pacing, --fault, --capture, --bind, --allow and --language; add --headless to run without it "
            "(see cardconsole --help)\n";
     // The window takes it too, and refuses to start without its file.
     QTest::newRow("the window, a folder that is not there")

@@ -496,7 +496,7 @@ void TestPacing::pacingOption_data()
     QTest::newRow("no mode") << QStringList{"--pacing"} << "usage" << 0
                              << "cardconsole: Missing value after '--pacing'. (see cardconsole --help)\n";
     QTest::newRow("window with a headless option") << QStringList{"--pacing", "device", "--port", "9000"} << "usage" << 0
-                                                   << "cardconsole: the window takes no options but --pacing, --fault, --capture, --bind and --allow; add --headless to run without it (see cardconsole --help)\n";
+                                                   << "cardconsole: the window takes no options but --pacing, --fault, --capture, --bind, --allow and --language; add --headless to run without it (see cardconsole --help)\n";
 }
 
 void TestPacing::pacingOption()

@@ -26,8 +26,13 @@ namespace {
 // The requirement is one second; slow CI machines get some slack.
 constexpr qint64 endBoundMs = 3000;
 // What the console may keep for its reader (32 MiB), and the rest of the
-// program, with room to spare.
+// program, with room to spare. A sanitized console also keeps freed memory
+// in AddressSanitizer's quarantine (256 MB at most) and its shadow.
+#ifdef __SANITIZE_ADDRESS__
+constexpr double residentLimitMb = 160 + 256 + 160;
+#else
 constexpr double residentLimitMb = 160;
+#endif
 
 // A console whose standard output is a pipe this test reads only when it
 // chooses to.

@@ -1,5 +1,6 @@
 #include "console_options.h"
 
+#include "console_language.h"
 #include "failure.h"
 #include "number_field.h"
 #include "operator_fields.h"
@@ -37,8 +38,8 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Test console for networked card-reader devices.\n"
                                                     "Without options it opens its window; every option but\n"
-                                                    "--help, --version, --pacing, --fault, --capture, --bind and\n"
-                                                    "--allow needs --headless."));
+                                                    "--help, --version, --pacing, --fault, --capture, --bind,\n"
+                                                    "--allow and --language needs --headless."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run without a window; log lines go to standard output."));
@@ -70,7 +71,13 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                                         QStringLiteral("Print every device's statistics (as the stats command does) every "
                                                        "SECONDS, 1 to 86400. Needs --headless."),
                                         QStringLiteral("SECONDS"));
-    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing, capture, fault, bind, allow, statsEvery});
+    const QStringList languages = availableLanguages();
+    const QCommandLineOption language(QStringLiteral("language"),
+                                      QStringLiteral("Show every text in this language: %1 (ko: the design's own texts, "
+                                                     "the default).").arg(languages.join(QStringLiteral(", "))),
+                                      QStringLiteral("CODE"));
+    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing, capture, fault, bind, allow,
+                       statsEvery, language});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -107,17 +114,21 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
             return usageError(QStringLiteral("--allow takes a network as ADDRESS/BITS, such as 10.0.0.0/8, not '%1'").arg(text));
         session.allowedNetworks << *network;
     }
+    if (parser.isSet(language) && !languages.contains(parser.value(language)))
+        return usageError(QStringLiteral("--language takes %1, not '%2'")
+                              .arg(languages.join(QStringLiteral(" or ")), parser.value(language)));
     if (!parser.isSet(headless)) {
-        const QStringList sessionOptions = pacing.names() + fault.names() + capture.names() + bind.names() + allow.names();
+        const QStringList sessionOptions =
+            pacing.names() + fault.names() + capture.names() + bind.names() + allow.names() + language.names();
         const QStringList given = parser.optionNames();
         if (std::any_of(given.begin(), given.end(), [&](const QString &name) { return !sessionOptions.contains(name); }))
-            return usageError(QStringLiteral("the window takes no options but --pacing, --fault, --capture, --bind and "
-                                             "--allow; add --headless to run without it"));
-        return WindowOptions{session};
+            return usageError(QStringLiteral("the window takes no options but --pacing, --fault, --capture, --bind, "
+                                             "--allow and --language; add --headless to run without it"));
+        return WindowOptions{session, parser.value(language)};
     }
 
     HeadlessOptions options{session, parser.value(port), parser.value(approvedCard), !parser.isSet(noAutoApprove),
-                            parser.isSet(commands), parser.isSet(json)};
+                            parser.isSet(commands), parser.isSet(json), 0, {}};
     options.freePort = isPortZero(options.port);
     try {
         if (!options.freePort)
@@ -130,6 +141,7 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                               .arg(approvedCardFieldLength)
                               .arg(options.approvedCard.size())
                               .arg(options.approvedCard));
+    options.language = parser.value(language);
     if (parser.isSet(statsEvery)) {
         bool whole = false;
         const int seconds = parser.value(statsEvery).toInt(&whole);

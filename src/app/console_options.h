@@ -19,6 +19,7 @@ struct HeadlessOptions {
     bool commands = false;  // read commands from standard input
     bool json = false;      // JSON Lines instead of text lines
     int statsEverySeconds = 0;  // print the device statistics this often; 0: only on `stats`
+    QString language;           // empty: the design's texts
     // --port 0: the system chooses a free port, named on the line before
     // "Listen start". The Port field itself never takes 0.
     bool freePort = false;
@@ -27,6 +28,7 @@ struct HeadlessOptions {
 // The window, with the session's options.
 struct WindowOptions {
     SessionOptions session;
+    QString language;  // chosen on the command line; empty: the one the operator chose last
 };
 
 // What the program does instead of running: print help or the version, or

@@ -1,6 +1,7 @@
 #include "headless_console.h"
 
 #include "console_end.h"
+#include "console_language.h"
 #include "console_log.h"
 #include "console_session.h"
 #include "device_statistics.h"
@@ -33,6 +34,9 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
 {
     qInstallMessageHandler(keepToolkitNotesQuiet);
     QCoreApplication application(argc, argv);
+    // Before anything makes a text; without --language, the design's texts.
+    if (!options.language.isEmpty())
+        installLanguage(options.language);
     HeadlessOutput output(options.json ? OutputFormat::Kind::Json : OutputFormat::Kind::Text);
     setFailureReporter([&output](const QString &message) { output.writeError(message); });
     ConsoleSession session(options.session);

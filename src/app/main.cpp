@@ -1,7 +1,9 @@
 // cardconsole: the server side for networked card-reader devices. Without
 // arguments it is the window; with --headless it runs the same console
 // without one.
+#include "console_language.h"
 #include "console_options.h"
+#include "language_menu.h"
 #include "event_dispatch.h"
 #include "failure_box.h"
 #include "headless_console.h"
@@ -59,7 +61,7 @@ void endWithoutPlatform(QtMsgType type, const QMessageLogContext &context, const
     std::_Exit(EXIT_FAILURE);
 }
 
-int runWindow(int argc, char *argv[], long descriptorLimit, const SessionOptions &options)
+int runWindow(int argc, char *argv[], long descriptorLimit, const SessionOptions &options, const QString &language = {})
 {
     if (!enoughDescriptors(descriptorLimit))
         return EXIT_FAILURE;
@@ -73,6 +75,9 @@ int runWindow(int argc, char *argv[], long descriptorLimit, const SessionOptions
     const QtMessageHandler previousHandler = qInstallMessageHandler(endWithoutPlatform);
     QApplication application(argc, argv);
     qInstallMessageHandler(previousHandler);
+    // The command line's choice, else the one the operator made in the
+    // window last; none at all on a first start: the design's texts.
+    installLanguage(language.isEmpty() ? rememberedLanguage() : language);
     setFailureReporter(showFailureBox);
     WindowConsole console(options);
     if (!console.end.installed()) {
@@ -109,7 +114,7 @@ int runWithOptions(int argc, char *argv[], long descriptorLimit)
         return outcome->exitStatus;
     }
     if (const auto *window = std::get_if<WindowOptions>(&commandLine))
-        return runWindow(argc, argv, descriptorLimit, window->session);
+        return runWindow(argc, argv, descriptorLimit, window->session, window->language);
     if (!enoughDescriptors(descriptorLimit))
         return EXIT_FAILURE;
     return runHeadlessConsole(argc, argv, std::get<HeadlessOptions>(commandLine));

@@ -1,5 +1,15 @@
 #include "failure.h"
 
+#include <QCoreApplication>
+
+namespace {
+// The operator's words for each failure; a translation finds them under
+// the context "Failure".
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Failure)
+};
+}  // namespace
+
 Failure::Failure(QString message)
     : m_message(std::move(message)), m_utf8(m_message.toUtf8())
 {
@@ -7,5 +17,5 @@ Failure::Failure(QString message)
 
 Failure listIndexOutOfBounds(int index)
 {
-    return Failure(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return Failure(Text::tr("List index out of bounds (%1)").arg(index));
 }

@@ -1,5 +1,15 @@
 #include "number_field.h"
 
+#include <QCoreApplication>
+
+namespace {
+// The operator's words for each failure; a translation finds them under
+// the context "NumberField".
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(NumberField)
+};
+}  // namespace
+
 #include "failure.h"
 
 #include <cstdint>
@@ -76,7 +86,7 @@ int readIntegerField(const QString &text)
                 return negative ? static_cast<int>(-static_cast<std::int64_t>(*magnitude)) : static_cast<int>(*magnitude);
         }
     }
-    throw Failure(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    throw Failure(Text::tr("'%1' is not a valid integer value").arg(text));
 }
 
 int readPortField(const QString &text)
@@ -85,6 +95,6 @@ int readPortField(const QString &text)
     constexpr int highestPort = 65535;
     const int port = readIntegerField(text);
     if (port < lowestPort || port > highestPort)
-        throw Failure(QStringLiteral("Port %1 is out of range: use %2 to %3").arg(port).arg(lowestPort).arg(highestPort));
+        throw Failure(Text::tr("Port %1 is out of range: use %2 to %3").arg(port).arg(lowestPort).arg(highestPort));
     return port;
 }

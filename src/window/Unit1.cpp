@@ -5,6 +5,7 @@
 #include "capture_menu.h"
 #include "event_dispatch.h"
 #include "host_address.h"
+#include "language_menu.h"
 #include "log_file_menu.h"
 #include "reply_faults_dialog.h"
 #include "send_frame_dialog.h"
@@ -58,6 +59,8 @@ TForm1::TForm1(const SessionOptions &options, QWidget *parent)
     SendFrameDialog::addMenuItem(*ui->Memo1, *m_session, this);
     ReplyFaultsDialog::addMenuItem(*ui->Memo1, *m_session, this);
     ReplyFaultsDialog::showInTitle(*this, *m_session);
+    new LanguageMenu(*ui->Memo1, this);
+    new LanguageMenu(*ui->Memo2, this);
     adaptFieldsToThisPlatform();
     bindFields();
     wireEvents();
@@ -110,10 +113,7 @@ void TForm1::adaptFieldsToThisPlatform()
     ui->ListBox1->setUniformItemSizes(true);  // every entry is one line of text
     for (QLineEdit *field : {ui->Edit2, ui->Edit4, ui->Edit5, ui->Edit6})
         TypingLengthLimit::apply(field);
-    // Captions size themselves to their text, whatever font stands in.
-    for (QLabel *caption : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7,
-                            ui->Label8, ui->Label9, ui->Label10})
-        caption->adjustSize();
+    sizeCaptions();
     ui->Button1->setFocus();
 }
 
@@ -146,6 +146,24 @@ void TForm1::wireEvents()
     connect(ui->Button11, &QPushButton::clicked, this, handler(&TForm1::Button11Click));
     connect(ui->Button2, &QPushButton::clicked, this, handler(&TForm1::Button2Click));
     connect(ui->ListBox1, &QListWidget::itemClicked, this, handler(&TForm1::ListBox1Click));
+}
+
+// Captions size themselves to their text, whatever font stands in and in
+// whatever language.
+void TForm1::sizeCaptions()
+{
+    for (QLabel *caption : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7,
+                            ui->Label8, ui->Label9, ui->Label10})
+        caption->adjustSize();
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    ui->retranslateUi(this);
+    sizeCaptions();
 }
 
 void TForm1::showEvent(QShowEvent *event)

@@ -65,6 +65,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Another language installed: the captions in it.
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -72,6 +74,7 @@ private:
     void bindFields();
     void wireEvents();
     void adaptFieldsToThisPlatform();
+    void sizeCaptions();
     QLineEdit *fieldEdit(OperatorField field) const;
     void showClientList(const QList<int> &changedPositions);
 

@@ -1,0 +1,863 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ko">
+<context>
+    <name>CaptureMenu</name>
+    <message>
+        <source>Capture stopped</source>
+        <translation>Capture stopped</translation>
+    </message>
+    <message>
+        <source>Recording the capture to %1 stopped: %2</source>
+        <translation>Recording the capture to %1 stopped: %2</translation>
+    </message>
+    <message>
+        <source>Record Capture...</source>
+        <translation>Record Capture...</translation>
+    </message>
+    <message>
+        <source>Record Capture</source>
+        <translation>Record Capture</translation>
+    </message>
+    <message>
+        <source>Captures (*.pcap);;All files (*)</source>
+        <translation>Captures (*.pcap);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Capture failed</source>
+        <translation>Capture failed</translation>
+    </message>
+    <message>
+        <source>Cannot record a capture to %1: %2</source>
+        <translation>Cannot record a capture to %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceTableModel</name>
+    <message>
+        <source>since %1</source>
+        <translation>since %1</translation>
+    </message>
+    <message>
+        <source>left %1</source>
+        <translation>left %1</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Device IDs</source>
+        <translation>Device IDs</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>Connections</source>
+        <translation>Connections</translation>
+    </message>
+    <message>
+        <source>Reports</source>
+        <translation>Reports</translation>
+    </message>
+    <message>
+        <source>Approved</source>
+        <translation>Approved</translation>
+    </message>
+    <message>
+        <source>Rejected</source>
+        <translation>Rejected</translation>
+    </message>
+    <message>
+        <source>Wrong Check</source>
+        <translation>Wrong Check</translation>
+    </message>
+    <message>
+        <source>Wrong Length</source>
+        <translation>Wrong Length</translation>
+    </message>
+    <message>
+        <source>Wrong Start</source>
+        <translation>Wrong Start</translation>
+    </message>
+    <message>
+        <source>Bytes In</source>
+        <translation>Bytes In</translation>
+    </message>
+    <message>
+        <source>Bytes Out</source>
+        <translation>Bytes Out</translation>
+    </message>
+    <message>
+        <source>Outside Frames</source>
+        <translation>Outside Frames</translation>
+    </message>
+    <message>
+        <source>Last Seen</source>
+        <translation>Last Seen</translation>
+    </message>
+    <message>
+        <source>Answer Min ms</source>
+        <translation>Answer Min ms</translation>
+    </message>
+    <message>
+        <source>Answer Median ms</source>
+        <translation>Answer Median ms</translation>
+    </message>
+    <message>
+        <source>Answer p99 ms</source>
+        <translation>Answer p99 ms</translation>
+    </message>
+    <message>
+        <source>Answer Max ms</source>
+        <translation>Answer Max ms</translation>
+    </message>
+    <message>
+        <source>Faults</source>
+        <translation>Faults</translation>
+    </message>
+</context>
+<context>
+    <name>Failure</name>
+    <message>
+        <source>List index out of bounds (%1)</source>
+        <translation>List index out of bounds (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageMenu</name>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+</context>
+<context>
+    <name>LogFileMenu</name>
+    <message>
+        <source>Recording stopped</source>
+        <translation>Recording stopped</translation>
+    </message>
+    <message>
+        <source>Recording to %1 stopped: %2</source>
+        <translation>Recording to %1 stopped: %2</translation>
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation>Save As...</translation>
+    </message>
+    <message>
+        <source>Save As with Times...</source>
+        <translation>Save As with Times...</translation>
+    </message>
+    <message>
+        <source>Save Shown Lines...</source>
+        <translation>Save Shown Lines...</translation>
+    </message>
+    <message>
+        <source>Record to File...</source>
+        <translation>Record to File...</translation>
+    </message>
+    <message>
+        <source>Save Shown Lines</source>
+        <translation>Save Shown Lines</translation>
+    </message>
+    <message>
+        <source>Save As with Times</source>
+        <translation>Save As with Times</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>Save As</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>Text files (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Saving %1</source>
+        <translation>Saving %1</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Save failed</source>
+        <translation>Save failed</translation>
+    </message>
+    <message>
+        <source>The log could not be saved to %1: %2</source>
+        <translation>The log could not be saved to %1: %2</translation>
+    </message>
+    <message>
+        <source>Record to File</source>
+        <translation>Record to File</translation>
+    </message>
+    <message>
+        <source>Recording failed</source>
+        <translation>Recording failed</translation>
+    </message>
+    <message>
+        <source>Cannot record to %1: %2</source>
+        <translation>Cannot record to %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>LogFilterBand</name>
+    <message>
+        <source>Show All</source>
+        <translation>Show All</translation>
+    </message>
+</context>
+<context>
+    <name>LogFindBar</name>
+    <message>
+        <source>Find (text or hex bytes)</source>
+        <translation>Find (text or hex bytes)</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>Previous match (Shift+F3)</source>
+        <translation>Previous match (Shift+F3)</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Next match (F3)</source>
+        <translation>Next match (F3)</translation>
+    </message>
+    <message>
+        <source>Close (Esc)</source>
+        <translation>Close (Esc)</translation>
+    </message>
+</context>
+<context>
+    <name>LogLines</name>
+    <message>
+        <source>Listen start</source>
+        <translation>Listen start</translation>
+    </message>
+    <message>
+        <source>Client Connected %1</source>
+        <translation>Client Connected %1</translation>
+    </message>
+    <message>
+        <source>Client Disconnected</source>
+        <translation>Client Disconnected</translation>
+    </message>
+    <message>
+        <source>Client에러발생 %1</source>
+        <translation>Client error %1</translation>
+    </message>
+    <message>
+        <source>%1번(%2) 카드번호:%3</source>
+        <translation>Device %1 (%2) card number: %3</translation>
+    </message>
+    <message>
+        <source>fault: %1</source>
+        <translation>fault: %1</translation>
+    </message>
+    <message>
+        <source>fault set: %1</source>
+        <translation>fault set: %1</translation>
+    </message>
+    <message>
+        <source>fault removed: %1</source>
+        <translation>fault removed: %1</translation>
+    </message>
+    <message>
+        <source>faults cleared</source>
+        <translation>faults cleared</translation>
+    </message>
+    <message>
+        <source>faults: none set</source>
+        <translation>faults: none set</translation>
+    </message>
+    <message>
+        <source>Refused %1 connections from other addresses in the last minute: not in the allowed networks</source>
+        <translation>Refused %1 connections from other addresses in the last minute: not in the allowed networks</translation>
+    </message>
+    <message>
+        <source>Refused %1: not in the allowed networks</source>
+        <translation>Refused %1: not in the allowed networks</translation>
+    </message>
+    <message>
+        <source>Refused %1 1 more time in the last minute: not in the allowed networks</source>
+        <translation>Refused %1 1 more time in the last minute: not in the allowed networks</translation>
+    </message>
+    <message>
+        <source>Refused %1 %2 more times in the last minute: not in the allowed networks</source>
+        <translation>Refused %1 %2 more times in the last minute: not in the allowed networks</translation>
+    </message>
+    <message>
+        <source>fault: 1 frame held for %1 not sent: the device went away</source>
+        <translation>fault: 1 frame held for %1 not sent: the device went away</translation>
+    </message>
+    <message>
+        <source>fault: %1 frames held for %2 not sent: the device went away</source>
+        <translation>fault: %1 frames held for %2 not sent: the device went away</translation>
+    </message>
+</context>
+<context>
+    <name>LogRecorder</name>
+    <message>
+        <source>%1 of its %2 lines (%3 bytes) were not written within %4 s; the file holds %5, and may end in part of the lines after it.</source>
+        <translation>%1 of its %2 lines (%3 bytes) were not written within %4 s; the file holds %5, and may end in part of the lines after it.</translation>
+    </message>
+    <message>
+        <source>the file takes lines more slowly than the log gets them, and %1 MB of lines were waiting for it. It holds %2</source>
+        <translation>the file takes lines more slowly than the log gets them, and %1 MB of lines were waiting for it. It holds %2</translation>
+    </message>
+    <message>
+        <source>; later lines are not in it.</source>
+        <translation>; later lines are not in it.</translation>
+    </message>
+    <message>
+        <source>; a write of later lines was still under way.</source>
+        <translation>; a write of later lines was still under way.</translation>
+    </message>
+</context>
+<context>
+    <name>LogSaver</name>
+    <message>
+        <source>The log was cleared or edited while it was being saved.</source>
+        <translation>The log was cleared or edited while it was being saved.</translation>
+    </message>
+</context>
+<context>
+    <name>LogView</name>
+    <message>
+        <source>1 new line</source>
+        <translation>1 new line</translation>
+    </message>
+    <message>
+        <source>%1 new lines</source>
+        <translation>%1 new lines</translation>
+    </message>
+    <message>
+        <source>Show Times</source>
+        <translation>Show Times</translation>
+    </message>
+    <message>
+        <source>Show Time Since Previous Line</source>
+        <translation>Show Time Since Previous Line</translation>
+    </message>
+    <message>
+        <source>Show ASCII</source>
+        <translation>Show ASCII</translation>
+    </message>
+    <message>
+        <source>Mark Frames</source>
+        <translation>Mark Frames</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Redo</translation>
+    </message>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>Find...</source>
+        <translation>Find...</translation>
+    </message>
+    <message>
+        <source>Follow New Lines</source>
+        <translation>Follow New Lines</translation>
+    </message>
+    <message>
+        <source>Searching… %1 %</source>
+        <translation>Searching… %1 %</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>No matches</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>1 match</source>
+        <translation>1 match</translation>
+    </message>
+    <message>
+        <source>%1 matches</source>
+        <translation>%1 matches</translation>
+    </message>
+    <message>
+        <source>Filtered: %1 (read-only)</source>
+        <translation>Filtered: %1 (read-only)</translation>
+    </message>
+    <message>
+        <source>Show Only This Device&apos;s Lines</source>
+        <translation>Show Only This Device&apos;s Lines</translation>
+    </message>
+    <message>
+        <source>Show Only %1&apos;s Lines</source>
+        <translation>Show Only %1&apos;s Lines</translation>
+    </message>
+    <message>
+        <source>Show Only Received Frames</source>
+        <translation>Show Only Received Frames</translation>
+    </message>
+    <message>
+        <source>Show Only Sent Frames</source>
+        <translation>Show Only Sent Frames</translation>
+    </message>
+    <message>
+        <source>Show Only Events</source>
+        <translation>Show Only Events</translation>
+    </message>
+    <message>
+        <source>Show Only Bad Frames</source>
+        <translation>Show Only Bad Frames</translation>
+    </message>
+    <message>
+        <source>Show All</source>
+        <translation>Show All</translation>
+    </message>
+</context>
+<context>
+    <name>NumberField</name>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>&apos;%1&apos; is not a valid integer value</translation>
+    </message>
+    <message>
+        <source>Port %1 is out of range: use %2 to %3</source>
+        <translation>Port %1 is out of range: use %2 to %3</translation>
+    </message>
+</context>
+<context>
+    <name>PcapRecorder</name>
+    <message>
+        <source>%1 of its %2 packets were not written within %3 s; the file holds %4, and may end in part of a packet after them.</source>
+        <translation>%1 of its %2 packets were not written within %3 s; the file holds %4, and may end in part of a packet after them.</translation>
+    </message>
+    <message>
+        <source>the file takes packets more slowly than the console reads and sends them, and %1 MB of packets were waiting for it. It holds %2</source>
+        <translation>the file takes packets more slowly than the console reads and sends them, and %1 MB of packets were waiting for it. It holds %2</translation>
+    </message>
+    <message>
+        <source>; later packets are not in it.</source>
+        <translation>; later packets are not in it.</translation>
+    </message>
+    <message>
+        <source>; a write of later packets was still under way.</source>
+        <translation>; a write of later packets was still under way.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>no packet of this capture</source>
+        <translation>no packet of this capture</translation>
+    </message>
+    <message>
+        <source>the first %1 packets of this capture</source>
+        <translation>the first %1 packets of this capture</translation>
+    </message>
+    <message>
+        <source>libpcap cannot write raw IPv4</source>
+        <translation>libpcap cannot write raw IPv4</translation>
+    </message>
+    <message>
+        <source>it is a symbolic link, and a recording is never written through one</source>
+        <translation>it is a symbolic link, and a recording is never written through one</translation>
+    </message>
+    <message>
+        <source>no line of this recording</source>
+        <translation>no line of this recording</translation>
+    </message>
+    <message>
+        <source>every line up to line %1 (%2 %3)</source>
+        <translation>every line up to line %1 (%2 %3)</translation>
+    </message>
+</context>
+<context>
+    <name>ReplyFaultsDialog</name>
+    <message>
+        <source>Set</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Clear All</source>
+        <translation>Clear All</translation>
+    </message>
+    <message>
+        <source>Reply Faults</source>
+        <translation>Reply Faults</translation>
+    </message>
+    <message>
+        <source>KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]
+kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, reset, close</source>
+        <translation>KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]
+kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, reset, close</translation>
+    </message>
+    <message>
+        <source>Remove the fault selected in the list (Delete)</source>
+        <translation>Remove the fault selected in the list (Delete)</translation>
+    </message>
+    <message>
+        <source>Set, tried in this order (without any, every frame goes as designed):</source>
+        <translation>Set, tried in this order (without any, every frame goes as designed):</translation>
+    </message>
+    <message>
+        <source>Reply Faults...</source>
+        <translation>Reply Faults...</translation>
+    </message>
+</context>
+<context>
+    <name>SendFrameDialog</name>
+    <message>
+        <source>&apos;%1&apos; is not a hex digit</source>
+        <translation>&apos;%1&apos; is not a hex digit</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is half a byte</source>
+        <translation>&apos;%1&apos; is half a byte</translation>
+    </message>
+    <message>
+        <source>nothing typed</source>
+        <translation>nothing typed</translation>
+    </message>
+    <message>
+        <source>Send Frame</source>
+        <translation>Send Frame</translation>
+    </message>
+    <message>
+        <source>(frames sent by hand come here)</source>
+        <translation>(frames sent by hand come here)</translation>
+    </message>
+    <message>
+        <source>Bytes (hex):</source>
+        <translation>Bytes (hex):</translation>
+    </message>
+    <message>
+        <source>Sent before:</source>
+        <translation>Sent before:</translation>
+    </message>
+    <message>
+        <source>Device ID:</source>
+        <translation>Device ID:</translation>
+    </message>
+    <message>
+        <source>Command:</source>
+        <translation>Command:</translation>
+    </message>
+    <message>
+        <source>Data:</source>
+        <translation>Data:</translation>
+    </message>
+    <message>
+        <source>Length byte:</source>
+        <translation>Length byte:</translation>
+    </message>
+    <message>
+        <source>Check value:</source>
+        <translation>Check value:</translation>
+    </message>
+    <message>
+        <source>Hex bytes</source>
+        <translation>Hex bytes</translation>
+    </message>
+    <message>
+        <source>Frame parts</source>
+        <translation>Frame parts</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Position:</source>
+        <translation>Position:</translation>
+    </message>
+    <message>
+        <source>Frame:</source>
+        <translation>Frame:</translation>
+    </message>
+    <message>
+        <source>Reads as:</source>
+        <translation>Reads as:</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>Repeat every</source>
+        <translation>Repeat every</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>until stopped</source>
+        <translation>until stopped</translation>
+    </message>
+    <message>
+        <source> times</source>
+        <translation> times</translation>
+    </message>
+    <message>
+        <source>Send Frame...</source>
+        <translation>Send Frame...</translation>
+    </message>
+    <message>
+        <source>the parts take characters of one byte each</source>
+        <translation>the parts take characters of one byte each</translation>
+    </message>
+    <message>
+        <source>the device ID takes two characters</source>
+        <translation>the device ID takes two characters</translation>
+    </message>
+    <message>
+        <source>the command takes a character at least</source>
+        <translation>the command takes a character at least</translation>
+    </message>
+    <message>
+        <source>(not a frame yet)</source>
+        <translation>(not a frame yet)</translation>
+    </message>
+    <message>
+        <source>no bytes yet: %1</source>
+        <translation>no bytes yet: %1</translation>
+    </message>
+    <message>
+        <source>stopped by a failure</source>
+        <translation>stopped by a failure</translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>%1: sent %2</source>
+        <translation>%1: sent %2</translation>
+    </message>
+    <message>
+        <source>once</source>
+        <translation>once</translation>
+    </message>
+    <message>
+        <source>%1 times</source>
+        <translation>%1 times</translation>
+    </message>
+    <message>
+        <source>repeating: sent %1 of %2</source>
+        <translation>repeating: sent %1 of %2</translation>
+    </message>
+    <message>
+        <source>repeating until stopped: sent %1</source>
+        <translation>repeating until stopped: sent %1</translation>
+    </message>
+</context>
+<context>
+    <name>SessionTexts</name>
+    <message>
+        <source>delayed %1 ms</source>
+        <translation>delayed %1 ms</translation>
+    </message>
+    <message>
+        <source>dropped</source>
+        <translation>dropped</translation>
+    </message>
+    <message>
+        <source>wrong check value</source>
+        <translation>wrong check value</translation>
+    </message>
+    <message>
+        <source>device ID %1</source>
+        <translation>device ID %1</translation>
+    </message>
+    <message>
+        <source>truncated to %1 bytes</source>
+        <translation>truncated to %1 bytes</translation>
+    </message>
+    <message>
+        <source>split into pieces of %1 bytes, %2 ms apart</source>
+        <translation>split into pieces of %1 bytes, %2 ms apart</translation>
+    </message>
+    <message>
+        <source>sent twice</source>
+        <translation>sent twice</translation>
+    </message>
+    <message>
+        <source>connection reset</source>
+        <translation>connection reset</translation>
+    </message>
+    <message>
+        <source>connection closed</source>
+        <translation>connection closed</translation>
+    </message>
+    <message>
+        <source>The Device ID field is empty: type the device&apos;s two-character ID</source>
+        <translation>The Device ID field is empty: type the device&apos;s two-character ID</translation>
+    </message>
+    <message>
+        <source>The frame for %1 was not sent: %2 frames already wait for that device&apos;s pause</source>
+        <translation>The frame for %1 was not sent: %2 frames already wait for that device&apos;s pause</translation>
+    </message>
+    <message>
+        <source>The frame for %1 was not sent: %2 pieces already wait for that device</source>
+        <translation>The frame for %1 was not sent: %2 pieces already wait for that device</translation>
+    </message>
+    <message>
+        <source>1 frame waiting for %1 was not sent: the device went away during its pause</source>
+        <translation>1 frame waiting for %1 was not sent: the device went away during its pause</translation>
+    </message>
+    <message>
+        <source>%1 frames waiting for %2 were not sent: the device went away during its pause</source>
+        <translation>%1 frames waiting for %2 were not sent: the device went away during its pause</translation>
+    </message>
+    <message>
+        <source>Cannot record a capture to %1: %2</source>
+        <translation>Cannot record a capture to %1: %2</translation>
+    </message>
+    <message>
+        <source>Recording the capture to %1 stopped: %2</source>
+        <translation>Recording the capture to %1 stopped: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SocketFailure</name>
+    <message>
+        <source>Windows socket error: %1 (%2), on API &apos;%3&apos;</source>
+        <translation>Windows socket error: %1 (%2), on API &apos;%3&apos;</translation>
+    </message>
+    <message>
+        <source>Asynchronous socket error %1</source>
+        <translation>Asynchronous socket error %1</translation>
+    </message>
+    <message>
+        <source>Can&apos;t create new socket</source>
+        <translation>Can&apos;t create new socket</translation>
+    </message>
+    <message>
+        <source>Can&apos;t change value while socket is active</source>
+        <translation>Can&apos;t change value while socket is active</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>Client List</source>
+        <translation>Client List</translation>
+    </message>
+    <message>
+        <source>Protocol View</source>
+        <translation>Protocol View</translation>
+    </message>
+    <message>
+        <source>INDEX</source>
+        <translation>INDEX</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Device ID</source>
+        <translation>Device ID</translation>
+    </message>
+    <message>
+        <source>2Byte Hex</source>
+        <translation>2Byte Hex</translation>
+    </message>
+    <message>
+        <source>승인카드번호</source>
+        <translation>Approved card</translation>
+    </message>
+    <message>
+        <source>수신된 카드번호</source>
+        <translation>Received card</translation>
+    </message>
+    <message>
+        <source>카드DATA</source>
+        <translation>Card DATA</translation>
+    </message>
+    <message>
+        <source>CONNECT</source>
+        <translation>CONNECT</translation>
+    </message>
+    <message>
+        <source>SEND</source>
+        <translation>SEND</translation>
+    </message>
+    <message>
+        <source>DISCON</source>
+        <translation>DISCON</translation>
+    </message>
+    <message>
+        <source>폴링</source>
+        <translation>Poll</translation>
+    </message>
+    <message>
+        <source>OK승인</source>
+        <translation>Approve</translation>
+    </message>
+    <message>
+        <source>CLEAR</source>
+        <translation>CLEAR</translation>
+    </message>
+    <message>
+        <source>get Ver</source>
+        <translation>get Ver</translation>
+    </message>
+    <message>
+        <source>retry</source>
+        <translation>retry</translation>
+    </message>
+    <message>
+        <source>에러승인</source>
+        <translation>Reject</translation>
+    </message>
+    <message>
+        <source>자동승인처리</source>
+        <translation>Auto approval</translation>
+    </message>
+</context>
+</TS>

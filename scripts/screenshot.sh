@@ -4,7 +4,9 @@
 #                      cards (one approved, one rejected);
 #   docs/analyser.png  the same with Protocol View's times, ASCII and marks
 #                      on, a frame with a wrong check value, and the find bar
-#                      on a hex query.
+#                      on a hex query;
+#   docs/devices.png   the devices view with five readers, one answered
+#                      300 ms late by a delay fault, and its charts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -77,3 +79,55 @@ SCRIPT
 
 shoot docs/window.png "$settings/plain" no
 shoot docs/analyser.png "$settings/analyser" yes
+
+# Five readers report for a while; the one at 127.0.0.24 is answered 300 ms
+# late; the devices view is opened with Ctrl+D.
+shoot_devices() {
+  local picture=$1 config=$2
+  local port=$((20000 + RANDOM % 10000))
+  XDG_CONFIG_HOME="$config" xvfb-run -a -s "-screen 0 1280x900x24 -dpi 96" \
+    bash -s "$port" "$picture" <<'SCRIPT'
+set -euo pipefail
+port=$1 picture=$2
+build/src/app/cardconsole --fault "delay 300 for 127.0.0.24" &
+console=$!
+trap 'kill $console 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  window=$(xdotool search --name "Zelbrin-zeze" 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.1
+done
+sleep 0.5
+type_into() {
+  xdotool mousemove --window "$window" "$1" "$2" click --repeat 3 1
+  xdotool key --window "$window" ctrl+a
+  xdotool type --window "$window" "$3"
+}
+type_into 205 14 "$port"
+type_into 388 98 1234567890
+xdotool mousemove --window "$window" 189 41 click 1
+sleep 0.5
+for round in $(seq 12); do
+  for reader in 20 21 22 23 24; do
+    card=1234567890
+    [ "$reader" = 23 ] && [ $((round % 3)) = 0 ] && card=5555555555
+    build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.$reader --id "0${reader: -1}" report $card >/dev/null 2>&1 &
+  done
+  wait
+  sleep 0.4
+done
+exec 3< <(build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.22 --id 02 listen </dev/null 2>/dev/null)
+sleep 1.2
+xdotool mousemove --window "$window" 200 200 click 1
+xdotool key --window "$window" ctrl+d
+for _ in $(seq 50); do
+  devices=$(xdotool search --name "^Devices$" 2>/dev/null | head -1) && [ -n "$devices" ] && break
+  sleep 0.1
+done
+xdotool windowsize "$devices" 1100 700
+sleep 1.5
+import -window "$devices" "$picture"
+SCRIPT
+  echo "wrote $picture"
+}
+
+shoot_devices docs/devices.png "$settings/plain"

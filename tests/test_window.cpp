@@ -88,11 +88,12 @@ void TestWindow::windowFrame()
     QCOMPARE(console.form.windowTitle(), QStringLiteral("Zelbrin-zeze Server Socket Operation Test2-Trevasco "));
     QCOMPARE(console.form.size(), QSize(585, 374));
     QCOMPARE(console.form.pos(), QPoint(194, 106));
-    QCOMPARE(console.form.minimumSize(), console.form.maximumSize());
+    // It may grow, never shrink below the design (test_cockpit).
+    QCOMPARE(console.form.minimumSize(), QSize(585, 374));
     const Qt::WindowFlags flags = console.form.windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowMaximizeButtonHint);
     QCOMPARE(console.form.session().TargetIndex, 0);
     QVERIFY(!console.form.ServerSocket1->isActive());
     QVERIFY(console.form.Timer1->isActive());

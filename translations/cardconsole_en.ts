@@ -8,16 +8,8 @@
         <translation>Capture stopped</translation>
     </message>
     <message>
-        <source>Recording the capture to %1 stopped: %2</source>
-        <translation>Recording the capture to %1 stopped: %2</translation>
-    </message>
-    <message>
         <source>Record Capture...</source>
         <translation>Record Capture...</translation>
-    </message>
-    <message>
-        <source>Record Capture</source>
-        <translation>Record Capture</translation>
     </message>
     <message>
         <source>Captures (*.pcap);;All files (*)</source>
@@ -27,9 +19,93 @@
         <source>Capture failed</source>
         <translation>Capture failed</translation>
     </message>
+</context>
+<context>
+    <name>Cockpit</name>
     <message>
-        <source>Cannot record a capture to %1: %2</source>
-        <translation>Cannot record a capture to %1: %2</translation>
+        <source>Protocol View</source>
+        <translation>Protocol View</translation>
+    </message>
+    <message>
+        <source>Devices...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ctrl+D</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DetachableView</name>
+    <message>
+        <source>Put Back into the Main Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open in Own Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is in a window of its own.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Put Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceCharts</name>
+    <message>
+        <source>Reports and answers per second</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Answer latency</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>reports</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>answers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>seconds ago</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ms, up to</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DeviceCommands</name>
+    <message>
+        <source>Poll</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK승인</source>
+        <translation>Approve</translation>
+    </message>
+    <message>
+        <source>에러승인</source>
+        <translation>Reject</translation>
+    </message>
+    <message>
+        <source>Send Frame...</source>
+        <translation>Send Frame...</translation>
+    </message>
+    <message>
+        <source>Show Only This Device&apos;s Lines</source>
+        <translation>Show Only This Device&apos;s Lines</translation>
+    </message>
+    <message>
+        <source>Copy Address</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -124,6 +200,37 @@
     </message>
 </context>
 <context>
+    <name>DevicesView</name>
+    <message>
+        <source>Devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter: an address, a device ID, any text of a row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save as CSV...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save as CSV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save failed</source>
+        <translation>Save failed</translation>
+    </message>
+    <message>
+        <source>The table could not be saved to %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Failure</name>
     <message>
         <source>List index out of bounds (%1)</source>
@@ -194,10 +301,6 @@
     <message>
         <source>The log could not be saved to %1: %2</source>
         <translation>The log could not be saved to %1: %2</translation>
-    </message>
-    <message>
-        <source>Record to File</source>
-        <translation>Record to File</translation>
     </message>
     <message>
         <source>Recording failed</source>
@@ -643,10 +746,6 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
         <translation> times</translation>
     </message>
     <message>
-        <source>Send Frame...</source>
-        <translation>Send Frame...</translation>
-    </message>
-    <message>
         <source>the parts take characters of one byte each</source>
         <translation>the parts take characters of one byte each</translation>
     </message>
@@ -693,6 +792,21 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     <message>
         <source>repeating until stopped: sent %1</source>
         <translation>repeating until stopped: sent %1</translation>
+    </message>
+    <message>
+        <source>(no device there)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (has left)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SendFrameOpener</name>
+    <message>
+        <source>Send Frame...</source>
+        <translation>Send Frame...</translation>
     </message>
 </context>
 <context>
@@ -760,6 +874,10 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     <message>
         <source>Recording the capture to %1 stopped: %2</source>
         <translation>Recording the capture to %1 stopped: %2</translation>
+    </message>
+    <message>
+        <source>The device at %1 has left: nothing was sent to it</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -858,6 +976,17 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     <message>
         <source>자동승인처리</source>
         <translation>Auto approval</translation>
+    </message>
+</context>
+<context>
+    <name>WindowMemory</name>
+    <message>
+        <source>Remember Fields</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remember Window Layout</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

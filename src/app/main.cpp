@@ -9,6 +9,7 @@
 #include "headless_console.h"
 #include "log_view.h"
 #include "log_view_settings.h"
+#include "window_memory.h"
 #include "process_limits.h"
 #include "session_texts.h"
 #include "window_console.h"
@@ -93,6 +94,7 @@ int runWindow(int argc, char *argv[], long descriptorLimit, const SessionOptions
     }
     for (LogView *view : console.form.findChildren<LogView *>())
         rememberColumnOptions(*view, view->objectName());
+    new WindowMemory(console.form);
     console.form.show();
     return application.exec();
 }

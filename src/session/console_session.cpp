@@ -253,6 +253,13 @@ void ConsoleSession::sendFrame(const QString &position, const Frame &frame)
     sendAndLog(frame, SessionEvent::Sent::HandMadeFrame);
 }
 
+// Resolved at the moment of sending: a device picked before an earlier one
+// left is reached at its new position.
+void ConsoleSession::sendFrame(const PickedDevice &device, const Frame &frame)
+{
+    sendFrame(QString::number(addressedPosition(device)), frame);
+}
+
 // TargetIndex is taken first: it stays set even when the frame cannot be
 // built or sent.
 void ConsoleSession::sendToAddressedDevice(Frame (*buildFrame)(char, char), SessionEvent::Sent what)

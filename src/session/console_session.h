@@ -14,6 +14,7 @@
 #include "frame.h"
 #include "operator_fields.h"
 #include "outgoing_frame.h"
+#include "picked_device.h"
 #include "reply_fault_set.h"
 #include "session_events.h"
 #include "session_options.h"
@@ -99,6 +100,9 @@ public:
     // (read as the INDEX field is read) and logged and paced as the framed
     // commands are; the bytes are not checked.
     void sendFrame(const QString &position, const Frame &frame);
+    // The same to a picked device, wherever it is listed now; fails naming
+    // it once it has left.
+    void sendFrame(const PickedDevice &device, const Frame &frame);
     void refreshClientList(); // the timer's tick
 
     // Record Capture: every device connection's traffic, as the console read

@@ -32,6 +32,11 @@ Failure emptyDeviceId()
     return Failure(Text::tr("The Device ID field is empty: type the device's two-character ID"));
 }
 
+Failure deviceLeft(const QString &peerAddress)
+{
+    return Failure(Text::tr("The device at %1 has left: nothing was sent to it").arg(peerAddress));
+}
+
 Failure pacedFramesFull(const QString &peerAddress, int held)
 {
     return Failure(Text::tr("The frame for %1 was not sent: %2 frames already wait for that device's pause")

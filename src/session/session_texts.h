@@ -15,6 +15,8 @@ namespace SessionTexts {
 QString faultDescription(const FaultAction &action);
 
 Failure emptyDeviceId();
+// A device the operator picked is no longer listed where a command can reach it.
+Failure deviceLeft(const QString &peerAddress);
 Failure pacedFramesFull(const QString &peerAddress, int held);
 Failure faultedPiecesFull(const QString &peerAddress, int held);
 // Frames held for their device's pause that were not sent: it went away.

@@ -167,8 +167,11 @@ void DeviceStatistics::reported(const SessionEvent::CardReported &event)
         return;
     ++device->reports;
     const QString id = displayText(event.report->deviceId);
-    if (!device->deviceIds.contains(id))
+    device->lastDeviceId = device->deviceIds.indexOf(id);
+    if (device->lastDeviceId < 0) {
+        device->lastDeviceId = device->deviceIds.size();
         device->deviceIds << id;
+    }
     if (!device->activity)
         device->activity = std::make_unique<ActivityHistory>();
     device->activity->count(ActivityHistory::Kind::Reports, nowSecond());

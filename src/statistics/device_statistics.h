@@ -31,6 +31,7 @@ public:
     struct Device {
         QString address;
         QStringList deviceIds;          // as reports carried them, in the order first seen
+        qsizetype lastDeviceId = -1;    // of them, the one its latest report carried
         int connections = 0;            // accepted from this address
         std::vector<const TCustomWinSocket *> openSockets;  // of them open now
         qint64 sinceMs = 0;             // connected since (open), or disconnected at
@@ -48,6 +49,7 @@ public:
         LatencyHistogram latency;       // from a report's read to its answer's send
         std::unique_ptr<ActivityHistory> activity;  // made with its first report
 
+        QString latestDeviceId() const { return lastDeviceId < 0 ? QString() : deviceIds[lastDeviceId]; }
         qint64 badFrames() const { return wrongStart + wrongLength + wrongCheck; }
         bool connected() const { return !openSockets.empty(); }
     };

@@ -3,12 +3,12 @@
 #include "ui_Unit1.h"
 
 #include "capture_menu.h"
+#include "cockpit.h"
 #include "event_dispatch.h"
 #include "host_address.h"
 #include "language_menu.h"
 #include "log_file_menu.h"
 #include "reply_faults_dialog.h"
-#include "send_frame_dialog.h"
 #include "typing_length_limit.h"
 
 #include <QFont>
@@ -56,9 +56,8 @@ TForm1::TForm1(const SessionOptions &options, QWidget *parent)
     new LogFileMenu(*ui->Memo1, this);
     new CaptureMenu(*ui->Memo1, *m_session, this);
     new LogFileMenu(*ui->Memo2, this);
-    SendFrameDialog::addMenuItem(*ui->Memo1, *m_session, this);
+    m_cockpit = new Cockpit(*this, *ui, *m_session);
     ReplyFaultsDialog::addMenuItem(*ui->Memo1, *m_session, this);
-    ReplyFaultsDialog::showInTitle(*this, *m_session);
     new LanguageMenu(*ui->Memo1, this);
     new LanguageMenu(*ui->Memo2, this);
     adaptFieldsToThisPlatform();
@@ -105,10 +104,10 @@ void TForm1::checkFieldsAgainstSession() const
 
 void TForm1::adaptFieldsToThisPlatform()
 {
-    // A fixed dialog frame with a close button only.
+    // The design's dialog frame, with a button to enlarge it: it starts at
+    // the designed size and never gets smaller (Cockpit).
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(size());
+                   | Qt::WindowMaximizeButtonHint);
     move(designedScreenPosition);
     ui->ListBox1->setUniformItemSizes(true);  // every entry is one line of text
     for (QLineEdit *field : {ui->Edit2, ui->Edit4, ui->Edit5, ui->Edit6})

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class Cockpit;
 class QLineEdit;
 namespace Ui {
 class TForm1;
@@ -37,10 +38,14 @@ public:
 
     ConsoleLog &protocolView() const { return m_session->protocolView(); }
     ConsoleLog &cardLog() const { return m_session->cardLog(); }
+    // The window's additions for many devices: growth, devices view, menus.
+    Cockpit &cockpit() const { return *m_cockpit; }
 
     // Fills a field as the program writes it: no typing limit cuts it.
     void setOperatorField(OperatorField field, const QString &text);
     void setAutomaticApproval(bool on);
+    // The control that shows a field.
+    QLineEdit *fieldEdit(OperatorField field) const;
 
     // Handlers, each run through dispatchEvent() by the control it belongs to.
     void Button1Click() { m_session->startListening(); }  // CONNECT
@@ -75,9 +80,9 @@ private:
     void wireEvents();
     void adaptFieldsToThisPlatform();
     void sizeCaptions();
-    QLineEdit *fieldEdit(OperatorField field) const;
     void showClientList(const QList<int> &changedPositions);
 
     std::unique_ptr<Ui::TForm1> ui;
     bool m_activated = false;
+    Cockpit *m_cockpit = nullptr;
 };

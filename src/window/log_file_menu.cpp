@@ -2,19 +2,31 @@
 
 #include "log_saver.h"
 #include "log_view.h"
+#include "recording_menu_item.h"
 
 #include <QFileDialog>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProgressDialog>
 
 LogFileMenu::LogFileMenu(LogView &view, QWidget *dialogParent)
     : QObject(dialogParent), m_view(view), m_dialogParent(dialogParent), m_recorder(view.log())
 {
+    RecordingMenuItem::Texts texts;
+    texts.item = tr("Record to File...");
+    texts.fileFilter = tr("Text files (*.txt);;All files (*)");
+    // A recording may go on in a file that is there: it is appended to.
+    texts.confirmOverwrite = false;
+    texts.cannotStartTitle = tr("Recording failed");
+    texts.cannotStart = [](const QString &path, const QString &reason) { return tr("Cannot record to %1: %2").arg(path, reason); };
+    texts.stoppedTitle = tr("Recording stopped");
+    texts.stopped = [](const QString &path, const QString &reason) { return tr("Recording to %1 stopped: %2").arg(path, reason); };
+    m_record = new RecordingMenuItem(texts,
+                                     {[this](const QString &path, QString *error) { return m_recorder.start(path, error); },
+                                      [this] { m_recorder.stop(); }, [this] { return m_recorder.isRecording(); },
+                                      [this] { return m_recorder.path(); }},
+                                     dialogParent, this);
     view.addContextMenuExtender([this](QMenu *menu) { addItems(menu); });
-    connect(&m_recorder, &LogRecorder::failed, this, [this](const QString &error) {
-        tell(tr("Recording stopped"), tr("Recording to %1 stopped: %2").arg(m_recorder.path(), error));
-    });
+    connect(&m_recorder, &LogRecorder::failed, m_record, &RecordingMenuItem::stoppedOnItsOwn);
 }
 
 void LogFileMenu::addItems(QMenu *menu)
@@ -24,10 +36,7 @@ void LogFileMenu::addItems(QMenu *menu)
     // Saving stays whole unless the operator asks for the filter's lines.
     QAction *shown = menu->addAction(tr("Save Shown Lines..."), this, [this] { saveAs(false, true); });
     shown->setEnabled(m_view.isFiltered());
-    QAction *record = menu->addAction(tr("Record to File..."));
-    record->setCheckable(true);
-    record->setChecked(m_recorder.isRecording());
-    connect(record, &QAction::toggled, this, &LogFileMenu::toggleRecording);
+    m_record->addTo(menu);
 }
 
 void LogFileMenu::saveAs(bool withTimes, bool shownOnly)
@@ -56,30 +65,7 @@ void LogFileMenu::saveAs(bool withTimes, bool shownOnly)
         dialog->deleteLater();
         saver->deleteLater();
         if (!error.isEmpty())
-            tell(tr("Save failed"), tr("The log could not be saved to %1: %2").arg(path, error));
+            showWarningBox(m_dialogParent, tr("Save failed"), tr("The log could not be saved to %1: %2").arg(path, error));
     });
     saver->start();
-}
-
-void LogFileMenu::toggleRecording(bool on)
-{
-    if (!on) {
-        m_recorder.stop();
-        return;
-    }
-    const QString path = QFileDialog::getSaveFileName(m_dialogParent, tr("Record to File"), QString(),
-                                                      tr("Text files (*.txt);;All files (*)"), nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!m_recorder.start(path, &error))
-        tell(tr("Recording failed"), tr("Cannot record to %1: %2").arg(path, error));
-}
-
-void LogFileMenu::tell(const QString &title, const QString &message)
-{
-    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, m_dialogParent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
 }

@@ -11,6 +11,7 @@ class ConsoleLog;
 class LogView;
 class QMenu;
 class QWidget;
+class RecordingMenuItem;
 
 class LogFileMenu : public QObject {
     Q_OBJECT
@@ -21,10 +22,9 @@ private:
     void addItems(QMenu *menu);
     // The whole log, or only the lines the view shows (Save Shown Lines).
     void saveAs(bool withTimes, bool shownOnly = false);
-    void toggleRecording(bool on);
-    void tell(const QString &title, const QString &message);
 
     LogView &m_view;
     QWidget *m_dialogParent;
     LogRecorder m_recorder;
+    RecordingMenuItem *m_record;
 };

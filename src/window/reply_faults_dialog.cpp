@@ -79,15 +79,6 @@ void ReplyFaultsDialog::addMenuItem(LogView &view, ConsoleSession &session, QWid
     });
 }
 
-void ReplyFaultsDialog::showInTitle(QWidget &window, ConsoleSession &session)
-{
-    const QString title = window.windowTitle();
-    QObject::connect(&session, &ConsoleSession::replyFaultsChanged, &window, [&window, &session, title] {
-        const int count = session.replyFaultCount();
-        window.setWindowTitle(count == 0 ? title : title + QStringLiteral("[reply faults set: %1]").arg(count));
-    });
-}
-
 // The fault command's words: empty words set nothing; anything else is said
 // wrong as the command would say it.
 void ReplyFaultsDialog::checkTyped()

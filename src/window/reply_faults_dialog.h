@@ -1,8 +1,8 @@
 #pragma once
 // "Reply Faults..." in Protocol View's context menu: a small dialog that
 // sets the faults the console's framed sends make (in the fault command's
-// words, "delay 3000 next 5"), removes the one selected or clears them all;
-// and the window's title, which says so while any is set.
+// words, "delay 3000 next 5"), removes the one selected or clears them all.
+// The window's title says so while any is set (WindowTitle).
 
 #include <QDialog>
 
@@ -20,9 +20,6 @@ public:
 
     // Adds the item to the view's menu; one dialog at a time, kept while open.
     static void addMenuItem(LogView &view, ConsoleSession &session, QWidget *dialogParent);
-    // The window's title as it is now, with "[reply faults set: N]" after it
-    // while the session has any.
-    static void showInTitle(QWidget &window, ConsoleSession &session);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -83,12 +83,16 @@ QString reading(const Frame &bytes)
 }
 
 // Copies what it sends: the send's pause lets events run, and the dialog
-// may close meanwhile. Whether it went without a failure.
-bool sendByHand(ConsoleSession &session, QString position, Frame frame)
+// may close meanwhile. To the device picked, else to the position as typed.
+// Whether it went without a failure.
+bool sendByHand(ConsoleSession &session, std::optional<PickedDevice> device, QString position, Frame frame)
 {
     bool sent = false;
     dispatchEvent([&] {
-        session.sendFrame(position, frame);
+        if (device)
+            session.sendFrame(*device, frame);
+        else
+            session.sendFrame(position, frame);
         sent = true;
     });
     return sent;
@@ -106,11 +110,15 @@ void SentFrameHistory::add(const QString &hex)
 
 SendFrameDialog::SendFrameDialog(ConsoleSession &session, QWidget *parent, std::shared_ptr<SentFrameHistory> history)
     : QDialog(parent), m_session(session), m_history(history ? std::move(history) : std::make_shared<SentFrameHistory>()),
-      m_position(new QSpinBox(this)), m_tabs(new QTabWidget(this))
+      m_position(new QSpinBox(this)), m_address(new QLabel(this)), m_tabs(new QTabWidget(this))
 {
     setWindowTitle(tr("Send Frame"));
     m_position->setObjectName(QStringLiteral("position"));
     m_position->setRange(0, 99999);
+    m_address->setObjectName(QStringLiteral("address"));
+    auto *where = new QHBoxLayout;
+    where->addWidget(m_position);
+    where->addWidget(m_address, 1);
 
     auto *hexPage = new QWidget(m_tabs);
     m_hex = lineEdit("hex", 0, hexPage);
@@ -153,7 +161,7 @@ SendFrameDialog::SendFrameDialog(ConsoleSession &session, QWidget *parent, std::
     m_stop->hide();
 
     auto *top = new QFormLayout;
-    top->addRow(tr("Position:"), m_position);
+    top->addRow(tr("Position:"), where);
     top->addRow(tr("Frame:"), m_bytes);
     top->addRow(tr("Reads as:"), m_reading);
     auto *layout = new QVBoxLayout(this);
@@ -170,6 +178,14 @@ SendFrameDialog::SendFrameDialog(ConsoleSession &session, QWidget *parent, std::
         m_hex->setText(m_sentBefore->itemText(index));
         m_tabs->setCurrentIndex(0);
     });
+    connect(m_position, &QSpinBox::valueChanged, this, &SendFrameDialog::pickAt);
+    // Positions shift as devices leave: the one picked is followed, and a
+    // device that comes to a position typed before it came is picked then.
+    connect(&m_session, &ConsoleSession::clientListRefreshed, this, [this] {
+        if (!m_picked)
+            pickAt(m_position->value());
+        showPicked();
+    });
     connect(m_send, &QPushButton::clicked, this, &SendFrameDialog::send);
     connect(m_stop, &QPushButton::clicked, this, [this] { stopRepeating(tr("stopped")); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -177,6 +193,33 @@ SendFrameDialog::SendFrameDialog(ConsoleSession &session, QWidget *parent, std::
     connect(&m_repeatTimer, &QTimer::timeout, this, &SendFrameDialog::sendRepeated);
     showComputed();
     showHistory();
+    pickAt(m_position->value());
+}
+
+void SendFrameDialog::pick(const PickedDevice &device)
+{
+    m_picked = device;
+    showPicked();
+}
+
+void SendFrameDialog::pickAt(int position)
+{
+    m_picked = pickDevice(*m_session.ServerSocket1, position);
+    showPicked();
+}
+
+void SendFrameDialog::showPicked()
+{
+    if (!m_picked) {
+        m_address->setText(tr("(no device there)"));
+        return;
+    }
+    const int position = positionOf(*m_picked);
+    if (position >= 0) {
+        const QSignalBlocker quiet(m_position);
+        m_position->setValue(position);
+    }
+    m_address->setText(position >= 0 ? m_picked->address : tr("%1 (has left)").arg(m_picked->address));
 }
 
 // "Repeat every [1000 ms], [until stopped]": the count 0 stands for no end.
@@ -201,23 +244,6 @@ QWidget *SendFrameDialog::buildRepeatRow()
     layout->addWidget(m_interval);
     layout->addWidget(m_count, 1);
     return row;
-}
-
-void SendFrameDialog::addMenuItem(LogView &view, ConsoleSession &session, QWidget *dialogParent)
-{
-    auto open = std::make_shared<QPointer<SendFrameDialog>>();
-    auto history = std::make_shared<SentFrameHistory>();
-    view.addContextMenuExtender([open, history, &session, dialogParent](QMenu *menu) {
-        menu->addAction(tr("Send Frame..."), dialogParent, [open, history, &session, dialogParent] {
-            if (!*open) {
-                *open = new SendFrameDialog(session, dialogParent, history);
-                (*open)->setAttribute(Qt::WA_DeleteOnClose);
-            }
-            (*open)->show();
-            (*open)->raise();
-            (*open)->activateWindow();
-        });
-    });
 }
 
 std::optional<Frame> SendFrameDialog::frame() const
@@ -279,10 +305,10 @@ void SendFrameDialog::send()
     showHistory();
     const QString position = QString::number(m_position->value());
     if (!m_repeatOn->isChecked()) {
-        sendByHand(m_session, position, *bytes);
+        sendByHand(m_session, m_picked, position, *bytes);
         return;
     }
-    m_repeat = Repeat{*bytes, position, m_count->value() > 0 ? std::optional<int>(m_count->value()) : std::nullopt, 0, {}};
+    m_repeat = Repeat{*bytes, m_picked, position, m_count->value() > 0 ? std::optional<int>(m_count->value()) : std::nullopt, 0, {}};
     showRepeating();
     sendRepeated();
 }
@@ -295,7 +321,7 @@ void SendFrameDialog::sendRepeated()
         return;
     const QPointer<SendFrameDialog> alive(this);
     m_repeat->sinceLastSend.start();
-    const bool sent = sendByHand(m_session, m_repeat->position, m_repeat->frame);
+    const bool sent = sendByHand(m_session, m_repeat->device, m_repeat->position, m_repeat->frame);
     if (!alive || !m_repeat)
         return;  // closed or stopped meanwhile
     if (!sent) {
@@ -334,4 +360,28 @@ void SendFrameDialog::showRepeating()
     const int sent = m_repeat->sent;
     m_repeatStatus->setText(m_repeat->left ? tr("repeating: sent %1 of %2").arg(sent).arg(sent + *m_repeat->left)
                                            : tr("repeating until stopped: sent %1").arg(sent));
+}
+
+SendFrameOpener::SendFrameOpener(ConsoleSession &session, QWidget *dialogParent)
+    : QObject(dialogParent), m_session(session), m_dialogParent(dialogParent)
+{
+}
+
+void SendFrameOpener::addMenuItem(LogView &view)
+{
+    view.addContextMenuExtender([this](QMenu *menu) { menu->addAction(tr("Send Frame..."), this, [this] { open(); }); });
+}
+
+SendFrameDialog *SendFrameOpener::open(const std::optional<PickedDevice> &device)
+{
+    if (!m_open) {
+        m_open = new SendFrameDialog(m_session, m_dialogParent, m_history);
+        m_open->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (device)
+        m_open->pick(*device);
+    m_open->show();
+    m_open->raise();
+    m_open->activateWindow();
+    return m_open;
 }

@@ -5,12 +5,17 @@
 // and says how the frame description reads the bytes (why they are not a
 // frame yet, or whether the check value is right). It can send the frame
 // again every so many milliseconds, a number of times or until stopped, and
-// offers the frames sent by hand before.
+// offers the frames sent by hand before. The device is the one at the
+// position when it was chosen (its address shown beside it): it is sent to
+// wherever it is listed when the frame goes, and the position shown follows
+// it; once it has left, sending fails naming it.
 
 #include "frame.h"
+#include "picked_device.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -45,9 +50,8 @@ public:
     // Without a history of its own window, the dialog keeps one for itself.
     SendFrameDialog(ConsoleSession &session, QWidget *parent = nullptr, std::shared_ptr<SentFrameHistory> history = {});
 
-    // Adds the item to the view's menu; one dialog at a time, kept while
-    // open, and the frames it sent kept while the program runs.
-    static void addMenuItem(LogView &view, ConsoleSession &session, QWidget *dialogParent);
+    // Sends to `device` from now on, shown at its position now.
+    void pick(const PickedDevice &device);
 
     // The bytes Send would send now, or nothing while the input is not bytes.
     std::optional<Frame> frame() const;
@@ -55,6 +59,10 @@ public:
 
 private:
     QWidget *buildRepeatRow();
+    // The device at the position typed, when there is one.
+    void pickAt(int position);
+    // The position and address of the device picked, as it is listed now.
+    void showPicked();
     void showComputed();
     // Why the input gives no bytes: the hex field's first mistake, or a
     // part that cannot be.
@@ -68,6 +76,8 @@ private:
     ConsoleSession &m_session;
     std::shared_ptr<SentFrameHistory> m_history;
     QSpinBox *m_position;
+    QLabel *m_address;
+    std::optional<PickedDevice> m_picked;  // none: the position as typed, no device there when typed
     QTabWidget *m_tabs;
     QLineEdit *m_hex;
     QComboBox *m_sentBefore;
@@ -89,6 +99,7 @@ private:
     // (none: until stopped), and when it last went.
     struct Repeat {
         Frame frame;
+        std::optional<PickedDevice> device;
         QString position;
         std::optional<int> left;
         int sent = 0;
@@ -96,4 +107,23 @@ private:
     };
     std::optional<Repeat> m_repeat;
     QTimer m_repeatTimer;
+};
+
+// The window's one Send Frame dialog: opened from a menu or for a device,
+// kept while open, and the frames sent by hand kept while the program runs.
+class SendFrameOpener : public QObject {
+    Q_OBJECT
+public:
+    SendFrameOpener(ConsoleSession &session, QWidget *dialogParent);
+    // "Send Frame..." in the view's menu.
+    void addMenuItem(LogView &view);
+    // Shows the dialog (opening it if it is not open), for `device` when
+    // one is given.
+    SendFrameDialog *open(const std::optional<PickedDevice> &device = std::nullopt);
+
+private:
+    ConsoleSession &m_session;
+    QWidget *m_dialogParent;
+    QPointer<SendFrameDialog> m_open;
+    std::shared_ptr<SentFrameHistory> m_history = std::make_shared<SentFrameHistory>();
 };

@@ -1,0 +1,95 @@
+#include "cockpit.h"
+
+#include "ui_Unit1.h"
+
+#include "Unit1.h"
+#include "detachable_view.h"
+#include "device_commands.h"
+#include "device_statistics.h"
+#include "devices_view.h"
+#include "send_frame_dialog.h"
+#include "window_growth.h"
+#include "window_title.h"
+
+#include <QMenu>
+#include <QShortcut>
+
+Cockpit::Cockpit(TForm1 &form, Ui::TForm1 &ui, ConsoleSession &session)
+    : QObject(&form), m_form(form), m_session(session), m_clientList(ui.ListBox1),
+      m_statistics(new DeviceStatistics(session.events(), this)), m_growth(new WindowGrowth(form)),
+      m_detachable(new DetachableView(*ui.Memo1, form, tr("Protocol View"))),
+      m_sendFrame(new SendFrameOpener(session, &form)),
+      m_commands(new DeviceCommands(form, *ui.Memo1, *m_sendFrame, m_statistics))
+{
+    new WindowTitle(form, session);
+    m_sendFrame->addMenuItem(*ui.Memo1);
+    placeControls(ui);
+    connect(m_detachable, &DetachableView::detachedChanged, this, [this, memo = ui.Memo1] {
+        m_growth->addLike(m_detachable->standIn(), memo);
+        m_growth->placeControls();
+    });
+
+    for (LogView *view : {ui.Memo1, ui.Memo2}) {
+        view->addContextMenuExtender([this](QMenu *menu) {
+            menu->addAction(tr("Devices..."), this, &Cockpit::openDevices)->setShortcut(QKeySequence(tr("Ctrl+D")));
+        });
+    }
+    auto *devicesKey = new QShortcut(QKeySequence(tr("Ctrl+D")), &form);
+    connect(devicesKey, &QShortcut::activated, this, &Cockpit::openDevices);
+
+    m_clientList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_clientList, &QWidget::customContextMenuRequested, this, &Cockpit::showClientListMenu);
+}
+
+// Protocol View takes most of the room a larger window gives, the card log
+// and the client list the rest; every other control moves with what it
+// stands beside.
+void Cockpit::placeControls(Ui::TForm1 &ui)
+{
+    using G = WindowGrowth;
+    m_growth->add(ui.ListBox1, G::Across::Stays, G::Down::Stays, G::Takes::ListRoom);
+    m_growth->add(ui.Memo1, G::Across::Stays, G::Down::UnderList, G::Takes::ProtocolViewRoom);
+    m_growth->add(ui.Memo2, G::Across::Stays, G::Down::UnderProtocolView, G::Takes::CardLogRoom);
+    for (QWidget *above : std::initializer_list<QWidget *>{ui.Label1, ui.Label9})
+        m_growth->add(above, G::Across::Stays, G::Down::Stays);
+    m_growth->add(ui.Label2, G::Across::Stays, G::Down::UnderList);
+    for (QWidget *under : std::initializer_list<QWidget *>{ui.Button6, ui.Label10})
+        m_growth->add(under, G::Across::Stays, G::Down::UnderProtocolView);
+    for (QWidget *beside : std::initializer_list<QWidget *>{
+             ui.Label3, ui.Label4, ui.Label5, ui.Label6, ui.Label7, ui.Label8, ui.Button1, ui.Button4, ui.Edit2, ui.Button3,
+             ui.Button5, ui.Edit3, ui.Edit4, ui.Edit5, ui.Button7, ui.CheckBox1, ui.Edit6, ui.Panel1})
+        m_growth->add(beside, G::Across::BesideList, G::Down::Stays);
+    for (QWidget *right : std::initializer_list<QWidget *>{ui.Button2, ui.Edit1, ui.Button10, ui.Button11})
+        m_growth->add(right, G::Across::WithRightEdge, G::Down::Stays);
+}
+
+DevicesView *Cockpit::openDevices()
+{
+    if (!m_devices) {
+        m_devices = new DevicesView(*m_statistics, *m_commands, *m_session.ServerSocket1, &m_form);
+        m_devices->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_devices->show();
+    m_devices->raise();
+    m_devices->activateWindow();
+    return m_devices;
+}
+
+void Cockpit::showClientListMenu(const QPoint &where)
+{
+    const QListWidgetItem *item = m_clientList->itemAt(where);
+    if (!item)
+        return;
+    const std::optional<PickedDevice> picked = pickDevice(*m_session.ServerSocket1, m_clientList->row(item));
+    if (!picked)
+        return;
+    QMenu menu(m_clientList);
+    m_commands->addItems(&menu, picked->address, [picked]() -> std::optional<PickedDevice> {
+        if (!picked->connection)
+            return std::nullopt;
+        return picked;
+    });
+    menu.addSeparator();
+    menu.addAction(tr("Devices..."), this, &Cockpit::openDevices);
+    menu.exec(m_clientList->viewport()->mapToGlobal(where));
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The devices view: a window with one row per device (DeviceTableModel),
+// sortable by every column, a quick filter over every column's text, the
+// table saved as CSV, the charts of the devices chosen (of all while none
+// is), and each device's commands in its context menu.
+
+#include <QDialog>
+
+class DeviceCharts;
+class DeviceCommands;
+class DeviceStatistics;
+class DeviceTableModel;
+class QLineEdit;
+class QSortFilterProxyModel;
+class QTableView;
+class TServerSocket;
+
+class DevicesView : public QDialog {
+    Q_OBJECT
+public:
+    DevicesView(DeviceStatistics &statistics, DeviceCommands &commands, const TServerSocket &server,
+                QWidget *parent = nullptr);
+
+    QTableView *table() const { return m_table; }
+    DeviceTableModel *model() const { return m_model; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void showMenu(const QPoint &where);
+    void chartSelected();
+    void saveCsv();
+
+    DeviceStatistics &m_statistics;
+    DeviceCommands &m_commands;
+    const TServerSocket &m_server;
+    DeviceTableModel *m_model;
+    QSortFilterProxyModel *m_sorted;
+    QLineEdit *m_filter;
+    QTableView *m_table;
+    DeviceCharts *m_charts;
+    QTimer *m_chartTimer;
+};

@@ -1,0 +1,119 @@
+#include "window_memory.h"
+
+#include "Unit1.h"
+#include "cockpit.h"
+#include "detachable_view.h"
+#include "log_view.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+
+namespace {
+
+const QString fieldsOn = QStringLiteral("window/rememberFields");
+const QString layoutOn = QStringLiteral("window/rememberLayout");
+const QString geometryKey = QStringLiteral("window/geometry");
+const QString detachedKey = QStringLiteral("window/protocolViewDetached");
+
+struct RememberedField {
+    OperatorField field;
+    const char *key;
+};
+constexpr RememberedField rememberedFields[] = {
+    {OperatorField::Port, "fields/port"},
+    {OperatorField::ApprovedCard, "fields/approvedCard"},
+    {OperatorField::DeviceId, "fields/deviceId"},
+};
+
+// The approved card number is a card number: the settings file is made
+// readable by its owner only, whatever the umask made it.
+void makeOwnerOnly(QSettings &settings)
+{
+    settings.sync();
+    QFile::setPermissions(settings.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+}  // namespace
+
+WindowMemory::WindowMemory(TForm1 &form) : QObject(&form), m_form(form)
+{
+    restore();
+    for (const RememberedField &remembered : rememberedFields) {
+        connect(form.fieldEdit(remembered.field), &QLineEdit::textChanged, this,
+                [this, remembered](const QString &text) { keepField(remembered.key, text); });
+    }
+    connect(&form, &TForm1::closed, this, &WindowMemory::keepLayout);
+    for (LogView *view : form.findChildren<LogView *>()) {
+        view->addContextMenuExtender([this](QMenu *menu) {
+            QAction *fields = menu->addAction(tr("Remember Fields"), this, &WindowMemory::setRemembersFields);
+            fields->setCheckable(true);
+            fields->setChecked(m_fields);
+            QAction *layout = menu->addAction(tr("Remember Window Layout"), this, &WindowMemory::setRemembersLayout);
+            layout->setCheckable(true);
+            layout->setChecked(m_layout);
+        });
+    }
+}
+
+void WindowMemory::restore()
+{
+    const QSettings settings;
+    m_fields = settings.value(fieldsOn, false).toBool();
+    m_layout = settings.value(layoutOn, false).toBool();
+    if (m_fields) {
+        for (const RememberedField &remembered : rememberedFields) {
+            const QVariant kept = settings.value(QLatin1StringView(remembered.key));
+            if (kept.isValid())
+                m_form.setOperatorField(remembered.field, kept.toString());
+        }
+    }
+    if (m_layout) {
+        m_form.restoreGeometry(settings.value(geometryKey).toByteArray());
+        if (settings.value(detachedKey, false).toBool())
+            m_form.cockpit().detachableProtocolView().detach();
+    }
+}
+
+void WindowMemory::setRemembersFields(bool on)
+{
+    m_fields = on;
+    QSettings settings;
+    settings.setValue(fieldsOn, on);
+    for (const RememberedField &remembered : rememberedFields) {
+        if (on)
+            settings.setValue(QLatin1StringView(remembered.key), m_form.session().field(remembered.field));
+        else
+            settings.remove(QLatin1StringView(remembered.key));  // nothing kept that is not asked for
+    }
+    makeOwnerOnly(settings);
+}
+
+void WindowMemory::setRemembersLayout(bool on)
+{
+    m_layout = on;
+    QSettings().setValue(layoutOn, on);
+    keepLayout();
+}
+
+void WindowMemory::keepField(const char *key, const QString &text)
+{
+    if (!m_fields)
+        return;
+    QSettings settings;
+    settings.setValue(QLatin1StringView(key), text);
+    makeOwnerOnly(settings);
+}
+
+void WindowMemory::keepLayout()
+{
+    QSettings settings;
+    if (!m_layout) {
+        settings.remove(geometryKey);
+        settings.remove(detachedKey);
+        return;
+    }
+    settings.setValue(geometryKey, m_form.saveGeometry());
+    settings.setValue(detachedKey, m_form.cockpit().detachableProtocolView().isDetached());
+}

@@ -1,0 +1,241 @@
+// The window for many devices: it grows from the designed size, Protocol
+// View goes to a window of its own and back, the devices view shows real
+// loopback devices (sorted, filtered, charted), and a device picked from a
+// list is reached wherever it is listed when the command goes, or the
+// command fails naming it. Expected frames are written out by hand.
+#include <QtTest>
+
+#include "cockpit.h"
+#include "detachable_view.h"
+#include "device_charts.h"
+#include "device_commands.h"
+#include "device_table_model.h"
+#include "devices_view.h"
+#include "send_frame_dialog.h"
+#include "support/console_fixture.h"
+#include "support/wire.h"
+
+#include <QAbstractBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QMenu>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QTableView>
+
+using namespace loopback;
+
+namespace {
+
+const QSize designedSize(585, 374);
+
+// A card report from device 01 with card 1234567890 (check value by hand).
+const QByteArray report01 = wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30");
+// The poll frame to device 01.
+const QByteArray poll01 = wire("02 05 30 31 52 35 36");
+
+QAction *item(QMenu &menu, const QString &text)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    qFatal("no menu item %s", qPrintable(text));
+}
+
+}  // namespace
+
+class TestCockpit : public QObject {
+    Q_OBJECT
+private slots:
+    void growsFromTheDesignedSize_data();
+    void growsFromTheDesignedSize();
+    void neverSmallerThanTheDesign();
+    void protocolViewInItsOwnWindowAndBack();
+    void devicesViewShowsTheDevices();
+    void pickedDeviceIsReachedAfterPositionsShift();
+    void sendFrameFollowsThePickedDevice();
+    void titleShowsARunningCapture();
+};
+
+void TestCockpit::growsFromTheDesignedSize_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("grown");  // the window 400 wider and 500 taller
+    // Height: the client list a fifth (100), Protocol View three fifths
+    // (300), the card log the rest (100); width: both logs all of it, the
+    // client list a quarter (100).
+    QTest::newRow("client list") << "ListBox1" << QRect(8, 24, 137 + 100, 113 + 100);
+    QTest::newRow("Protocol View") << "Memo1" << QRect(8, 168 + 100, 441 + 400, 113 + 300);
+    QTest::newRow("card log") << "Memo2" << QRect(80, 288 + 400, 369 + 400, 81 + 100);
+    QTest::newRow("CLEAR under Protocol View") << "Button6" << QRect(8, 285 + 400, 65, 24);
+    QTest::newRow("CONNECT beside the list") << "Button1" << QRect(152 + 100, 29, 75, 25);
+    QTest::newRow("SEND on the right") << "Button2" << QRect(468 + 400, 109, 75, 25);
+    QTest::newRow("free text on the right") << "Edit1" << QRect(472 + 400, 152, 105, 21);
+}
+
+void TestCockpit::growsFromTheDesignedSize()
+{
+    QFETCH(QString, control);
+    QFETCH(QRect, grown);
+    ConsoleFixture console;
+    QWidget *widget = console.control(qPrintable(control));
+    const QRect designed = widget->geometry();
+    console.form.resize(designedSize + QSize(400, 500));
+    QCOMPARE(widget->geometry(), grown);
+    console.form.resize(designedSize);
+    QCOMPARE(widget->geometry(), designed);
+}
+
+void TestCockpit::neverSmallerThanTheDesign()
+{
+    ConsoleFixture console;
+    QCOMPARE(console.form.minimumSize(), designedSize);
+    console.form.resize(300, 200);
+    QCOMPARE(console.form.size(), designedSize);
+}
+
+void TestCockpit::protocolViewInItsOwnWindowAndBack()
+{
+    ConsoleFixture console;
+    auto *memo = console.control<LogView>("Memo1");
+    DetachableView &detachable = console.form.cockpit().detachableProtocolView();
+    detachable.detach();
+    QVERIFY(detachable.isDetached());
+    QCOMPARE(memo->window(), detachable.ownWindow());
+    QVERIFY(detachable.standIn()->isVisible());
+    QCOMPARE(detachable.standIn()->geometry(), QRect(8, 168, 441, 113));
+    console.form.resize(designedSize + QSize(100, 100));
+    QCOMPARE(detachable.standIn()->geometry(), QRect(8, 188, 541, 173));
+    // Lines still come to it while it is away.
+    console.form.protocolView().appendLine(QStringLiteral("while away"));
+    QCOMPARE(console.protocolLines.last(), QStringLiteral("while away"));
+    QCOMPARE(&memo->log(), &console.form.protocolView());
+
+    detachable.ownWindow()->close();  // closing its window puts it back
+    QVERIFY(!detachable.isDetached());
+    QCOMPARE(memo->window(), &console.form);
+    QCOMPARE(memo->geometry(), QRect(8, 188, 541, 173));
+    QVERIFY(!detachable.standIn()->isVisible());
+}
+
+// Two devices from their own addresses; one reports twice and is answered.
+void TestCockpit::devicesViewShowsTheDevices()
+{
+    ConsoleFixture console;
+    console.setField("Edit5", QStringLiteral("1234567890"));
+    const int port = console.listen();
+    DeviceLink first = console.device(port, "127.0.0.2");
+    DeviceLink second = console.device(port, "127.0.0.3");
+    for (int i = 0; i < 2; ++i) {
+        second.send(report01.toStdString(), turnEventLoop);
+        QCOMPARE(receive(second, 8).size(), std::size_t(8));
+    }
+    DevicesView *view = console.form.cockpit().openDevices();
+    QVERIFY(view->isVisible());
+    QCOMPARE(console.form.cockpit().openDevices(), view);  // one at a time
+    QTableView *table = view->table();
+    QAbstractItemModel *shown = table->model();
+    QTRY_COMPARE(shown->rowCount(), 2);
+
+    table->sortByColumn(DeviceTableModel::Reports, Qt::DescendingOrder);
+    QCOMPARE(shown->index(0, DeviceTableModel::Address).data().toString(), QStringLiteral("127.0.0.3"));
+    QCOMPARE(shown->index(0, DeviceTableModel::Reports).data().toString(), QStringLiteral("2"));
+    QCOMPARE(shown->index(0, DeviceTableModel::Approved).data().toString(), QStringLiteral("2"));
+    QCOMPARE(shown->index(1, DeviceTableModel::Reports).data().toString(), QStringLiteral("0"));
+
+    view->findChild<QLineEdit *>("filter")->setText(QStringLiteral("127.0.0.2"));
+    QCOMPARE(shown->rowCount(), 1);
+    QCOMPARE(shown->index(0, DeviceTableModel::Address).data().toString(), QStringLiteral("127.0.0.2"));
+    view->findChild<QLineEdit *>("filter")->clear();
+
+    // Both answers in the latency chart, of all devices and of the one chosen.
+    auto *charts = view->findChild<DeviceCharts *>();
+    const auto answersCharted = [charts] {
+        const auto *bars = qobject_cast<QAbstractBarSeries *>(charts->latencyChart()->series().value(0));
+        double sum = 0;
+        for (int i = 0; bars && i < bars->barSets().value(0)->count(); ++i)
+            sum += bars->barSets().value(0)->at(i);
+        return sum;
+    };
+    charts->refresh();
+    QCOMPARE(answersCharted(), 2.0);
+    table->selectRow(1);  // 127.0.0.2, which reported nothing
+    QCOMPARE(answersCharted(), 0.0);
+    QCOMPARE(charts->activityChart()->series().size(), 2);
+}
+
+// Picked at position 1; the device before it leaves; Poll reaches it at
+// position 0. Once it has left too, Poll fails naming it.
+void TestCockpit::pickedDeviceIsReachedAfterPositionsShift()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    auto first = std::make_unique<DeviceLink>(console.device(port, "127.0.0.2"));
+    DeviceLink second = console.device(port, "127.0.0.3");
+    console.refresh();
+    const std::optional<PickedDevice> picked = pickDevice(*console.form.ServerSocket1, 1);
+    QVERIFY(picked);
+    QCOMPARE(picked->address, QStringLiteral("127.0.0.3"));
+    QMenu menu;
+    DeviceCommands commands(console.form, *console.control<LogView>("Memo1"),
+                            *console.form.findChild<SendFrameOpener *>(), nullptr);
+    commands.addItems(&menu, picked->address, [picked]() -> std::optional<PickedDevice> {
+        return picked->connection ? picked : std::nullopt;
+    });
+
+    first->close();
+    QTRY_COMPARE(console.form.ServerSocket1->count(), 1);
+    item(menu, QStringLiteral("Poll"))->trigger();
+    QVERIFY2(console.failures.isEmpty(), qPrintable(console.failures.join('|')));
+    QCOMPARE(QByteArray::fromStdString(receive(second, 7)), poll01);
+    QCOMPARE(console.field("Edit2")->text(), QStringLiteral("0"));
+
+    second.close();
+    QTRY_COMPARE(console.form.ServerSocket1->count(), 0);
+    item(menu, QStringLiteral("Poll"))->trigger();
+    QCOMPARE(console.failures, QStringList{QStringLiteral("The device at 127.0.0.3 has left: nothing was sent to it")});
+}
+
+void TestCockpit::sendFrameFollowsThePickedDevice()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    auto first = std::make_unique<DeviceLink>(console.device(port, "127.0.0.2"));
+    DeviceLink second = console.device(port, "127.0.0.3");
+    console.refresh();
+    auto *opener = console.form.findChild<SendFrameOpener *>();
+    SendFrameDialog *dialog = opener->open(pickDevice(*console.form.ServerSocket1, 1));
+    QCOMPARE(dialog->findChild<QLabel *>("address")->text(), QStringLiteral("127.0.0.3"));
+    dialog->findChild<QLineEdit *>("hex")->setText(QStringLiteral("02 05 30 31 52 35 36"));
+
+    first->close();
+    QTRY_COMPARE(console.form.ServerSocket1->count(), 1);
+    console.refresh();
+    QCOMPARE(dialog->findChild<QSpinBox *>("position")->value(), 0);
+    dialog->findChild<QPushButton *>("send")->click();
+    QVERIFY2(console.failures.isEmpty(), qPrintable(console.failures.join('|')));
+    QCOMPARE(QByteArray::fromStdString(receive(second, 7)), poll01);
+
+    second.close();
+    QTRY_COMPARE(console.form.ServerSocket1->count(), 0);
+    console.refresh();
+    QCOMPARE(dialog->findChild<QLabel *>("address")->text(), QStringLiteral("127.0.0.3 (has left)"));
+    dialog->findChild<QPushButton *>("send")->click();
+    QCOMPARE(console.failures, QStringList{QStringLiteral("The device at 127.0.0.3 has left: nothing was sent to it")});
+}
+
+void TestCockpit::titleShowsARunningCapture()
+{
+    ConsoleFixture console;
+    const QString title = console.form.windowTitle();
+    QTemporaryDir folder;
+    QString error;
+    QVERIFY2(console.form.session().startCapture(folder.filePath(QStringLiteral("site.pcap")), &error), qPrintable(error));
+    QCOMPARE(console.form.windowTitle(), title + QStringLiteral("[capturing to site.pcap]"));
+    console.form.session().stopCapture();
+    QCOMPARE(console.form.windowTitle(), title);
+}
+
+QTEST_MAIN(TestCockpit)
+#include "test_cockpit.moc"

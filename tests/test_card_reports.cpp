@@ -261,8 +261,13 @@ void TestCardReports::floodOfReportsStaysWithinStack()
         devices.push_back(console.device(port, "127.0.1." + std::to_string(i + 1)));
     for (DeviceLink &device : devices)
         device.send(wireBytes(cardReport01));
-    for (DeviceLink &device : devices)
-        QCOMPARE(QByteArray::fromStdString(receive(device, 8, 60s)), wire("02 06 30 31 46 31 37 30"));
+    // One limit for all the answers: they come about a pause (200 ms) apart.
+    const QDeadlineTimer allAnswered(60s);
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const QByteArray answer = QByteArray::fromStdString(receive(devices[i], 8, leftOf(allAnswered)));
+        QVERIFY2(!answer.isEmpty(), qPrintable(QStringLiteral("device %1 of %2 had no answer within 60 s").arg(i + 1).arg(devices.size())));
+        QCOMPARE(answer, wire("02 06 30 31 46 31 37 30"));
+    }
     QCOMPARE(console.cardLines.size(), qsizetype(deviceCount));
     QVERIFY(console.failures.isEmpty());
 }

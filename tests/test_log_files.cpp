@@ -147,6 +147,7 @@ private:
         const auto slowUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         constexpr int piecesPerSecond = 50;
         std::vector<char> buffer(std::size_t(1) << 16);
+        auto hurriedSilence = std::chrono::steady_clock::now();
         for (;;) {
             const bool slow = !m_hurry && std::chrono::steady_clock::now() < slowUntil;
             if (slow && bytesPerSecond == 0) {
@@ -154,12 +155,20 @@ private:
                 continue;
             }
             const std::size_t want = slow ? std::size_t(bytesPerSecond / piecesPerSecond) : buffer.size();
-            // Waits for bytes, or for the writer to have come and gone.
+            // Waits for bytes, or for the writer to have come and gone; once
+            // told to hurry, for a writer that stays silent only so long.
             pollfd readable{fd, POLLIN, 0};
-            ::poll(&readable, 1, -1);
+            if (::poll(&readable, 1, 100) == 0) {
+                if (!m_hurry)
+                    hurriedSilence = std::chrono::steady_clock::now();
+                else if (std::chrono::steady_clock::now() - hurriedSilence > std::chrono::seconds(10))
+                    break;
+                continue;
+            }
             const ssize_t got = ::read(fd, buffer.data(), want);
             if (got < 0 && errno == EAGAIN)
                 continue;
+            hurriedSilence = std::chrono::steady_clock::now();
             if (got <= 0)
                 break;
             m_data.append(buffer.data(), got);

@@ -452,9 +452,16 @@ void TestLogView::clearGivesMemoryBackToTheSystem()
     };
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     const double before = residentMegabytes();
-    for (int megabytes = 0; megabytes < streamedMegabytes; ++megabytes)
-        device.send(chunk, letConsoleRun);
-    QTRY_COMPARE_WITH_TIMEOUT(receivedBytes(console.form.protocolView().store()), std::size_t(streamedMegabytes) << 20, 60000);
+    // A console that stops reading fails the test within a stall limit, one
+    // that crawls within an overall one.
+    const QDeadlineTimer streamed(120'000);
+    for (int megabytes = 0; megabytes < streamedMegabytes; ++megabytes) {
+        QVERIFY2(!streamed.hasExpired(), qPrintable(QStringLiteral("%1 MB taken in 120 s").arg(megabytes)));
+        const QString stalled = loopback::sendUnlessStalled(device, chunk, std::chrono::seconds(10), letConsoleRun);
+        QVERIFY2(stalled.isEmpty(), qPrintable(QStringLiteral("after %1 MB: %2").arg(megabytes).arg(stalled)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(receivedBytes(console.form.protocolView().store()), std::size_t(streamedMegabytes) << 20,
+                              int(std::max<qint64>(streamed.remainingTime(), 5000)));
     const std::string keptAfter(1 << 20, 'k');
     const double full = residentMegabytes();
     console.press("Button6");  // CLEAR

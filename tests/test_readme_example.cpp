@@ -93,19 +93,25 @@ QString savedBlock(const QTemporaryDir &folder, ReadmeRig rig, const QString &na
 // wait blindly: each try either says it connected or ends).
 bool connectDevice(QProcess &device, int port, const QString &pollAnswer)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // All tries together: the rig starts listening within a few seconds.
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
         device.start(QStringLiteral(CARDSIM_PATH),
                      {"--port", QString::number(port), "--id", "07", "--answer-poll", pollAnswer, "listen"});
         if (!device.waitForStarted())
             return false;
         QString said;
-        const bool connected = QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             said += QString::fromUtf8(device.readAllStandardError());
             return said.contains("connected as device") || device.state() == QProcess::NotRunning;
-        }, 5000);
-        if (connected && said.contains("connected as device"))
+        }, int(std::max<qint64>(deadline.remainingTime(), 0)));
+        if (said.contains("connected as device"))
             return true;
-        device.waitForFinished();
+        if (device.state() != QProcess::NotRunning) {
+            device.kill();
+            device.waitForFinished();
+            return false;
+        }
         QTest::qWait(100);
     }
     return false;

@@ -5,6 +5,7 @@
 // second whatever the reader does, saying what it did not take.
 #include <QtTest>
 
+#include "support/headless_process.h"
 #include "support/loopback.h"
 
 #include <QJsonDocument>
@@ -42,16 +43,13 @@ public:
     {
         if (::pipe2(m_pipe, O_CLOEXEC) != 0)
             qFatal("no pipe: %s", std::strerror(errno));
-        for (int attempt = 0; attempt < 10 && !m_listening; ++attempt) {
-            m_port = freePort();
-            if (process.state() != QProcess::NotRunning) {
-                process.kill();
-                process.waitForFinished();
-            }
+        const auto start = [&](int port) -> QProcess & {
             process.setChildProcessModifier([writeEnd = m_pipe[1]] { ::dup2(writeEnd, STDOUT_FILENO); });
-            process.start(CARDCONSOLE_PATH, QStringList{"--headless", "--port", QString::number(m_port)} + arguments);
-            m_listening = QTest::qWaitFor([&] { return readSome(4096), m_output.contains("Listen start"); }, 5000);
-        }
+            process.start(CARDCONSOLE_PATH, QStringList{"--headless", "--port", QString::number(port)} + arguments);
+            return process;
+        };
+        m_port = startOnFreePort(start, [&] { return readSome(4096), m_output.contains("Listen start"); }, 10000);
+        m_listening = m_port != 0;
         ::close(m_pipe[1]);
     }
     ~UnreadConsole()

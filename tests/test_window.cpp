@@ -546,7 +546,7 @@ void TestWindow::failuresWhileABoxIsOpenDoNotNest()
     QVERIFY(onBox.seen());
     QCOMPARE(mostBoxesOpen, 1);
     QCOMPARE(newestText, QStringLiteral("failure %1.").arg(burst));
-    QCOMPARE(countText, laterFailuresText(burst));
+    QCOMPARE(countText, QStringLiteral("5000 more failures came while this box was open; the newest is shown."));
     QVERIFY(deviceAnsweredWhileOpen);
     QCOMPARE(laterFailuresText(1), QStringLiteral("1 more failure came while this box was open; the newest is shown."));
 

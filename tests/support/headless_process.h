@@ -5,26 +5,50 @@
 
 #include "support/loopback.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+
+// Starts a console on a free port, `start(port)` returning its process, until
+// `listening()` holds. A console that ended before it listened lost its port
+// to another test process and is started again on another; one that neither
+// listens nor ends is not waited for again. All tries together end within
+// `limitMs`. Returns the port it listens on, or 0.
+inline int startOnFreePort(const std::function<QProcess &(int port)> &start, const std::function<bool()> &listening,
+                           int limitMs)
+{
+    const QDeadlineTimer deadline(limitMs);
+    for (int attempt = 0; attempt < 10 && !deadline.hasExpired(); ++attempt) {
+        const int port = loopback::freePort();
+        QProcess &process = start(port);
+        (void)QTest::qWaitFor([&] { return listening() || process.state() == QProcess::NotRunning; },
+                              int(std::max<qint64>(deadline.remainingTime(), 0)));
+        if (listening())
+            return port;
+        if (process.state() != QProcess::NotRunning)
+            return 0;
+    }
+    return 0;
+}
 
 class HeadlessProcess {
 public:
     // Runs on each process before it starts: its environment, its channels.
     using Preparation = std::function<void(QProcess &)>;
 
-    // `--headless --port N` and `extraArguments`; another port is tried if
-    // the console did not say "Listen start" within `listenTimeoutMs` (another
-    // test process may have taken the port meanwhile).
+    // `--headless --port N` and `extraArguments`, on a free port (see
+    // startOnFreePort); listening() tells whether it said "Listen start"
+    // within `listenTimeoutMs`.
     explicit HeadlessProcess(const QStringList &extraArguments = {}, const Preparation &prepare = {},
-                             int listenTimeoutMs = 5000)
+                             int listenTimeoutMs = 10000)
     {
-        for (int attempt = 0; attempt < 10 && !m_listening; ++attempt) {
-            m_port = loopback::freePort();
+        const auto start = [&](int port) -> QProcess & {
+            m_port = port;
             m_process = std::make_unique<QProcess>();
             m_output.clear();
             m_outputBytes.clear();
@@ -34,8 +58,9 @@ public:
             if (prepare)
                 prepare(*m_process);
             m_process->start(CARDCONSOLE_PATH, QStringList{"--headless", "--port", QString::number(m_port)} + extraArguments);
-            m_listening = QTest::qWaitFor([&] { return output().contains("Listen start"); }, listenTimeoutMs);
-        }
+            return *m_process;
+        };
+        m_listening = startOnFreePort(start, [&] { return output().contains("Listen start"); }, listenTimeoutMs) != 0;
     }
     ~HeadlessProcess()
     {

@@ -7,9 +7,13 @@
 #include "support/wire.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QString>
 #include <QTest>
 
+#include <algorithm>
 #include <netinet/in.h>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,9 +29,28 @@ inline DeviceLink connectDevice(int port, const std::string &sourceAddress = "12
     return DeviceLink::connectTo("127.0.0.1", port, sourceAddress, 5s, turnEventLoop);
 }
 
+// What is left of a limit that several waits share, for the next of them.
+inline std::chrono::milliseconds leftOf(const QDeadlineTimer &deadline)
+{
+    return std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
+}
+
 inline std::string receive(DeviceLink &device, std::size_t count, std::chrono::milliseconds timeout = 5s)
 {
     return device.receive(count, timeout, turnEventLoop);
+}
+
+// Sends every byte, keeping `idle` running, but gives up once the console has
+// taken no byte for `stallLimit`: returns why, or nothing when all went.
+inline QString sendUnlessStalled(DeviceLink &device, std::string_view bytes, std::chrono::milliseconds stallLimit,
+                                 const DeviceLink::Idle &idle = turnEventLoop)
+{
+    try {
+        device.send(bytes, stallLimit, idle);
+        return {};
+    } catch (const std::runtime_error &problem) {
+        return QString::fromStdString(problem.what());
+    }
 }
 
 // The one free-port helper, for tests that must type a port into the window

@@ -79,6 +79,7 @@ private slots:
     void closeReleasesWithoutDisconnectEvents();
     void resetRaisesErrorEvent_data();
     void resetRaisesErrorEvent();
+    void largeReadsComeInBoundedPieces_data();
     void largeReadsComeInBoundedPieces();
     void keptBytesAreSentInOrder();
     void connectionOutlivesReleaseWhileHandled();
@@ -210,9 +211,20 @@ void TestServer::resetRaisesErrorEvent()
     QCOMPARE(s.events.count(QStringLiteral("error %1 104").arg(int(TErrorEvent::eeDisconnect))), 1);
 }
 
+// A handler that takes less than a read event offers gets the rest from the
+// next ones, in order, even once the device has nothing more to send.
+void TestServer::largeReadsComeInBoundedPieces_data()
+{
+    QTest::addColumn<int>("takenPerRead");
+    QTest::newRow("the console's 1024 bytes a read") << 1024;
+    QTest::newRow("a handler taking 10 bytes a read") << 10;
+}
+
 void TestServer::largeReadsComeInBoundedPieces()
 {
+    QFETCH(int, takenPerRead);
     RecordingServer s;
+    s.readLimit = takenPerRead;
     const int port = s.listenOnFreePort();
     DeviceLink device = connectDevice(port);
     QTRY_COMPARE(s.server.count(), 1);
@@ -222,9 +234,9 @@ void TestServer::largeReadsComeInBoundedPieces()
     device.send(payload.toStdString(), turnEventLoop);
     QTRY_COMPARE(s.received.size(), payload.size());
     QCOMPARE(s.received, payload);
-    QVERIFY(s.readSizes.size() >= 5);
+    QVERIFY(s.readSizes.size() >= (payload.size() + takenPerRead - 1) / takenPerRead);
     for (int size : std::as_const(s.readSizes))
-        QVERIFY(size <= 1024);
+        QVERIFY(size <= takenPerRead);
 }
 
 void TestServer::keptBytesAreSentInOrder()

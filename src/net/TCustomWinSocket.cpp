@@ -6,11 +6,38 @@
 #include "event_dispatch.h"
 #include "socket_failure.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
+
+namespace {
+// The bytes a read event offers its handler, taken from the system just
+// before the event (a read that takes nothing is the device's close). Read
+// events nest, handlers letting pending events run, so each offer keeps the
+// one it interrupted.
+struct ReadOffer {
+    const TCustomWinSocket *socket;
+    const char *bytes;
+    int count;
+    ReadOffer *interrupted;
+};
+// Connections are served on the thread of their event loop.
+thread_local ReadOffer *innermostOffer = nullptr;
+
+ReadOffer *offerTo(const TCustomWinSocket *socket)
+{
+    for (ReadOffer *offer = innermostOffer; offer; offer = offer->interrupted) {
+        if (offer->socket == socket)
+            return offer;
+    }
+    return nullptr;
+}
+}  // namespace
 
 TCustomWinSocket::InUse::InUse(TCustomWinSocket *socket) : m_socket(socket)
 {
@@ -76,9 +103,15 @@ std::optional<TCustomWinSocket::Endpoints> TCustomWinSocket::endpoints() const
 
 int TCustomWinSocket::bytesWaiting() const
 {
-    int waiting = 0;
-    if (!isConnected() || ::ioctl(m_fd, FIONREAD, &waiting) < 0)
+    if (!isConnected())
         return 0;
+    if (const ReadOffer *offer = offerTo(this))
+        return offer->count;
+    int waiting = 0;
+    if (::ioctl(m_fd, FIONREAD, &waiting) < 0)
+        return 0;
+    if (m_untaken)
+        waiting += int(m_untaken->size());
     if (waiting > 0)
         return waiting;
     // The count can stop short of bytes a read returns (at an urgent mark).
@@ -92,6 +125,8 @@ int TCustomWinSocket::receive(char *buffer, int maxCount)
 {
     if (!isConnected() || maxCount <= 0)
         return 0;
+    if (const int taken = takeOffered(buffer, maxCount))
+        return taken;
     InUse inUse(this);
     for (;;) {
         const ssize_t received = ::recv(m_fd, buffer, size_t(maxCount), 0);
@@ -104,6 +139,24 @@ int TCustomWinSocket::receive(char *buffer, int maxCount)
         raiseSystemCallError(TErrorEvent::eeReceive, errno, "recv");
         return -1;
     }
+}
+
+// From the read event's offer, or outside one from what an earlier one left.
+int TCustomWinSocket::takeOffered(char *buffer, int maxCount)
+{
+    if (ReadOffer *offer = offerTo(this)) {
+        const int taken = std::min(maxCount, offer->count);
+        std::memcpy(buffer, offer->bytes, std::size_t(taken));
+        offer->bytes += taken;
+        offer->count -= taken;
+        return taken;
+    }
+    if (!m_untaken)
+        return 0;
+    const int taken = std::min(maxCount, int(m_untaken->size()));
+    std::memcpy(buffer, m_untaken->constData(), std::size_t(taken));
+    m_untaken->remove(0, taken);
+    return taken;
 }
 
 bool TCustomWinSocket::send(QByteArrayView bytes)
@@ -141,7 +194,7 @@ TCustomWinSocket::WriteOutcome TCustomWinSocket::writeUnsent()
         }
         break;
     }
-    updateWatch();
+    watch(m_watchingReads, !m_unsent.isEmpty());
     return outcome;
 }
 
@@ -154,10 +207,13 @@ void TCustomWinSocket::serveReadiness(ReadinessWatch::Readiness ready, const Rea
         onReadable(turn);
 }
 
-void TCustomWinSocket::updateWatch()
+void TCustomWinSocket::watch(bool reads, bool writes)
 {
-    if (isConnected())
-        server()->readinessWatch(ConnectionKey()).change(m_watchSerial, m_fd, m_watchingReads, !m_unsent.isEmpty());
+    if (!isConnected() || (reads == m_watchingReads && writes == m_watchingWrites))
+        return;
+    m_watchingReads = reads;
+    m_watchingWrites = writes;
+    server()->readinessWatch(ConnectionKey()).change(m_watchSerial, m_fd, reads, writes);
 }
 
 void TCustomWinSocket::onWritable()
@@ -180,41 +236,79 @@ void TCustomWinSocket::onReadable(const ReadinessWatch::Turn &turn)
     for (int readEvents = 0; readEvents < turn.readEventsPerWatcher && isConnected() && m_watchingReads
                              && (readEvents == 0 || turn.hasTimeLeft());
          ++readEvents) {
-        // readOrClose's own peek tells whether anything is left, so no
-        // count is asked for between read events.
         bool readMore = false;
         dispatchEvent([this, &readMore] { readMore = readOrClose(); });
         if (!readMore)
             break;
     }
+    // The system does not know of bytes we took and a handler left.
+    if (isConnected() && m_untaken && !m_untaken->isEmpty())
+        server()->readinessWatch(ConnectionKey()).serveAgain(m_watchSerial);
 }
 
 // Readable means bytes are waiting, or the device closed (in order or by
-// reset); a one-byte peek tells which without taking anything. True when a
-// read event ran.
+// reset): one read tells which, and what it took is offered to a read
+// event. True when more may be waiting: the read took all an event offers
+// (a shorter one took all there was, up to an urgent mark at most, which
+// the watch reports again), or the handler left some.
 bool TCustomWinSocket::readOrClose()
 {
-    if (!isConnected() || !m_watchingReads)
+    // A handler further up the stack has not taken its offer yet: what the
+    // system holds now comes after it.
+    if (!isConnected() || !m_watchingReads || offerTo(this))
         return false;
-    char probe;
-    const ssize_t peeked = ::recv(m_fd, &probe, 1, MSG_PEEK);
-    if (peeked > 0) {
-        if (server()->onClientRead)
-            server()->onClientRead(this);
-        return true;
+    if (m_untaken && !m_untaken->isEmpty()) {
+        const QByteArray untaken = std::exchange(*m_untaken, QByteArray());
+        return offer(untaken.constData(), int(untaken.size()));
     }
-    if (peeked < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+    char buffer[readEventBytes];
+    ssize_t received = 0;
+    do
+        received = ::recv(m_fd, buffer, sizeof buffer, 0);
+    while (received < 0 && errno == EINTR);
+    if (received > 0)
+        return offer(buffer, int(received)) || received == readEventBytes;
+    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return false;
-    const int error = peeked < 0 ? errno : 0;
+    const int error = received < 0 ? errno : 0;
     // The close notification comes once; whatever the handler decides, the
     // descriptor must not wake us for reading again.
-    m_watchingReads = false;
-    updateWatch();
+    watch(false, !m_unsent.isEmpty());
     if (error == 0)
         close();
     else
         raiseAsynchronousError(TErrorEvent::eeDisconnect, error);
     return false;
+}
+
+// Raises the read event for bytes taken from the system. True when its
+// handler left some, kept for the next.
+bool TCustomWinSocket::offer(const char *bytes, int count)
+{
+    ReadOffer offered{this, bytes, count, innermostOffer};
+    innermostOffer = &offered;
+    const auto keepTheRest = [&] {
+        innermostOffer = offered.interrupted;
+        keepUntaken(offered.bytes, offered.count);
+    };
+    try {
+        if (server()->onClientRead)
+            server()->onClientRead(this);
+    } catch (...) {
+        keepTheRest();
+        throw;
+    }
+    keepTheRest();
+    return offered.count > 0;
+}
+
+void TCustomWinSocket::keepUntaken(const char *bytes, int count)
+{
+    if (count == 0 || !isConnected())
+        return;
+    if (!m_untaken)
+        m_untaken = std::make_unique<QByteArray>();
+    m_untaken->append(bytes, count);
 }
 
 void TCustomWinSocket::reset()
@@ -249,6 +343,7 @@ void TCustomWinSocket::closeDescriptor()
     ::close(m_fd);
     m_fd = -1;
     m_unsent.clear();
+    m_untaken.reset();
 }
 
 void TCustomWinSocket::leaveList()

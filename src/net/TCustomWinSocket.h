@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class TServerSocket;
@@ -62,14 +63,21 @@ public:
     // Its position in the connection list; -1 once released.
     int listPosition() const { return m_listing.position; }
 
-    // Bytes the system holds for us right now; never 0 while a read would
-    // take something.
+    // In a read event, the bytes it offers: taken from the system for it
+    // (at most readEventBytes), and not yet received. Elsewhere, the bytes
+    // the system holds for us right now; never 0 while a read would take
+    // something.
     int bytesWaiting() const;
 
-    // Reads up to maxCount bytes. A refused receive raises the error event
-    // first; if the handler cleared the error code, -1 comes back, otherwise
-    // the system error is thrown as a Failure.
+    // Takes up to maxCount of the bytes a read event offers; once they are
+    // taken (or outside a read event), reads from the system. A refused
+    // receive raises the error event first; if the handler cleared the error
+    // code, -1 comes back, otherwise the system error is thrown as a Failure.
+    // Bytes a read event's handler leaves are offered again by the next one.
     int receive(char *buffer, int maxCount);
+
+    // The most one read event offers: the console's receive buffer.
+    static constexpr int readEventBytes = 1024;
 
     // Sends the bytes in order. What the system cannot take at once is kept
     // and sent as soon as it can, so a device never sees half a frame
@@ -112,12 +120,17 @@ private:
     void onReadable(const ReadinessWatch::Turn &turn);
     void onWritable();
     bool readOrClose();
+    bool offer(const char *bytes, int count);
+    void keepUntaken(const char *bytes, int count);
     struct WriteOutcome {
         qsizetype written = 0;
         int error = 0;  // the system's refusal; nothing is kept then
     };
     WriteOutcome writeUnsent();
-    void updateWatch();
+    // Asks the system to watch for reads and writes as given, when that
+    // differs from what it was asked last.
+    void watch(bool reads, bool writes);
+    int takeOffered(char *buffer, int maxCount);
     void closeDescriptor();
     void leaveList();
     void raiseErrorEvent(TErrorEvent kind, int errorCode, int &reportedCode);
@@ -133,9 +146,14 @@ private:
     std::uint64_t m_watchSerial;
     ConnectionRegistry::Listing m_listing;
     QByteArray m_unsent;
+    // Bytes taken from the system for a read event whose handler did not
+    // take them all; offered first by the next one. The console takes all
+    // it is offered, so this stays empty and costs no more than a pointer.
+    std::unique_ptr<QByteArray> m_untaken;
     int m_fd;
     // Guards on the stack: a few for each nested run of pending events,
     // whose depth is capped (pendingEventsNestingLimit()).
     std::uint16_t m_handlersInside = 0;
     bool m_watchingReads = true;
+    bool m_watchingWrites = false;  // as the system was last asked
 };

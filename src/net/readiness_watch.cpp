@@ -2,10 +2,12 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/epoll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -62,9 +64,27 @@ void ReadinessWatch::remove(std::uint64_t serial, int fd)
     m_watchers.erase(serial);
 }
 
+void ReadinessWatch::serveAgain(std::uint64_t serial)
+{
+    if (std::find(m_servedAgain.begin(), m_servedAgain.end(), serial) != m_servedAgain.end())
+        return;
+    m_servedAgain.push_back(serial);
+    if (m_servedAgain.size() == 1)
+        scheduleServingAgain();
+}
+
+void ReadinessWatch::scheduleServingAgain()
+{
+    if (!m_held)
+        QMetaObject::invokeMethod(m_notifier.get(), [this] { serveReadyWatchers(); }, Qt::QueuedConnection);
+}
+
 void ReadinessWatch::setHeld(bool held)
 {
+    m_held = held;
     m_notifier->setEnabled(!held);
+    if (!held && !m_servedAgain.empty())
+        scheduleServingAgain();
 }
 
 // Watchers may let pending events run, and with them this very function
@@ -72,14 +92,22 @@ void ReadinessWatch::setHeld(bool held)
 // is looked up by serial just before it is served.
 void ReadinessWatch::serveReadyWatchers()
 {
+    if (m_held)
+        return;  // a call queued before the hold
+    const Turn turn{std::chrono::steady_clock::now() + turnBudget, readEventsPerWatcher};
+    const auto serve = [&](std::uint64_t serial, Readiness readiness) {
+        const auto watched = m_watchers.find(serial);
+        if (watched != m_watchers.end())
+            watched->second->serveReadiness(readiness, turn);
+    };
+    // Those that asked first: a watcher served here may ask again, for a
+    // later turn.
+    for (const std::uint64_t serial : std::exchange(m_servedAgain, {}))
+        serve(serial, Readiness{true, false});
     epoll_event ready[readyWatchersPerWakeUp];
     const int count = ::epoll_wait(m_epollFd, ready, readyWatchersPerWakeUp, 0);
-    const Turn turn{std::chrono::steady_clock::now() + turnBudget, readEventsPerWatcher};
     for (int i = 0; i < count && turn.hasTimeLeft(); ++i) {
-        const auto watched = m_watchers.find(ready[i].data.u64);
-        if (watched == m_watchers.end())
-            continue;
-        const Readiness readiness{(ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0, (ready[i].events & EPOLLOUT) != 0};
-        watched->second->serveReadiness(readiness, turn);
+        serve(ready[i].data.u64, Readiness{(ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0,
+                                           (ready[i].events & EPOLLOUT) != 0});
     }
 }

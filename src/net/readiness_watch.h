@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -40,7 +41,13 @@ public:
 
     // Watches fd for reading; the serial names the registration from now on.
     std::uint64_t add(int fd, Watcher *watcher);
+    // Asks the system to watch for what is given; callers ask only when it
+    // differs from what they asked last (a call here is a system call).
     void change(std::uint64_t serial, int fd, bool reads, bool writes);
+    // Serves the watcher as readable on a later turn, whatever the system
+    // says: for bytes it has taken from the system and not yet handed on.
+    // Held, it waits until the hold ends.
+    void serveAgain(std::uint64_t serial);
     // The watcher hears nothing more, not even of readiness the current
     // wake-up has already taken from the system. Call before closing fd.
     void remove(std::uint64_t serial, int fd);
@@ -50,6 +57,7 @@ public:
 
 private:
     void serveReadyWatchers();
+    void scheduleServingAgain();
 
     int m_epollFd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
@@ -57,4 +65,6 @@ private:
     // cannot be mistaken for a later one on the same descriptor.
     std::uint64_t m_nextSerial = 1;
     std::unordered_map<std::uint64_t, Watcher *> m_watchers;
+    std::vector<std::uint64_t> m_servedAgain;
+    bool m_held = false;
 };

@@ -1,6 +1,7 @@
 // The least a server can do for the wire benchmarks, to measure the console
 // against in the same run: one thread, one epoll descriptor, no toolkit.
-//   baseline_server --port P answer            answers 18 bytes with 8 at once
+//   baseline_server --port P answer            the minimal server of b1: answers
+//                                              18 bytes with 8 at once, nothing more
 //   baseline_server --port P hexdump --expect-bytes N
 //                                              reads and hex-formats; prints
 //                                              "received <bytes> <ms>" per N

@@ -145,39 +145,47 @@ std::string streamChunk()
 
 // --- b1: card report to reply ---------------------------------------------
 
+// The console (the window, shown) and the least a server can do (it only
+// reads and answers: no formatting, no log) answer the same reports. Each
+// gets one every 260 ms, the console's pause being over by then, half a
+// period apart: both wake from the same idle, neither right after the
+// other has warmed the machine up for it.
 void turnaround(const Settings &settings)
 {
-    const int consolePort = freePort(), baselinePort = freePort();
-    ChildProcess console, baseline;
+    const int consolePort = freePort(), minimalPort = freePort();
+    ChildProcess console, minimal;
     console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(consolePort), "--approved-card", "1234567890"});
-    baseline.start({settings.bin + "/bench/baseline_server", "--port", std::to_string(baselinePort), "answer"});
+    minimal.start({settings.bin + "/bench/baseline_server", "--port", std::to_string(minimalPort), "answer"});
     awaitLine(console, "ready", 10s);
-    awaitLine(baseline, "ready", 10s);
+    awaitLine(minimal, "ready", 10s);
     std::this_thread::sleep_for(300ms);
-    const int toConsole = connectFrom("127.0.1.1", consolePort), toBaseline = connectFrom("127.0.1.1", baselinePort);
+    const int toConsole = connectFrom("127.0.1.1", consolePort), toMinimal = connectFrom("127.0.1.1", minimalPort);
     const std::string report = buildCardReportFrame("01", "1234567890");
-    std::vector<double> consoleMs, baselineMs;
-    for (int i = 0; i < settings.reports; ++i) {
+    std::vector<double> consoleMs, minimalMs;
+    const auto answerMs = [&](int fd, Clock::time_point at, std::vector<double> &times) {
+        std::this_thread::sleep_until(at);
         const auto sent = Clock::now();
-        sendAll(toConsole, report.data(), report.size());
-        if (receiveExactly(toConsole, 8, 5s))
-            consoleMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-        const auto baselineSent = Clock::now();
-        sendAll(toBaseline, report.data(), report.size());
-        if (receiveExactly(toBaseline, 8, 5s))
-            baselineMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - baselineSent).count());
-        std::this_thread::sleep_until(sent + 260ms);  // the console's pause is over
+        sendAll(fd, report.data(), report.size());
+        if (receiveExactly(fd, 8, 5s))
+            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+    };
+    constexpr auto period = 260ms;
+    const auto start = Clock::now();
+    for (int i = 0; i < settings.reports; ++i) {
+        answerMs(toConsole, start + i * period, consoleMs);
+        answerMs(toMinimal, start + i * period + period / 2, minimalMs);
     }
     ::close(toConsole);
-    ::close(toBaseline);
-    const double median = percentile(consoleMs, 0.5) * 1000, baselineMedian = percentile(baselineMs, 0.5) * 1000;
+    ::close(toMinimal);
+    const double median = percentile(consoleMs, 0.5) * 1000, minimalMedian = percentile(minimalMs, 0.5) * 1000;
     record("b1_median_us", median);
-    record("b1_baseline_median_us", baselineMedian);
-    record("b1_ratio", median / baselineMedian);
+    record("b1_minimal_median_us", minimalMedian);
+    record("b1_minimal_ratio", median / minimalMedian);
     record("b1_p99_ms", percentile(consoleMs, 0.99));
     record("b1_answered", double(consoleMs.size()));
-    row("b1 turnaround, %d reports    median %.0f us, baseline %.0f us -> %.2fx; p99 %.3f ms (goal: <= 2x, p99 <= 1 ms)",
-        settings.reports, median, baselineMedian, median / baselineMedian, percentile(consoleMs, 0.99));
+    row("b1 turnaround, %d reports    median %.0f us, minimal server %.0f us -> %.2fx; p99 %.3f ms (goal: <= 1.5x, "
+        "p99 <= 1 ms)",
+        settings.reports, median, minimalMedian, median / minimalMedian, percentile(consoleMs, 0.99));
 }
 
 // --- b2: a byte stream into the window, and into the headless console -------

@@ -370,5 +370,5 @@ void TestLogModel::followState()
     QTEST(int(follow.newLines()), "newLines");
 }
 
-QTEST_MAIN(TestLogModel)
+QTEST_GUILESS_MAIN(TestLogModel)
 #include "test_log_model.moc"

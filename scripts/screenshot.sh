@@ -77,8 +77,6 @@ SCRIPT
   echo "wrote $picture"
 }
 
-shoot docs/window.png "$settings/plain" no
-shoot docs/analyser.png "$settings/analyser" yes
 
 # Five readers report for a while; the one at 127.0.0.24 is answered 300 ms
 # late; the devices view is opened with Ctrl+D.
@@ -107,12 +105,14 @@ type_into 388 98 1234567890
 xdotool mousemove --window "$window" 189 41 click 1
 sleep 0.5
 for round in $(seq 12); do
+  readers=()
   for reader in 20 21 22 23 24; do
     card=1234567890
     [ "$reader" = 23 ] && [ $((round % 3)) = 0 ] && card=5555555555
     build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.$reader --id "0${reader: -1}" report $card >/dev/null 2>&1 &
+    readers+=($!)
   done
-  wait
+  wait "${readers[@]}" || true
   sleep 0.4
 done
 exec 3< <(build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.22 --id 02 listen </dev/null 2>/dev/null)
@@ -130,4 +130,14 @@ SCRIPT
   echo "wrote $picture"
 }
 
-shoot_devices docs/devices.png "$settings/plain"
+# scripts/screenshot.sh [window] [analyser] [devices]: those only; none: all.
+pictures=("$@")
+((${#pictures[@]})) || pictures=(window analyser devices)
+for picture in "${pictures[@]}"; do
+  case "$picture" in
+    window) shoot docs/window.png "$settings/plain" no ;;
+    analyser) shoot docs/analyser.png "$settings/analyser" yes ;;
+    devices) shoot_devices docs/devices.png "$settings/plain" ;;
+    *) echo "usage: scripts/screenshot.sh [window] [analyser] [devices]" >&2; exit 2 ;;
+  esac
+done

@@ -187,3 +187,10 @@ QString DeviceTableModel::toCsv() const
     }
     return csv;
 }
+
+QString DeviceTableModel::longestConnectedText(const QString &time) const
+{
+    const QString since = tr("since %1").arg(time);
+    const QString left = tr("left %1").arg(time);
+    return since.size() >= left.size() ? since : left;
+}

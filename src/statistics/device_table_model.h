@@ -49,6 +49,8 @@ public:
     // Takes what changed since the last refresh now (the timer does it on
     // its own).
     void refresh();
+    // The longer of the Connected column's two texts at `time`, to size it.
+    QString longestConnectedText(const QString &time) const;
     // The table as CSV: a header line, then a line per row as shown.
     QString toCsv() const;
 

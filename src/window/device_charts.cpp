@@ -56,8 +56,8 @@ DeviceCharts::DeviceCharts(const DeviceStatistics &statistics, QWidget *parent)
     m_latency->setObjectName(QStringLiteral("latencyChart"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_activity, 3);
-    layout->addWidget(m_latency, 2);
+    layout->addWidget(m_activity, 1);
+    layout->addWidget(m_latency, 1);
 }
 
 QChart *DeviceCharts::activityChart() const
@@ -150,7 +150,10 @@ void DeviceCharts::drawLatency()
     auto *upTo = new QBarCategoryAxis;
     upTo->append(labels);
     upTo->setTitleText(tr("ms, up to"));
-    upTo->setLabelsAngle(-60);
+    upTo->setLabelsAngle(-90);
+    QFont small = upTo->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    upTo->setLabelsFont(small);
     auto *answers = new QValueAxis;
     answers->setRange(0, double(most));
     answers->setLabelFormat(QStringLiteral("%d"));

@@ -4,9 +4,11 @@
 #include "device_commands.h"
 #include "device_statistics.h"
 #include "device_table_model.h"
+#include "line_time.h"
 #include "recording_menu_item.h"
 
 #include <QFileInfo>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -63,10 +66,7 @@ DevicesView::DevicesView(DeviceStatistics &statistics, DeviceCommands &commands,
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_table->horizontalHeader()->setDefaultSectionSize(m_table->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
-    m_table->setColumnWidth(DeviceTableModel::Address, m_table->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255  ")));
-    m_table->setColumnWidth(DeviceTableModel::Connected,
-                            m_table->fontMetrics().horizontalAdvance(QStringLiteral("disconnected 00:00:00  ")));
+    sizeColumns();
     connect(m_table, &QWidget::customContextMenuRequested, this, &DevicesView::showMenu);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DevicesView::chartSelected);
 
@@ -89,6 +89,27 @@ DevicesView::DevicesView(DeviceStatistics &statistics, DeviceCommands &commands,
 
     m_chartTimer->setInterval(chartIntervalMs);
     connect(m_chartTimer, &QTimer::timeout, m_charts, &DeviceCharts::refresh);
+}
+
+// Each column as wide as its heading or the widest text it can hold,
+// worked out from examples rather than from the rows: ten thousand rows
+// would take a while to measure.
+void DevicesView::sizeColumns()
+{
+    const QFontMetrics cells = m_table->fontMetrics();
+    const QFontMetrics headings = m_table->horizontalHeader()->fontMetrics();
+    const QString time = lineTime(QDateTime::currentMSecsSinceEpoch());
+    for (int column = 0; column < DeviceTableModel::ColumnCount; ++column) {
+        QString widest = QStringLiteral("0000000");
+        switch (column) {
+        case DeviceTableModel::Address: widest = QStringLiteral("255.255.255.255"); break;
+        case DeviceTableModel::Connected: widest = m_model->longestConnectedText(time); break;
+        case DeviceTableModel::LastSeen: widest = time; break;
+        default: break;
+        }
+        const QString heading = m_model->headerData(column, Qt::Horizontal).toString();
+        m_table->setColumnWidth(column, std::max(headings.horizontalAdvance(heading) + 28, cells.horizontalAdvance(widest) + 12));
+    }
 }
 
 void DevicesView::showEvent(QShowEvent *event)

@@ -29,6 +29,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void sizeColumns();
     void showMenu(const QPoint &where);
     void chartSelected();
     void saveCsv();

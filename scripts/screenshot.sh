@@ -25,14 +25,21 @@ Memo1\ascii=true
 Memo1\marks=true
 CONF
 
+# One picture: the console started under Xvfb, listening on a random port
+# with an approved card, then what `mode` adds (plain, analyser, devices).
 shoot() {
-  local picture=$1 config=$2 analyser=$3
+  local picture=$1 config=$2 mode=$3 screen=800x600
   local port=$((20000 + RANDOM % 10000))
-  XDG_CONFIG_HOME="$config" xvfb-run -a -s "-screen 0 800x600x24 -dpi 96" \
-    bash -s "$port" "$picture" "$analyser" <<'SCRIPT'
+  [ "$mode" = devices ] && screen=1280x900
+  XDG_CONFIG_HOME="$config" xvfb-run -a -s "-screen 0 ${screen}x24 -dpi 96" \
+    bash -s "$port" "$picture" "$mode" <<'SCRIPT'
 set -euo pipefail
-port=$1 picture=$2 analyser=$3
-build/src/app/cardconsole &
+port=$1 picture=$2 mode=$3
+cardsim=build/tools/cardsim/cardsim
+options=()
+# The devices picture: the reader at 127.0.0.24 is answered 300 ms late.
+[ "$mode" = devices ] && options=(--fault "delay 300 for 127.0.0.24")
+build/src/app/cardconsole "${options[@]}" &
 console=$!
 trap 'kill $console 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
@@ -50,17 +57,46 @@ type_into 205 14 "$port"              # Port
 type_into 388 98 1234567890           # approved card number
 xdotool mousemove --window "$window" 189 41 click 1   # CONNECT
 sleep 0.5
-build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.20 report 1234567890 >/dev/null || true
-build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.21 --id 02 report 5555555555 >/dev/null || true
+
+if [ "$mode" = devices ]; then
+  # Five readers report for a while, one now and then with a card that is
+  # not the approved one; one stays connected.
+  for round in $(seq 12); do
+    readers=()
+    for reader in 20 21 22 23 24; do
+      card=1234567890
+      [ "$reader" = 23 ] && [ $((round % 3)) = 0 ] && card=5555555555
+      $cardsim --port "$port" --source-address 127.0.0.$reader --id "0${reader: -1}" report $card >/dev/null 2>&1 &
+      readers+=($!)
+    done
+    wait "${readers[@]}" || true
+    sleep 0.4
+  done
+  exec 3< <($cardsim --port "$port" --source-address 127.0.0.22 --id 02 listen </dev/null 2>/dev/null)
+  sleep 1.2
+  xdotool mousemove --window "$window" 200 200 click 1
+  xdotool key --window "$window" ctrl+d
+  for _ in $(seq 50); do
+    devices=$(xdotool search --name "^Devices$" 2>/dev/null | head -1) && [ -n "$devices" ] && break
+    sleep 0.1
+  done
+  xdotool windowsize "$devices" 1100 700
+  sleep 1.5
+  import -window "$devices" "$picture"
+  exit 0
+fi
+
+$cardsim --port "$port" --source-address 127.0.0.20 report 1234567890 >/dev/null || true
+$cardsim --port "$port" --source-address 127.0.0.21 --id 02 report 5555555555 >/dev/null || true
 sleep 0.1
-if [ "$analyser" = yes ]; then
+if [ "$mode" = analyser ]; then
   # A report whose check value is wrong (60 where 61 belongs): marked red.
   printf 'hex 02 10 30 33 41 31 39 39 39 39 39 39 39 39 39 39 36 30\n' |
-    timeout 1 build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.23 --id 03 listen >/dev/null 2>&1 || true
+    timeout 1 $cardsim --port "$port" --source-address 127.0.0.23 --id 03 listen >/dev/null 2>&1 || true
 fi
-exec 3< <(build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.22 --id 03 listen </dev/null 2>/dev/null)
+exec 3< <($cardsim --port "$port" --source-address 127.0.0.22 --id 03 listen </dev/null 2>/dev/null)
 sleep 1.5                              # a refresh tick lists the connected device
-if [ "$analyser" = yes ]; then
+if [ "$mode" = analyser ]; then
   xdotool mousemove --window "$window" 200 200 click 1  # into Protocol View
   xdotool key --window "$window" ctrl+f
   sleep 0.3
@@ -69,63 +105,10 @@ if [ "$analyser" = yes ]; then
   xdotool key --window "$window" shift+F3   # back round to the last match
   sleep 0.3
   # A device reports while the view holds at the match: the marker counts it.
-  build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.24 --id 04 report 1234567890 >/dev/null || true
+  $cardsim --port "$port" --source-address 127.0.0.24 --id 04 report 1234567890 >/dev/null || true
   sleep 0.5
 fi
 import -window "$window" "$picture"
-SCRIPT
-  echo "wrote $picture"
-}
-
-
-# Five readers report for a while; the one at 127.0.0.24 is answered 300 ms
-# late; the devices view is opened with Ctrl+D.
-shoot_devices() {
-  local picture=$1 config=$2
-  local port=$((20000 + RANDOM % 10000))
-  XDG_CONFIG_HOME="$config" xvfb-run -a -s "-screen 0 1280x900x24 -dpi 96" \
-    bash -s "$port" "$picture" <<'SCRIPT'
-set -euo pipefail
-port=$1 picture=$2
-build/src/app/cardconsole --fault "delay 300 for 127.0.0.24" &
-console=$!
-trap 'kill $console 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  window=$(xdotool search --name "Zelbrin-zeze" 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-sleep 0.5
-type_into() {
-  xdotool mousemove --window "$window" "$1" "$2" click --repeat 3 1
-  xdotool key --window "$window" ctrl+a
-  xdotool type --window "$window" "$3"
-}
-type_into 205 14 "$port"
-type_into 388 98 1234567890
-xdotool mousemove --window "$window" 189 41 click 1
-sleep 0.5
-for round in $(seq 12); do
-  readers=()
-  for reader in 20 21 22 23 24; do
-    card=1234567890
-    [ "$reader" = 23 ] && [ $((round % 3)) = 0 ] && card=5555555555
-    build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.$reader --id "0${reader: -1}" report $card >/dev/null 2>&1 &
-    readers+=($!)
-  done
-  wait "${readers[@]}" || true
-  sleep 0.4
-done
-exec 3< <(build/tools/cardsim/cardsim --port "$port" --source-address 127.0.0.22 --id 02 listen </dev/null 2>/dev/null)
-sleep 1.2
-xdotool mousemove --window "$window" 200 200 click 1
-xdotool key --window "$window" ctrl+d
-for _ in $(seq 50); do
-  devices=$(xdotool search --name "^Devices$" 2>/dev/null | head -1) && [ -n "$devices" ] && break
-  sleep 0.1
-done
-xdotool windowsize "$devices" 1100 700
-sleep 1.5
-import -window "$devices" "$picture"
 SCRIPT
   echo "wrote $picture"
 }
@@ -135,9 +118,9 @@ pictures=("$@")
 ((${#pictures[@]})) || pictures=(window analyser devices)
 for picture in "${pictures[@]}"; do
   case "$picture" in
-    window) shoot docs/window.png "$settings/plain" no ;;
-    analyser) shoot docs/analyser.png "$settings/analyser" yes ;;
-    devices) shoot_devices docs/devices.png "$settings/plain" ;;
+    window) shoot docs/window.png "$settings/plain" plain ;;
+    analyser) shoot docs/analyser.png "$settings/analyser" analyser ;;
+    devices) shoot docs/devices.png "$settings/plain" devices ;;
     *) echo "usage: scripts/screenshot.sh [window] [analyser] [devices]" >&2; exit 2 ;;
   esac
 done

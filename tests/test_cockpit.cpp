@@ -34,6 +34,26 @@ const QByteArray report01 = wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 3
 // The poll frame to device 01.
 const QByteArray poll01 = wire("02 05 30 31 52 35 36");
 
+// Two devices at positions 0 and 1; each can leave, the list refreshed
+// once the console has let it go.
+struct TwoDevices {
+    ConsoleFixture console;
+    int port = console.listen();
+    DeviceLink first = console.device(port, "127.0.0.2");
+    DeviceLink second = console.device(port, "127.0.0.3");
+    TwoDevices() { console.refresh(); }
+    void firstLeaves() { leave(first, 1); }
+    void secondLeaves() { leave(second, 0); }
+
+private:
+    void leave(DeviceLink &device, int remaining)
+    {
+        device.close();
+        QTRY_COMPARE_WITH_TIMEOUT(console.form.ServerSocket1->count(), remaining, 5000);
+        console.refresh();
+    }
+};
+
 QAction *item(QMenu &menu, const QString &text)
 {
     for (QAction *action : menu.actions()) {
@@ -169,11 +189,9 @@ void TestCockpit::devicesViewShowsTheDevices()
 // position 0. Once it has left too, Poll fails naming it.
 void TestCockpit::pickedDeviceIsReachedAfterPositionsShift()
 {
-    ConsoleFixture console;
-    const int port = console.listen();
-    auto first = std::make_unique<DeviceLink>(console.device(port, "127.0.0.2"));
-    DeviceLink second = console.device(port, "127.0.0.3");
-    console.refresh();
+    TwoDevices setup;
+    ConsoleFixture &console = setup.console;
+    DeviceLink &second = setup.second;
     const std::optional<PickedDevice> picked = pickDevice(*console.form.ServerSocket1, 1);
     QVERIFY(picked);
     QCOMPARE(picked->address, QStringLiteral("127.0.0.3"));
@@ -184,42 +202,34 @@ void TestCockpit::pickedDeviceIsReachedAfterPositionsShift()
         return picked->connection ? picked : std::nullopt;
     });
 
-    first->close();
-    QTRY_COMPARE(console.form.ServerSocket1->count(), 1);
+    setup.firstLeaves();
     item(menu, QStringLiteral("Poll"))->trigger();
     QVERIFY2(console.failures.isEmpty(), qPrintable(console.failures.join('|')));
     QCOMPARE(QByteArray::fromStdString(receive(second, 7)), poll01);
     QCOMPARE(console.field("Edit2")->text(), QStringLiteral("0"));
 
-    second.close();
-    QTRY_COMPARE(console.form.ServerSocket1->count(), 0);
+    setup.secondLeaves();
     item(menu, QStringLiteral("Poll"))->trigger();
     QCOMPARE(console.failures, QStringList{QStringLiteral("The device at 127.0.0.3 has left: nothing was sent to it")});
 }
 
 void TestCockpit::sendFrameFollowsThePickedDevice()
 {
-    ConsoleFixture console;
-    const int port = console.listen();
-    auto first = std::make_unique<DeviceLink>(console.device(port, "127.0.0.2"));
-    DeviceLink second = console.device(port, "127.0.0.3");
-    console.refresh();
+    TwoDevices setup;
+    ConsoleFixture &console = setup.console;
+    DeviceLink &second = setup.second;
     auto *opener = console.form.findChild<SendFrameOpener *>();
     SendFrameDialog *dialog = opener->open(pickDevice(*console.form.ServerSocket1, 1));
     QCOMPARE(dialog->findChild<QLabel *>("address")->text(), QStringLiteral("127.0.0.3"));
     dialog->findChild<QLineEdit *>("hex")->setText(QStringLiteral("02 05 30 31 52 35 36"));
 
-    first->close();
-    QTRY_COMPARE(console.form.ServerSocket1->count(), 1);
-    console.refresh();
+    setup.firstLeaves();
     QCOMPARE(dialog->findChild<QSpinBox *>("position")->value(), 0);
     dialog->findChild<QPushButton *>("send")->click();
     QVERIFY2(console.failures.isEmpty(), qPrintable(console.failures.join('|')));
     QCOMPARE(QByteArray::fromStdString(receive(second, 7)), poll01);
 
-    second.close();
-    QTRY_COMPARE(console.form.ServerSocket1->count(), 0);
-    console.refresh();
+    setup.secondLeaves();
     QCOMPARE(dialog->findChild<QLabel *>("address")->text(), QStringLiteral("127.0.0.3 (has left)"));
     dialog->findChild<QPushButton *>("send")->click();
     QCOMPARE(console.failures, QStringList{QStringLiteral("The device at 127.0.0.3 has left: nothing was sent to it")});

@@ -1,6 +1,7 @@
 #include "device_table_model.h"
 
 #include "device_statistics.h"
+#include "ipv4_text.h"
 #include "line_time.h"
 
 #include <QLocale>
@@ -20,6 +21,19 @@ QVariant latencyValue(std::optional<double> ms)
 }
 
 QString timeText(qint64 ms) { return ms ? lineTime(ms) : QString(); }
+
+// Addresses sort by their bytes, so 127.0.0.9 comes before 127.0.0.10 and
+// 127.0.0.100 after both: each byte as three digits.
+QString addressOrder(const QString &address)
+{
+    const std::optional<IPv4Address> bytes = parseDottedDecimal(address);
+    if (!bytes)
+        return address;
+    QString order;
+    for (const std::uint8_t byte : *bytes)
+        order += QStringLiteral("%1.").arg(byte, 3, 10, QLatin1Char('0'));
+    return order;
+}
 
 // A CSV field, quoted when it must be.
 QString csvField(const QString &text)
@@ -115,7 +129,7 @@ QVariant DeviceTableModel::sortValue(int row, int column) const
         const int position = m_statistics.position(row);
         return position < 0 ? std::numeric_limits<int>::max() : position;
     }
-    case Address: return device.address;
+    case Address: return addressOrder(device.address);
     case DeviceIds: return device.deviceIds.join(QStringLiteral(", "));
     case Connected: return device.connected() ? -device.sinceMs : device.sinceMs;
     case Connections: return device.connections;

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -65,8 +66,14 @@ DevicesView::DevicesView(DeviceStatistics &statistics, DeviceCommands &commands,
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_table->horizontalHeader()->setDefaultSectionSize(m_table->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
     m_table->setColumnWidth(DeviceTableModel::Address, m_table->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255  ")));
+    // The widest a time column's text gets: a whole stamp after the wider of
+    // its two words, in the language shown.
+    const QFontMetrics metrics = m_table->fontMetrics();
+    const QString stamp = QStringLiteral("0000-00-00T00:00:00.000  ");
     m_table->setColumnWidth(DeviceTableModel::Connected,
-                            m_table->fontMetrics().horizontalAdvance(QStringLiteral("disconnected 00:00:00  ")));
+                            std::max(metrics.horizontalAdvance(DeviceTableModel::tr("since %1").arg(stamp)),
+                                     metrics.horizontalAdvance(DeviceTableModel::tr("left %1").arg(stamp))));
+    m_table->setColumnWidth(DeviceTableModel::LastSeen, metrics.horizontalAdvance(stamp));
     connect(m_table, &QWidget::customContextMenuRequested, this, &DevicesView::showMenu);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DevicesView::chartSelected);
 

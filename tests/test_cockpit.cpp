@@ -54,6 +54,7 @@ private slots:
     void protocolViewInItsOwnWindowAndBack();
     void devicesViewShowsTheDevices();
     void devicesViewSortsAddressesAndShowsWholeTimes();
+    void devicesViewSavesTheRowsAsShown();
     void pickedDeviceIsReachedAfterPositionsShift();
     void sendFrameFollowsThePickedDevice();
     void titleShowsARunningCapture();
@@ -199,6 +200,27 @@ void TestCockpit::devicesViewSortsAddressesAndShowsWholeTimes()
         QVERIFY2(table->columnWidth(column) >= table->fontMetrics().horizontalAdvance(text) + padding,
                  qPrintable(QStringLiteral("'%1' is cut in a column %2 wide").arg(text).arg(table->columnWidth(column))));
     }
+}
+
+// Save as CSV takes the rows the filter keeps, in the order shown.
+void TestCockpit::devicesViewSavesTheRowsAsShown()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink a = console.device(port, "127.0.0.2");
+    DeviceLink b = console.device(port, "127.0.0.3");
+    DeviceLink c = console.device(port, "127.0.1.4");
+    DevicesView *view = console.form.cockpit().openDevices();
+    QTRY_COMPARE(view->table()->model()->rowCount(), 3);
+    view->table()->sortByColumn(DeviceTableModel::Address, Qt::DescendingOrder);
+    view->findChild<QLineEdit *>("filter")->setText(QStringLiteral("127.0.0."));
+
+    QStringList addresses;
+    const QStringList lines = view->shownCsv().split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(1))
+        addresses << line.section(u',', 1, 1);
+    QCOMPARE(lines.value(0).section(u',', 0, 1), QStringLiteral("Position,Address"));
+    QCOMPARE(addresses, QStringList({"127.0.0.3", "127.0.0.2"}));
 }
 
 // Picked at position 1; the device before it leaves; Poll reaches it at

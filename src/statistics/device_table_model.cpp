@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace {
 QString latencyText(std::optional<double> ms)
@@ -185,12 +186,19 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
 
 QString DeviceTableModel::toCsv() const
 {
+    std::vector<int> rows(static_cast<std::size_t>(m_rows));
+    std::iota(rows.begin(), rows.end(), 0);
+    return toCsv(rows);
+}
+
+QString DeviceTableModel::toCsv(const std::vector<int> &rows) const
+{
     QString csv;
     QStringList fields;
     for (int column = 0; column < ColumnCount; ++column)
         fields << csvField(headerData(column, Qt::Horizontal).toString());
     csv += fields.join(u',') + u'\n';
-    for (int row = 0; row < m_rows; ++row) {
+    for (const int row : rows) {
         fields.clear();
         for (int column = 0; column < ColumnCount; ++column) {
             // Counts without digit groups, so a spreadsheet reads them as numbers.

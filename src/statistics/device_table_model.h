@@ -8,6 +8,8 @@
 #include <QAbstractTableModel>
 #include <QTimer>
 
+#include <vector>
+
 class DeviceStatistics;
 
 class DeviceTableModel : public QAbstractTableModel {
@@ -51,6 +53,8 @@ public:
     void refresh();
     // The table as CSV: a header line, then a line per row as shown.
     QString toCsv() const;
+    // The same for these rows only, in this order (a sorted, filtered view's).
+    QString toCsv(const std::vector<int> &rows) const;
 
 private:
     QVariant text(int row, int column) const;

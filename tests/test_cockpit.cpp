@@ -73,6 +73,8 @@ private slots:
     void neverSmallerThanTheDesign();
     void protocolViewInItsOwnWindowAndBack();
     void devicesViewShowsTheDevices();
+    void devicesViewSortsAddressesAndShowsWholeTimes();
+    void devicesViewSavesTheRowsAsShown();
     void pickedDeviceIsReachedAfterPositionsShift();
     void sendFrameFollowsThePickedDevice();
     void titleShowsARunningCapture();
@@ -183,6 +185,62 @@ void TestCockpit::devicesViewShowsTheDevices()
     table->selectRow(1);  // 127.0.0.2, which reported nothing
     QCOMPARE(answersCharted(), 0.0);
     QCOMPARE(charts->activityChart()->series().size(), 2);
+}
+
+// Addresses in the order of their bytes, not of their text; the time
+// columns wide enough for their whole text, as the style pads a cell.
+void TestCockpit::devicesViewSortsAddressesAndShowsWholeTimes()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink hundred = console.device(port, "127.0.0.100");
+    DeviceLink ten = console.device(port, "127.0.0.10");
+    DeviceLink nine = console.device(port, "127.0.0.9");
+    DevicesView *view = console.form.cockpit().openDevices();
+    QTableView *table = view->table();
+    QAbstractItemModel *shown = table->model();
+    QTRY_COMPARE(shown->rowCount(), 3);
+
+    const auto addresses = [shown] {
+        QStringList listed;
+        for (int row = 0; row < shown->rowCount(); ++row)
+            listed << shown->index(row, DeviceTableModel::Address).data().toString();
+        return listed;
+    };
+    table->sortByColumn(DeviceTableModel::Address, Qt::AscendingOrder);
+    QCOMPARE(addresses(), QStringList({"127.0.0.9", "127.0.0.10", "127.0.0.100"}));
+    table->sortByColumn(DeviceTableModel::Address, Qt::DescendingOrder);
+    QCOMPARE(addresses(), QStringList({"127.0.0.100", "127.0.0.10", "127.0.0.9"}));
+
+    const int padding = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    hundred.send(report01.toStdString(), turnEventLoop);  // a last-seen time to show
+    QTRY_VERIFY(!shown->index(0, DeviceTableModel::LastSeen).data().toString().isEmpty());
+    for (const int column : {int(DeviceTableModel::Connected), int(DeviceTableModel::LastSeen)}) {
+        const QString text = shown->index(0, column).data().toString();
+        QVERIFY2(table->columnWidth(column) >= table->fontMetrics().horizontalAdvance(text) + padding,
+                 qPrintable(QStringLiteral("'%1' is cut in a column %2 wide").arg(text).arg(table->columnWidth(column))));
+    }
+}
+
+// Save as CSV takes the rows the filter keeps, in the order shown.
+void TestCockpit::devicesViewSavesTheRowsAsShown()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink a = console.device(port, "127.0.0.2");
+    DeviceLink b = console.device(port, "127.0.0.3");
+    DeviceLink c = console.device(port, "127.0.1.4");
+    DevicesView *view = console.form.cockpit().openDevices();
+    QTRY_COMPARE(view->table()->model()->rowCount(), 3);
+    view->table()->sortByColumn(DeviceTableModel::Address, Qt::DescendingOrder);
+    view->findChild<QLineEdit *>("filter")->setText(QStringLiteral("127.0.0."));
+
+    QStringList addresses;
+    const QStringList lines = view->shownCsv().split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines.mid(1))
+        addresses << line.section(u',', 1, 1);
+    QCOMPARE(lines.value(0).section(u',', 0, 1), QStringLiteral("Position,Address"));
+    QCOMPARE(addresses, QStringList({"127.0.0.3", "127.0.0.2"}));
 }
 
 // Picked at position 1; the device before it leaves; Poll reaches it at

@@ -1,12 +1,14 @@
 #include "device_table_model.h"
 
 #include "device_statistics.h"
+#include "ipv4_text.h"
 #include "line_time.h"
 
 #include <QLocale>
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace {
 QString latencyText(std::optional<double> ms)
@@ -20,6 +22,19 @@ QVariant latencyValue(std::optional<double> ms)
 }
 
 QString timeText(qint64 ms) { return ms ? lineTime(ms) : QString(); }
+
+// Addresses sort by their bytes, so 127.0.0.9 comes before 127.0.0.10 and
+// 127.0.0.100 after both: each byte as three digits.
+QString addressOrder(const QString &address)
+{
+    const std::optional<IPv4Address> bytes = parseDottedDecimal(address);
+    if (!bytes)
+        return address;
+    QString order;
+    for (const std::uint8_t byte : *bytes)
+        order += QStringLiteral("%1.").arg(byte, 3, 10, QLatin1Char('0'));
+    return order;
+}
 
 // A CSV field, quoted when it must be.
 QString csvField(const QString &text)
@@ -115,7 +130,7 @@ QVariant DeviceTableModel::sortValue(int row, int column) const
         const int position = m_statistics.position(row);
         return position < 0 ? std::numeric_limits<int>::max() : position;
     }
-    case Address: return device.address;
+    case Address: return addressOrder(device.address);
     case DeviceIds: return device.deviceIds.join(QStringLiteral(", "));
     case Connected: return device.connected() ? -device.sinceMs : device.sinceMs;
     case Connections: return device.connections;
@@ -171,12 +186,19 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
 
 QString DeviceTableModel::toCsv() const
 {
+    std::vector<int> rows(static_cast<std::size_t>(m_rows));
+    std::iota(rows.begin(), rows.end(), 0);
+    return toCsv(rows);
+}
+
+QString DeviceTableModel::toCsv(const std::vector<int> &rows) const
+{
     QString csv;
     QStringList fields;
     for (int column = 0; column < ColumnCount; ++column)
         fields << csvField(headerData(column, Qt::Horizontal).toString());
     csv += fields.join(u',') + u'\n';
-    for (int row = 0; row < m_rows; ++row) {
+    for (const int row : rows) {
         fields.clear();
         for (int column = 0; column < ColumnCount; ++column) {
             // Counts without digit groups, so a spreadsheet reads them as numbers.

@@ -8,6 +8,8 @@
 #include <QAbstractTableModel>
 #include <QTimer>
 
+#include <vector>
+
 class DeviceStatistics;
 
 class DeviceTableModel : public QAbstractTableModel {
@@ -53,6 +55,8 @@ public:
     QString longestConnectedText(const QString &time) const;
     // The table as CSV: a header line, then a line per row as shown.
     QString toCsv() const;
+    // The same for these rows only, in this order (a sorted, filtered view's).
+    QString toCsv(const std::vector<int> &rows) const;
 
 private:
     QVariant text(int row, int column) const;

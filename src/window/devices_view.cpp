@@ -148,6 +148,15 @@ void DevicesView::showMenu(const QPoint &where)
     menu.exec(m_table->viewport()->mapToGlobal(where));
 }
 
+QString DevicesView::shownCsv() const
+{
+    std::vector<int> rows;
+    rows.reserve(std::size_t(m_sorted->rowCount()));
+    for (int row = 0; row < m_sorted->rowCount(); ++row)
+        rows.push_back(m_sorted->mapToSource(m_sorted->index(row, 0)).row());
+    return m_model->toCsv(rows);
+}
+
 void DevicesView::saveCsv()
 {
     QString path = QFileDialog::getSaveFileName(this, tr("Save as CSV"), QString(), tr("CSV files (*.csv);;All files (*)"));
@@ -156,7 +165,7 @@ void DevicesView::saveCsv()
     if (!QFileInfo(path).fileName().contains(u'.'))
         path += QStringLiteral(".csv");
     QSaveFile file(path);
-    const QByteArray csv = m_model->toCsv().toUtf8();
+    const QByteArray csv = shownCsv().toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
         showWarningBox(this, tr("Save failed"), tr("The table could not be saved to %1: %2").arg(path, file.errorString()));
 }

@@ -23,6 +23,8 @@ public:
 
     QTableView *table() const { return m_table; }
     DeviceTableModel *model() const { return m_model; }
+    // The table as CSV as it is shown: its rows filtered and in their order.
+    QString shownCsv() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

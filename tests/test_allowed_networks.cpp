@@ -168,6 +168,12 @@ void TestAllowedNetworks::optionsAndTitle()
     for (const auto &[arguments, error] :
          {std::pair{QStringList{"--headless", "--bind", "localhost"},
                     QStringLiteral("cardconsole: --bind takes an IPv4 address such as 192.168.0.10, not 'localhost' (see cardconsole --help)\n")},
+          std::pair{QStringList{"--headless", "--bind", "224.0.0.1"},
+                    QStringLiteral("cardconsole: --bind takes an address of this machine that devices can connect to, not "
+                                   "the multicast or broadcast address 224.0.0.1 (see cardconsole --help)\n")},
+          std::pair{QStringList{"--bind", "255.255.255.255"},
+                    QStringLiteral("cardconsole: --bind takes an address of this machine that devices can connect to, not "
+                                   "the multicast or broadcast address 255.255.255.255 (see cardconsole --help)\n")},
           std::pair{QStringList{"--headless", "--allow", "10.0.0.0"},
                     QStringLiteral("cardconsole: --allow takes a network as ADDRESS/BITS, such as 10.0.0.0/8, not '10.0.0.0' (see cardconsole --help)\n")}}) {
         const ConsoleCommandLine refused = parseConsoleCommandLine(QStringList{"cardconsole"} + arguments, "1");

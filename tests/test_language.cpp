@@ -60,6 +60,8 @@ private slots:
 void TestLanguage::languagesBuiltIn()
 {
     QCOMPARE(availableLanguages(), (QStringList{"ko", "en"}));
+    QCOMPARE(languageName(QStringLiteral("en")), QStringLiteral("English"));
+    QCOMPARE(languageName(QStringLiteral("ko")), QStringLiteral("Korean (한국어)"));
     QCOMPARE(installedLanguage(), QStringLiteral("ko"));
     QVERIFY(!installLanguage(QStringLiteral("de")));
     QCOMPARE(installedLanguage(), QStringLiteral("ko"));

@@ -107,6 +107,13 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
         session.bindAddress = parseDottedDecimal(parser.value(bind));
         if (!session.bindAddress)
             return usageError(QStringLiteral("--bind takes an IPv4 address such as 192.168.0.10, not '%1'").arg(parser.value(bind)));
+        // The system lets a listener bind these, and then no device can
+        // ever reach it.
+        const std::uint8_t first = (*session.bindAddress)[0];
+        if ((first >= 224 && first <= 239) || *session.bindAddress == IPv4Address{255, 255, 255, 255})
+            return usageError(QStringLiteral("--bind takes an address of this machine that devices can connect to, "
+                                             "not the multicast or broadcast address %1")
+                                  .arg(parser.value(bind)));
     }
     for (const QString &text : parser.values(allow)) {
         const std::optional<IPv4Network> network = parseIPv4Network(text);

@@ -36,9 +36,15 @@ QStringList availableLanguages()
 
 QString languageName(const QString &code)
 {
+    // A language's own name where it differs ("Korean (한국어)"); Qt's
+    // native names also name a country ("American English"), which a
+    // translation for every English reader does not mean.
     const QLocale locale(code);
-    const QString name = locale.nativeLanguageName();
-    return name.isEmpty() ? code : name.left(1).toUpper() + name.mid(1);
+    const QString english = QLocale::languageToString(locale.language());
+    const QString native = locale.nativeLanguageName();
+    if (native.isEmpty() || native.contains(english, Qt::CaseInsensitive))
+        return english;
+    return QStringLiteral("%1 (%2)").arg(english, native);
 }
 
 bool installLanguage(const QString &code)

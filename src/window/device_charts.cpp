@@ -32,13 +32,14 @@ QChartView *chartView(const QString &title, QWidget *parent)
     return view;
 }
 
-void clear(QChart *chart)
+// An axis of counts from 0, in whole numbers with at most five ticks:
+// 0 to 4 at least, else the top rounded up to a multiple of 4.
+void countAxis(QValueAxis *axis, double most)
 {
-    chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
+    const double top = std::max(4.0, std::ceil(most / 4) * 4);
+    axis->setRange(0, top);
+    axis->setTickCount(5);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
 }
 
 QString milliseconds(double ms)
@@ -58,6 +59,8 @@ DeviceCharts::DeviceCharts(const DeviceStatistics &statistics, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_activity, 1);
     layout->addWidget(m_latency, 1);
+    buildActivity();
+    buildLatency();
 }
 
 QChart *DeviceCharts::activityChart() const
@@ -82,18 +85,57 @@ void DeviceCharts::refresh()
     drawLatency();
 }
 
-void DeviceCharts::drawActivity()
+void DeviceCharts::buildActivity()
 {
     QChart *chart = m_activity->chart();
-    clear(chart);
-    const std::vector<double> reports = m_statistics.perSecond(ActivityHistory::Kind::Reports, m_rows);
-    const std::vector<double> answers = m_statistics.perSecond(ActivityHistory::Kind::Answers, m_rows);
-    auto *reportSeries = new QLineSeries;
-    reportSeries->setName(tr("reports"));
-    auto *answerSeries = new QLineSeries;
-    answerSeries->setName(tr("answers"));
-    double highest = 1;
-    const auto plot = [&highest](QLineSeries *series, const std::vector<double> &perSecond) {
+    m_reports = new QLineSeries;
+    m_reports->setName(tr("reports"));
+    m_answers = new QLineSeries;
+    m_answers->setName(tr("answers"));
+    chart->addSeries(m_reports);
+    chart->addSeries(m_answers);
+    auto *time = new QValueAxis;
+    time->setRange(-double(ActivityHistory::seconds) + 1, 0);
+    time->setLabelFormat(QStringLiteral("%d"));
+    time->setTitleText(tr("seconds ago"));
+    m_rate = new QValueAxis;
+    countAxis(m_rate, 0);
+    chart->addAxis(time, Qt::AlignBottom);
+    chart->addAxis(m_rate, Qt::AlignLeft);
+    for (QLineSeries *series : {m_reports, m_answers}) {
+        series->attachAxis(time);
+        series->attachAxis(m_rate);
+    }
+}
+
+void DeviceCharts::buildLatency()
+{
+    QChart *chart = m_latency->chart();
+    m_latencyCounts = new QBarSet(tr("answers"));
+    auto *series = new QBarSeries;
+    series->append(m_latencyCounts);
+    series->setBarWidth(1.0);
+    chart->addSeries(series);
+    m_latencyEdges = new QBarCategoryAxis;
+    m_latencyEdges->setTitleText(tr("ms, up to"));
+    m_latencyEdges->setLabelsAngle(-90);
+    QFont small = m_latencyEdges->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    m_latencyEdges->setLabelsFont(small);
+    m_latencyAnswers = new QValueAxis;
+    countAxis(m_latencyAnswers, 0);
+    chart->addAxis(m_latencyEdges, Qt::AlignBottom);
+    chart->addAxis(m_latencyAnswers, Qt::AlignLeft);
+    series->attachAxis(m_latencyEdges);
+    series->attachAxis(m_latencyAnswers);
+    chart->legend()->hide();
+}
+
+void DeviceCharts::drawActivity()
+{
+    double highest = 0;
+    const auto plot = [this, &highest](QLineSeries *series, ActivityHistory::Kind kind) {
+        const std::vector<double> perSecond = m_statistics.perSecond(kind, m_rows);
         const int seconds = int(perSecond.size());
         QList<QPointF> points;
         points.reserve(seconds);
@@ -103,34 +145,19 @@ void DeviceCharts::drawActivity()
         }
         series->replace(points);
     };
-    plot(reportSeries, reports);
-    plot(answerSeries, answers);
-    chart->addSeries(reportSeries);
-    chart->addSeries(answerSeries);
-
-    auto *time = new QValueAxis;
-    time->setRange(-double(ActivityHistory::seconds) + 1, 0);
-    time->setLabelFormat(QStringLiteral("%d"));
-    time->setTitleText(tr("seconds ago"));
-    auto *rate = new QValueAxis;
-    rate->setRange(0, std::ceil(highest * 1.1));
-    rate->setLabelFormat(QStringLiteral("%g"));
-    chart->addAxis(time, Qt::AlignBottom);
-    chart->addAxis(rate, Qt::AlignLeft);
-    for (QLineSeries *series : {reportSeries, answerSeries}) {
-        series->attachAxis(time);
-        series->attachAxis(rate);
-    }
+    plot(m_reports, ActivityHistory::Kind::Reports);
+    plot(m_answers, ActivityHistory::Kind::Answers);
+    countAxis(m_rate, highest);
 }
 
+// Neighbouring buckets share a bar when there are more than latencyBars;
+// each bar is labelled with its last bucket's upper edge.
 void DeviceCharts::drawLatency()
 {
-    QChart *chart = m_latency->chart();
-    clear(chart);
     const std::vector<LatencyHistogram::Bucket> buckets = m_statistics.latency(m_rows).buckets();
-    auto *counts = new QBarSet(tr("answers"));
+    QList<qreal> counts;
     QStringList labels;
-    std::int64_t most = 1;
+    std::int64_t most = 0;
     if (!buckets.empty()) {
         const std::size_t perBar = (buckets.size() + latencyBars - 1) / latencyBars;
         for (std::size_t first = 0; first < buckets.size(); first += perBar) {
@@ -138,28 +165,13 @@ void DeviceCharts::drawLatency()
             std::int64_t count = 0;
             for (std::size_t i = first; i <= last; ++i)
                 count += buckets[i].count;
-            counts->append(double(count));
+            counts.append(qreal(count));
             most = std::max(most, count);
             labels << milliseconds(buckets[last].toMs);
         }
     }
-    auto *series = new QBarSeries;
-    series->append(counts);
-    series->setBarWidth(1.0);
-    chart->addSeries(series);
-    auto *upTo = new QBarCategoryAxis;
-    upTo->append(labels);
-    upTo->setTitleText(tr("ms, up to"));
-    upTo->setLabelsAngle(-90);
-    QFont small = upTo->labelsFont();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
-    upTo->setLabelsFont(small);
-    auto *answers = new QValueAxis;
-    answers->setRange(0, double(most));
-    answers->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(upTo, Qt::AlignBottom);
-    chart->addAxis(answers, Qt::AlignLeft);
-    series->attachAxis(upTo);
-    series->attachAxis(answers);
-    chart->legend()->hide();
+    m_latencyCounts->remove(0, m_latencyCounts->count());
+    m_latencyCounts->append(counts);
+    m_latencyEdges->setCategories(labels);
+    countAxis(m_latencyAnswers, double(most));
 }

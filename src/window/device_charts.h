@@ -9,8 +9,12 @@
 #include <vector>
 
 class DeviceStatistics;
+class QBarCategoryAxis;
+class QBarSet;
 class QChart;
 class QChartView;
+class QLineSeries;
+class QValueAxis;
 
 class DeviceCharts : public QWidget {
     Q_OBJECT
@@ -26,6 +30,8 @@ public:
     QChart *latencyChart() const;
 
 private:
+    void buildActivity();
+    void buildLatency();
     void drawActivity();
     void drawLatency();
 
@@ -33,4 +39,12 @@ private:
     std::vector<int> m_rows;
     QChartView *m_activity;
     QChartView *m_latency;
+    // Made once and given new values on each refresh: a chart rebuilt every
+    // second leaves stale labels behind while it lays itself out again.
+    QLineSeries *m_reports = nullptr;
+    QLineSeries *m_answers = nullptr;
+    QValueAxis *m_rate = nullptr;
+    QBarSet *m_latencyCounts = nullptr;
+    QBarCategoryAxis *m_latencyEdges = nullptr;
+    QValueAxis *m_latencyAnswers = nullptr;
 };

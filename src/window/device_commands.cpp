@@ -32,9 +32,9 @@ DeviceCommands::DeviceCommands(TForm1 &form, LogView &protocolView, SendFrameOpe
 void DeviceCommands::addItems(QMenu *menu, const QString &address, const Finder &find)
 {
     menu->addSection(address);
-    menu->addAction(tr("Poll"), this, [=, this] { runHandler(address, find, &TForm1::Button3Click); });
-    menu->addAction(tr("OK승인"), this, [=, this] { runHandler(address, find, &TForm1::Button5Click); });
-    menu->addAction(tr("에러승인"), this, [=, this] { runHandler(address, find, &TForm1::Button7Click); });
+    menu->addAction(tr("Poll"), this, [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button3Click(); }); });
+    menu->addAction(tr("OK승인"), this, [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button5Click(); }); });
+    menu->addAction(tr("에러승인"), this, [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button7Click(); }); });
     menu->addAction(tr("Send Frame..."), this, [=, this] { dispatchEvent([&] { m_sendFrame.open(found(address, find)); }); });
     menu->addSeparator();
     menu->addAction(tr("Show Only This Device's Lines"), this,
@@ -44,14 +44,16 @@ void DeviceCommands::addItems(QMenu *menu, const QString &address, const Finder 
 
 // As if the operator had typed the device's position (and ID) and pressed
 // the button: the same log lines, pause and failures.
-void DeviceCommands::runHandler(const QString &address, const Finder &find, void (TForm1::*handler)())
+void DeviceCommands::runHandler(const QString &address, const Finder &find, void (*press)(TForm1 &))
 {
+    TForm1 &form = m_form;
+    const QString id = latestDeviceId(address);
     dispatchEvent([&] {
         const int position = addressedPosition(found(address, find));
-        m_form.setOperatorField(OperatorField::Index, QString::number(position));
-        if (const QString id = latestDeviceId(address); !id.isEmpty())
-            m_form.setOperatorField(OperatorField::DeviceId, id);
-        (m_form.*handler)();
+        form.setOperatorField(OperatorField::Index, QString::number(position));
+        if (!id.isEmpty())
+            form.setOperatorField(OperatorField::DeviceId, id);
+        press(form);
     });
 }
 

@@ -33,7 +33,8 @@ public:
     void addItems(QMenu *menu, const QString &address, const Finder &find);
 
 private:
-    void runHandler(const QString &address, const Finder &find, void (TForm1::*handler)());
+    // `press` presses the button on the form.
+    void runHandler(const QString &address, const Finder &find, void (*press)(TForm1 &));
     QString latestDeviceId(const QString &address) const;
 
     TForm1 &m_form;

@@ -5,10 +5,16 @@
 #include "detachable_view.h"
 #include "log_view.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,11 +34,17 @@ constexpr RememberedField rememberedFields[] = {
 };
 
 // The approved card number is a card number: the settings file is made
-// readable by its owner only, whatever the umask made it.
-void makeOwnerOnly(QSettings &settings)
+// readable by its owner only before one is written to it, whatever the
+// umask would make it (Qt rewrites the file keeping its permissions).
+void makeOwnerOnly(const QSettings &settings)
 {
-    settings.sync();
-    QFile::setPermissions(settings.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString path = settings.fileName();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor >= 0) {
+        ::fchmod(descriptor, 0600);
+        ::close(descriptor);
+    }
 }
 
 }  // namespace
@@ -80,6 +92,8 @@ void WindowMemory::setRemembersFields(bool on)
 {
     m_fields = on;
     QSettings settings;
+    if (on)
+        makeOwnerOnly(settings);
     settings.setValue(fieldsOn, on);
     for (const RememberedField &remembered : rememberedFields) {
         if (on)
@@ -87,7 +101,6 @@ void WindowMemory::setRemembersFields(bool on)
         else
             settings.remove(QLatin1StringView(remembered.key));  // nothing kept that is not asked for
     }
-    makeOwnerOnly(settings);
 }
 
 void WindowMemory::setRemembersLayout(bool on)
@@ -102,8 +115,8 @@ void WindowMemory::keepField(const char *key, const QString &text)
     if (!m_fields)
         return;
     QSettings settings;
-    settings.setValue(QLatin1StringView(key), text);
     makeOwnerOnly(settings);
+    settings.setValue(QLatin1StringView(key), text);
 }
 
 void WindowMemory::keepLayout()

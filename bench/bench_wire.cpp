@@ -803,21 +803,31 @@ double headlessStatsMs(const Settings &settings)
         return -1;
     while (console.readLine(100ms)) {
     }
+    // Read whole here, not a line at a time: megabytes of lines, counted.
     const auto sent = Clock::now();
     console.writeInput("stats\n");
-    int left = -1;  // device lines still to come, once the count is read
+    std::string output;
+    std::size_t devicesLineEnd = std::string::npos;
+    long long left = -1;  // device lines still to come, once the count is read
     const auto end = sent + 30s;
+    char chunk[65536];
     while (left != 0 && Clock::now() < end) {
-        const auto line = console.readLine(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
-        if (!line)
-            break;
-        const auto tag = line->find(" [stats] ");
-        if (tag == std::string::npos)
+        pollfd watched = {console.outFd(), POLLIN, 0};
+        if (::poll(&watched, 1, 50) <= 0)
             continue;
-        if (left < 0 && line->compare(tag + 9, 8, "devices ") == 0)
-            left = std::stoi(line->substr(tag + 17));
-        else if (left > 0)
-            --left;
+        for (ssize_t got; left != 0 && (got = ::read(console.outFd(), chunk, sizeof chunk)) > 0;) {
+            const std::size_t from = output.size();
+            output.append(chunk, std::size_t(got));
+            if (devicesLineEnd == std::string::npos) {
+                const auto tag = output.find(" [stats] devices ");
+                if (tag == std::string::npos || (devicesLineEnd = output.find('\n', tag)) == std::string::npos)
+                    continue;
+                left = std::stoll(output.substr(tag + 17));
+                left -= std::count(output.begin() + std::ptrdiff_t(devicesLineEnd) + 1, output.end(), '\n');
+            } else {
+                left -= std::count(output.begin() + std::ptrdiff_t(from), output.end(), '\n');
+            }
+        }
     }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
     for (int fd : devices)

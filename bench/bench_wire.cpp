@@ -3,7 +3,8 @@
 // with Protocol View recorded to a file (b2r) or the traffic captured to a
 // pcap file (b2c) and into the headless console (b2h), ten thousand devices
 // (b3), start-up (b4), pacing per device against the console's own pause
-// (b5). Prints a table, then one JSON object as its last line; ends with
+// (b5), ten thousand devices reporting with the devices view open and what
+// the device statistics cost (b6). Prints a table, then one JSON object as its last line; ends with
 // status 1 when a device got two frames closer than the pause (b5), the one
 // figure here that is a correctness check.
 //   bench_wire --bin DIR [--quick] [--only NAME] [--paced-devices N (b5, 1000)]
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -47,7 +49,10 @@ struct Settings {
     int pacedDevices = 1000;
     int globallyPacedDevices = 20;
     std::chrono::milliseconds continuousReports{3000};
-    std::string only;  // one of b1 b2 b2r b2h b3 b4 b5, for profiling
+    int statisticsDevices = 10000;
+    std::chrono::milliseconds reportPeriod{2000};  // b6: each device reports this often
+    int reportRounds = 3;
+    std::string only;  // one of b1 b2 b2r b2c b2h b3 b4 b5 b6, for profiling
 };
 
 bool spacingBroken = false;
@@ -221,7 +226,7 @@ struct WindowStream {
 
 enum class Keeping { Nothing, TextFile, Capture };
 
-WindowStream windowStream(const Settings &settings, Keeping keeping)
+WindowStream windowStream(const Settings &settings, Keeping keeping, const std::vector<std::string> &hostOptions = {})
 {
     const int port = freePort();
     const std::string record = "/tmp/bench_wire_record_" + std::to_string(::getpid())
@@ -232,6 +237,7 @@ WindowStream windowStream(const Settings &settings, Keeping keeping)
         arguments.push_back(keeping == Keeping::TextFile ? "--record" : "--capture");
         arguments.push_back(record);
     }
+    arguments.insert(arguments.end(), hostOptions.begin(), hostOptions.end());
     ChildProcess console;
     console.start(arguments);
     awaitLine(console, "ready", 10s);
@@ -680,6 +686,183 @@ void devicePacing(const Settings &settings)
         device.smallestGapMs, spacingHeld ? "held" : "BROKEN", global.smallestGapMs);
 }
 
+
+// --- b6: the device statistics ----------------------------------------------
+
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+std::string statisticsDeviceAddress(int n) { return "127.6." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1); }
+
+// Devices connected one after the other, each from its own address; empty
+// when one could not connect.
+std::vector<int> connectDevices(int port, int count)
+{
+    std::vector<int> fds;
+    for (int n = 0; n < count; ++n) {
+        const int fd = connectFrom(statisticsDeviceAddress(n), port);
+        if (fd < 0) {
+            for (int open : fds)
+                ::close(open);
+            return {};
+        }
+        fds.push_back(fd);
+    }
+    return fds;
+}
+
+// Whatever answers a device has waiting, taken without waiting.
+void discardAnswers(int fd)
+{
+    char sink[256];
+    while (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    }
+}
+
+// Every device reports once a period, the reports spread evenly over it,
+// for `rounds` periods; returns the reports sent.
+long long reportSteadily(const std::vector<int> &devices, std::chrono::milliseconds period, int rounds)
+{
+    const std::string report = buildCardReportFrame("01", "1234567890");
+    const auto spacing = std::chrono::duration_cast<Clock::duration>(period) / devices.size();
+    const auto start = Clock::now();
+    long long sent = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t n = 0; n < devices.size(); ++n, ++sent) {
+            std::this_thread::sleep_until(start + spacing * sent);
+            discardAnswers(devices[n]);
+            sendAll(devices[n], report.data(), report.size());
+        }
+    }
+    return sent;
+}
+
+// The window with its devices view open while every device reports: the
+// window's worst stall, from the first report to the last answer.
+double stallWithDevicesView(const Settings &settings)
+{
+    const int port = freePort();
+    const long long reports = (long long)(settings.statisticsDevices) * settings.reportRounds;
+    ChildProcess console;
+    console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(port), "--approved-card", "1234567890",
+                   "--pacing", "device", "--open-devices", "--expect-answers", std::to_string(reports),
+                   "--expect-connections", std::to_string(settings.statisticsDevices)});
+    awaitLine(console, "ready", 10s);
+    std::this_thread::sleep_for(300ms);
+    const std::vector<int> devices = connectDevices(port, settings.statisticsDevices);
+    if (devices.empty() || awaitLine(console, "listed", 120s).empty()) {
+        row("b6 %d devices with the devices view open: not all accepted", settings.statisticsDevices);
+        return -1;
+    }
+    std::this_thread::sleep_for(500ms);  // the table has listed them
+    reportSteadily(devices, settings.reportPeriod, settings.reportRounds);
+    const auto answered = awaitLine(console, "answered", 60s);
+    for (int fd : devices)
+        ::close(fd);
+    return answered.size() >= 4 ? std::stod(answered[3]) : -1;
+}
+
+// The headless console's `stats` once every device reported: from sending
+// the command to the last of its lines read.
+double headlessStatsMs(const Settings &settings)
+{
+    const int port = freePort();
+    ChildProcess console;
+    console.start({CARDCONSOLE_PATH, "--headless", "--commands", "--port", std::to_string(port), "--approved-card",
+                   "1234567890", "--pacing", "device"},
+                  ChildProcess::Output::Pipe, ChildProcess::Input::Pipe);
+    std::this_thread::sleep_for(500ms);
+    // The log lines, read and dropped meanwhile, so the console never waits
+    // on a full pipe.
+    std::atomic<bool> reporting{true};
+    std::thread drain([&] {
+        char sink[65536];
+        while (reporting) {
+            pollfd watched = {console.outFd(), POLLIN, 0};
+            if (::poll(&watched, 1, 50) > 0)
+                while (::read(console.outFd(), sink, sizeof sink) > 0) {
+                }
+        }
+    });
+    const std::vector<int> devices = connectDevices(port, settings.statisticsDevices);
+    if (!devices.empty()) {
+        reportSteadily(devices, settings.reportPeriod, 1);
+        // Every answer in, so the console has nothing else to do.
+        for (int fd : devices)
+            receiveExactly(fd, answerSize, 10s);
+        std::this_thread::sleep_for(300ms);
+    }
+    reporting = false;
+    drain.join();
+    if (devices.empty())
+        return -1;
+    while (console.readLine(100ms)) {
+    }
+    // Read whole here, not a line at a time: megabytes of lines, counted.
+    const auto sent = Clock::now();
+    console.writeInput("stats\n");
+    std::string output;
+    std::size_t devicesLineEnd = std::string::npos;
+    long long left = -1;  // device lines still to come, once the count is read
+    const auto end = sent + 30s;
+    char chunk[65536];
+    while (left != 0 && Clock::now() < end) {
+        pollfd watched = {console.outFd(), POLLIN, 0};
+        if (::poll(&watched, 1, 50) <= 0)
+            continue;
+        for (ssize_t got; left != 0 && (got = ::read(console.outFd(), chunk, sizeof chunk)) > 0;) {
+            const std::size_t from = output.size();
+            output.append(chunk, std::size_t(got));
+            if (devicesLineEnd == std::string::npos) {
+                const auto tag = output.find(" [stats] devices ");
+                if (tag == std::string::npos || (devicesLineEnd = output.find('\n', tag)) == std::string::npos)
+                    continue;
+                left = std::stoll(output.substr(tag + 17));
+                left -= std::count(output.begin() + std::ptrdiff_t(devicesLineEnd) + 1, output.end(), '\n');
+            } else {
+                left -= std::count(output.begin() + std::ptrdiff_t(from), output.end(), '\n');
+            }
+        }
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    for (int fd : devices)
+        ::close(fd);
+    return left == 0 ? ms : -1;
+}
+
+void deviceStatistics(const Settings &settings)
+{
+    raiseDescriptorLimit();
+    const double stallMs = stallWithDevicesView(settings);
+
+    std::vector<double> withCpu, withoutCpu;
+    for (int i = 0; i < 3; ++i) {  // alternated, so both see the same machine
+        withoutCpu.push_back(windowStream(settings, Keeping::Nothing, {"--no-device-statistics"}).mainThreadCpuMs);
+        withCpu.push_back(windowStream(settings, Keeping::Nothing).mainThreadCpuMs);
+    }
+    const double cpuRatio = percentile(withCpu, 0.5) / percentile(withoutCpu, 0.5);
+
+    const double statsMs = headlessStatsMs(settings);
+    record("b6_devices", settings.statisticsDevices);
+    record("b6_worst_stall_ms", stallMs);
+    record("b6_stats_cpu_ratio", cpuRatio);
+    record("b6_stats_ms", statsMs);
+    row("b6 %d devices, each reporting every %.1f s for %.0f s, the devices view open   window stall %.1f ms "
+        "(goal: <= 50 ms)",
+        settings.statisticsDevices, double(settings.reportPeriod.count()) / 1000,
+        double(settings.reportPeriod.count()) * settings.reportRounds / 1000, stallMs);
+    row("b6 the b2 stream with the device statistics   the receive path (main thread) used %.3fx the CPU time it used "
+        "without them (goal: <= 1.05)",
+        cpuRatio);
+    row("b6 headless `stats` over %d devices   complete %.1f ms after the command (goal: <= 100 ms)",
+        settings.statisticsDevices, statsMs);
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -701,10 +884,13 @@ int main(int argc, char *argv[])
             settings.pacedDevices = 200;
             settings.globallyPacedDevices = 5;
             settings.continuousReports = std::chrono::milliseconds(1000);
+            settings.statisticsDevices = 300;
+            settings.reportPeriod = std::chrono::milliseconds(1000);
+            settings.reportRounds = 2;
         }
     }
     if (settings.bin.empty()) {
-        std::fprintf(stderr, "usage: bench_wire --bin BUILD_DIR [--quick] [--only b1|b2|b2r|b2c|b2h|b3|b4|b5] [--paced-devices N]\n");
+        std::fprintf(stderr, "usage: bench_wire --bin BUILD_DIR [--quick] [--only b1|b2|b2r|b2c|b2h|b3|b4|b5|b6] [--paced-devices N]\n");
         return 2;
     }
     const auto run = [&](const char *name, void (*measure)(const Settings &)) {
@@ -719,6 +905,7 @@ int main(int argc, char *argv[])
     run("b3", tenThousandDevices);
     run("b4", startUp);
     run("b5", devicePacing);
+    run("b6", deviceStatistics);
 
     std::string json = "{";
     for (const auto &[key, value] : figures) {

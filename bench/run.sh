@@ -5,7 +5,8 @@
 # into the window, also with Protocol View recorded to a file and with the
 # traffic captured to a pcap file, and into the headless console, ten
 # thousand devices, start-up, pacing per device against the console's own
-# pause). The last line is one JSON object. Fails when a device got two
+# pause, ten thousand devices reporting with the devices view open and what
+# the device statistics cost). The last line is one JSON object. Fails when a device got two
 # frames closer together than the pause.
 #   bench/run.sh [--quick]     --quick: small sizes, to check they still run
 set -euo pipefail

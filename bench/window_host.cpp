@@ -18,8 +18,15 @@
 //                                     such line, and the event loop's worst
 //                                     stall meanwhile
 //   (--pacing device paces framed sends per device)
+//   (--open-devices opens the devices view at start, as Ctrl+D does;
+//   --no-device-statistics leaves the window's device statistics out of the
+//   session's events, to measure what they cost: the operator's window has
+//   no such option)
 #include "Unit1.h"
+#include "cockpit.h"
 #include "console_log.h"
+#include "console_session.h"
+#include "device_statistics.h"
 #include "event_dispatch.h"
 #include "log_recorder.h"
 
@@ -87,6 +94,7 @@ int main(int argc, char *argv[])
     SendPacing pacing = SendPacing::Global;
     int expectConnections = 0;
     bool startOnly = false;
+    bool openDevices = false, deviceStatistics = true;
     QString recordPath, capturePath;
     for (int i = 1; i < argc; ++i) {
         const auto next = [&] { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString(); };
@@ -108,11 +116,19 @@ int main(int argc, char *argv[])
             pacing = sendPacingFromName(next()).value_or(SendPacing::Global);
         else if (!std::strcmp(argv[i], "--capture"))
             capturePath = next();
+        else if (!std::strcmp(argv[i], "--open-devices"))
+            openDevices = true;
+        else if (!std::strcmp(argv[i], "--no-device-statistics"))
+            deviceStatistics = false;
     }
     setFailureReporter([](const QString &message) { std::fprintf(stderr, "failure: %s\n", qPrintable(message)); });
 
     TForm1 form(pacing);
+    if (!deviceStatistics)
+        QObject::disconnect(&form.session().events(), nullptr, &form.cockpit().statistics(), nullptr);
     form.show();
+    if (openDevices)
+        form.cockpit().openDevices();
     QTimer::singleShot(0, [startOnly] {
         std::printf("ready %lld\n", steadyNanoseconds());
         std::fflush(stdout);

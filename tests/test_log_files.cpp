@@ -331,8 +331,10 @@ void TestLogFiles::lineTimeIsLocalTime_data()
                          << "2026-12-14T06:42:57.887+00:00";
 }
 
-// The time as tool tips, files and standard output write it, and the same
-// worked out once per millisecond for streams.
+// The time as tool tips, files and standard output write it, the same
+// worked out once per millisecond for streams, and once per second for a
+// table (the millisecond before first: the second before, at a second's
+// start).
 void TestLogFiles::lineTimeIsLocalTime()
 {
     QFETCH(QByteArray, zone);
@@ -342,6 +344,10 @@ void TestLogFiles::lineTimeIsLocalTime()
     LineTimeText local, json(TimeStyle::LocalWithOffset);
     const std::string cachedEarlier = local.of(timeMs - 1), cached = local.of(timeMs), cachedAgain = local.of(timeMs);
     const std::string jsonCached = json.of(timeMs);
+    LineTimeTable table, jsonTable(TimeStyle::LocalWithOffset);
+    const std::string tableEarlier = table.of(timeMs - 1), tabled = table.of(timeMs);
+    const std::string jsonEarlier = jsonTable.of(timeMs - 1), jsonTabled = jsonTable.of(timeMs);
+    const QString earlierText = lineTime(timeMs - 1), earlierWithOffset = lineTime(timeMs - 1, TimeStyle::LocalWithOffset);
     useZone(testZone);
     QTEST(text, "text");
     QTEST(withOffset, "withOffset");
@@ -349,6 +355,10 @@ void TestLogFiles::lineTimeIsLocalTime()
     QTEST(QString::fromStdString(cachedAgain), "text");
     QVERIFY(cachedEarlier != cached);
     QTEST(QString::fromStdString(jsonCached), "withOffset");
+    QTEST(QString::fromStdString(tabled), "text");
+    QTEST(QString::fromStdString(jsonTabled), "withOffset");
+    QCOMPARE(QString::fromStdString(tableEarlier), earlierText);
+    QCOMPARE(QString::fromStdString(jsonEarlier), earlierWithOffset);
 }
 
 void TestLogFiles::toolTipsTellTimeAndOrigin()

@@ -129,6 +129,7 @@ void JsonFormat::appendStats(std::string &out, const DeviceStatistics &statistic
     out += "{\"time\":\"";
     out += m_time.of(timeMs);
     out += "\",\"log\":\"stats\",\"devices\":[";
+    LineTimeTable times(TimeStyle::LocalWithOffset);
     for (int row = 0; row < statistics.count(); ++row) {
         const DeviceStatistics::Device &device = statistics.device(row);
         const int position = statistics.position(row);
@@ -140,7 +141,9 @@ void JsonFormat::appendStats(std::string &out, const DeviceStatistics &statistic
             out += (i ? "," : "") + jsonString(device.deviceIds[i]);
         out += "],\"connected\":";
         out += device.connected() ? "true" : "false";
-        out += ",\"since\":\"" + m_time.of(device.sinceMs) + '"';
+        out += ",\"since\":\"";
+        out += times.of(device.sinceMs);
+        out += '"';
         out += ",\"connections\":" + std::to_string(device.connections);
         out += ",\"reports\":" + std::to_string(device.reports);
         out += ",\"approved\":" + std::to_string(device.approved);
@@ -152,7 +155,14 @@ void JsonFormat::appendStats(std::string &out, const DeviceStatistics &statistic
         out += ",\"bytes_in\":" + std::to_string(device.bytesIn);
         out += ",\"bytes_out\":" + std::to_string(device.bytesOut);
         out += ",\"bytes_outside_frames\":" + std::to_string(device.bytesOutsideFrames);
-        out += ",\"last_seen\":" + (device.lastSeenMs ? '"' + m_time.of(device.lastSeenMs) + '"' : std::string("null"));
+        out += ",\"last_seen\":";
+        if (device.lastSeenMs) {
+            out += '"';
+            out += times.of(device.lastSeenMs);
+            out += '"';
+        } else {
+            out += "null";
+        }
         out += ",\"answer_ms\":{\"min\":" + jsonMilliseconds(device.latency.minMs());
         out += ",\"median\":" + jsonMilliseconds(device.latency.percentileMs(0.5));
         out += ",\"p99\":" + jsonMilliseconds(device.latency.percentileMs(0.99));

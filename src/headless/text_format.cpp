@@ -53,6 +53,7 @@ std::string milliseconds(std::optional<double> ms)
 void TextFormat::appendStats(std::string &out, const DeviceStatistics &statistics, qint64 timeMs)
 {
     const std::string stamp = m_time.of(timeMs) + " [stats] ";
+    LineTimeTable times;
     out += stamp + "devices " + std::to_string(statistics.count()) + '\n';
     for (int row = 0; row < statistics.count(); ++row) {
         const DeviceStatistics::Device &device = statistics.device(row);
@@ -60,7 +61,7 @@ void TextFormat::appendStats(std::string &out, const DeviceStatistics &statistic
         out += stamp + device.address.toStdString();
         out += " position " + (position < 0 ? std::string("-") : std::to_string(position));
         out += " ids " + orDash(device.deviceIds.join(u','));
-        out += (device.connected() ? " connected since " : " disconnected at ") + lineTime(device.sinceMs).toStdString();
+        out += (device.connected() ? " connected since " : " disconnected at ") + times.of(device.sinceMs);
         out += " connections " + std::to_string(device.connections);
         out += " reports " + std::to_string(device.reports) + " approved " + std::to_string(device.approved) + " rejected "
              + std::to_string(device.rejected);
@@ -68,7 +69,7 @@ void TextFormat::appendStats(std::string &out, const DeviceStatistics &statistic
              + ", length " + std::to_string(device.wrongLength) + ", start " + std::to_string(device.wrongStart) + ')';
         out += " bytes in " + std::to_string(device.bytesIn) + " out " + std::to_string(device.bytesOut)
              + " outside frames " + std::to_string(device.bytesOutsideFrames);
-        out += " last seen " + (device.lastSeenMs ? lineTime(device.lastSeenMs).toStdString() : std::string("-"));
+        out += " last seen " + (device.lastSeenMs ? times.of(device.lastSeenMs) : std::string("-"));
         out += " answer ms min " + milliseconds(device.latency.minMs()) + " median "
              + milliseconds(device.latency.percentileMs(0.5)) + " p99 " + milliseconds(device.latency.percentileMs(0.99))
              + " max " + milliseconds(device.latency.maxMs());

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <string>
+#include <unordered_map>
 
 enum class TimeStyle { Local, LocalWithOffset };
 
@@ -23,4 +24,19 @@ private:
     TimeStyle m_style;
     qint64 m_timeMs = -1;
     std::string m_text;
+};
+
+// The same for many times at once, as a table of devices writes them: each
+// second worked out once, its milliseconds written in (a zone's offset
+// changes on whole seconds only). Working a time out asks the system for
+// the zone, microseconds each; ten thousand devices' times are mostly the
+// same few seconds. For one table: a zone changed meanwhile is not seen.
+class LineTimeTable {
+public:
+    explicit LineTimeTable(TimeStyle style = TimeStyle::Local) : m_style(style) {}
+    std::string of(qint64 timeMs);
+
+private:
+    TimeStyle m_style;
+    std::unordered_map<qint64, std::string> m_secondText;  // by second, its .000 time
 };

@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -23,19 +24,22 @@ ChildProcess::~ChildProcess()
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
     }
-    for (int fd : {m_out, m_err}) {
+    for (int fd : {m_out, m_err, m_in}) {
         if (fd >= 0)
             ::close(fd);
     }
 }
 
-bool ChildProcess::start(const std::vector<std::string> &argv, Output output)
+bool ChildProcess::start(const std::vector<std::string> &argv, Output output, Input input)
 {
-    int out[2] = {-1, -1}, err[2];
-    if ((output == Output::Pipe && ::pipe2(out, O_CLOEXEC) < 0) || ::pipe2(err, O_CLOEXEC) < 0)
+    int out[2] = {-1, -1}, err[2], in[2] = {-1, -1};
+    if ((output == Output::Pipe && ::pipe2(out, O_CLOEXEC) < 0) || ::pipe2(err, O_CLOEXEC) < 0
+        || (input == Input::Pipe && ::pipe2(in, O_CLOEXEC) < 0))
         return false;
     m_pid = ::fork();
     if (m_pid == 0) {
+        if (input == Input::Pipe)
+            ::dup2(in[0], STDIN_FILENO);
         const int stdoutTarget = output == Output::Pipe ? out[1] : ::open("/dev/null", O_WRONLY);
         ::dup2(stdoutTarget, STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
@@ -53,10 +57,27 @@ bool ChildProcess::start(const std::vector<std::string> &argv, Output output)
         ::fcntl(m_out, F_SETFL, O_NONBLOCK);
         ::fcntl(m_out, F_SETPIPE_SZ, 1 << 20);
     }
+    if (input == Input::Pipe) {
+        ::close(in[0]);
+        m_in = in[1];
+    }
     ::close(err[1]);
     m_err = err[0];
     ::fcntl(m_err, F_SETFL, O_NONBLOCK);
     return m_pid > 0;
+}
+
+bool ChildProcess::writeInput(std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t wrote = ::write(m_in, text.data(), text.size());
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        text.remove_prefix(std::size_t(wrote));
+    }
+    return true;
 }
 
 void ChildProcess::drainInto(std::string &out, std::string &err)

@@ -8,12 +8,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
 class ChildProcess {
 public:
     enum class Output { Pipe, Discard };
+    enum class Input { Inherit, Pipe };
 
     ChildProcess() = default;
     ChildProcess(const ChildProcess &) = delete;
@@ -21,12 +23,16 @@ public:
     ~ChildProcess();  // kills it if still running
 
     // argv[0] is the program. Standard output is a pipe (non-blocking, 1 MiB)
-    // or /dev/null; standard error is always a pipe.
-    bool start(const std::vector<std::string> &argv, Output output = Output::Pipe);
+    // or /dev/null; standard error is always a pipe; standard input is this
+    // program's own or a pipe that writeInput feeds.
+    bool start(const std::vector<std::string> &argv, Output output = Output::Pipe, Input input = Input::Inherit);
 
     pid_t pid() const { return m_pid; }
     int outFd() const { return m_out; }
     int errFd() const { return m_err; }
+
+    // Writes all of `text` to its standard input (started with Input::Pipe).
+    bool writeInput(std::string_view text);
 
     // Appends whatever the pipes hold now.
     void drainInto(std::string &out, std::string &err);
@@ -48,7 +54,7 @@ public:
 
 private:
     pid_t m_pid = -1;
-    int m_out = -1, m_err = -1;
+    int m_out = -1, m_err = -1, m_in = -1;
     bool m_exited = false;
     std::string m_lineBuffer, m_errors;
 };

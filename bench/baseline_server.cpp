@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least a server can do for the wire benchmarks, to measure the console
 // against in the same run: one thread, one epoll descriptor, no toolkit.
 //   baseline_server --port P answer            the minimal server of b1: answers
@@ -38,7 +39,8 @@ int main(int argc, char *argv[])
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(std::uint16_t(port));
-    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) < 0 || ::listen(listener, SOMAXCONN) < 0) {
+    if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) < 0
+        || ::listen(listener, SOMAXCONN) < 0) {
         std::perror("baseline_server");
         return 1;
     }
@@ -86,7 +88,8 @@ int main(int argc, char *argv[])
             writeHexDumpText(std::string_view(buffer, std::size_t(got)), hex.data());
             received += got;
             if (expectBytes > 0 && received >= expectBytes) {
-                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - firstByte).count();
+                const double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - firstByte).count();
                 std::printf("received %lld %.3f %c\n", received, ms, hex[0]);
                 std::fflush(stdout);
                 received = 0;

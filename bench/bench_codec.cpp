@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame codec throughput, against plain stream-formatting baselines measured
 // in the same run.
 #include "card_report.h"
@@ -44,7 +45,8 @@ int main()
     for (std::size_t i = 0; i < kilobyte.size(); ++i)
         kilobyte[i] = char(i * 31);
 
-    const double build = nanosecondsPer(2'000'000, [](long i) { sink = buildApproveFrame('0', char('0' + i % 10)).size(); });
+    const double build = nanosecondsPer(2'000'000,
+                                        [](long i) { sink = buildApproveFrame('0', char('0' + i % 10)).size(); });
     const double decode = nanosecondsPer(2'000'000, [&](long) { sink = decodeCardReport(report)->cardNumber.size(); });
     const double dumpReport = nanosecondsPer(1'000'000, [&](long) { sink = hexDumpText(report).size(); });
     const double dumpKilobyte = nanosecondsPer(100'000, [&](long) { sink = hexDumpText(kilobyte).size(); });
@@ -52,18 +54,21 @@ int main()
     std::string stream;
     for (int i = 0; i < 1000; ++i)
         stream += buildApproveFrame('0', '1');
-    const double split = nanosecondsPer(2'000, [&](long) {
-        std::string buffer = stream;
-        while (auto piece = takeNextPiece(buffer))
-            sink = piece->size();
-    }) / 1000.0;
+    const double split = nanosecondsPer(2'000,
+                                        [&](long) {
+                                            std::string buffer = stream;
+                                            while (auto piece = takeNextPiece(buffer))
+                                                sink = piece->size();
+                                        })
+                       / 1000.0;
 
     std::printf("codec\n");
     std::printf("  build approve frame        %8.1f ns\n", build);
     std::printf("  decode card report         %8.1f ns\n", decode);
     std::printf("  hex dump of a card report  %8.1f ns\n", dumpReport);
     std::printf("  hex dump of 1 KiB          %8.1f ns  (%.0f MB/s)\n", dumpKilobyte, 1024.0 / dumpKilobyte * 1000.0);
-    std::printf("    stream-formatting dump   %8.1f ns  -> %.1fx faster\n", streamKilobyte, streamKilobyte / dumpKilobyte);
+    std::printf("    stream-formatting dump   %8.1f ns  -> %.1fx faster\n", streamKilobyte,
+                streamKilobyte / dumpKilobyte);
     std::printf("  split a stream, per frame  %8.1f ns\n", split);
     return 0;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Find and filter over a large log in a log view (offscreen): the time to
 // the full count of matches and to the full filter, and the event loop's
 // worst stall meanwhile, measured by a zero timer in the same loop. The log
@@ -22,12 +23,12 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,11 @@ qint64 threadCpuNs()
 }
 
 struct Run {
-    double ms;       // to the end, on the clock
-    double stallMs;  // the longest gap between two ticks of a zero timer
+    double ms;          // to the end, on the clock
+    double stallMs;     // the longest gap between two ticks of a zero timer
     double stallCpuMs;  // of which this thread ran on the processor
-    double cpuMs;    // the processor time taken meanwhile: on a busy machine
-                     // the clock's figures include other programs' turns
+    double cpuMs;       // the processor time taken meanwhile: on a busy machine
+                        // the clock's figures include other programs' turns
 };
 
 // Runs the loop until `done`.
@@ -191,7 +192,8 @@ void key(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModif
 void typeText(QWidget *target, const QString &text)
 {
     for (const QChar c : text)
-        key(target, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : Qt::Key_0 + (c.unicode() - '0'), {}, QString(c));
+        key(target, c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : Qt::Key_0 + (c.unicode() - '0'), {},
+            QString(c));
 }
 
 // What an operator does during the flood, one step after another.
@@ -217,19 +219,24 @@ void floodWhileTheOperatorWorks(bool quick)
 
     const std::vector<Action> actions = {
         {"flood alone", [] {}},
-        {"find: Ctrl+F, \"4141\" typed", [&] {
+        {"find: Ctrl+F, \"4141\" typed",
+         [&] {
              view->setFocus();
              key(view, Qt::Key_F, Qt::ControlModifier);
              typeText(query, QStringLiteral("4141"));
          }},
         {"find: F3 on a match", [&] { key(query, Qt::Key_F3); }},
         {"find: Esc closes", [&] { key(query, Qt::Key_Escape); }},
-        {"filter: received frames", [&] { view->setFilter(LineFilter{LineFilter::Kind::Received, {}, false}); }},
+        {"filter: received frames",
+         [&] {
+             view->setFilter(LineFilter{LineFilter::Kind::Received, {}, false});
+         }},
         {"filter: Show All", [&] { view->setFilter(std::nullopt); }},
-        {"scroll: wheel up", [&] {
+        {"scroll: wheel up",
+         [&] {
              const QPoint at(40, 40);
-             QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 360), Qt::NoButton, Qt::NoModifier,
-                               Qt::NoScrollPhase, false);
+             QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 360), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
              QCoreApplication::sendEvent(view->viewport(), &wheel);
          }},
         {"scroll: End follows", [&] { key(view, Qt::Key_End, Qt::ControlModifier); }},
@@ -284,7 +291,8 @@ int main(int argc, char **argv)
     });
     QApplication app(argc, argv);
     const auto given = [&](const char *option) {
-        return std::any_of(argv + 1, argv + argc, [option](const char *argument) { return std::strcmp(argument, option) == 0; });
+        return std::any_of(argv + 1, argv + argc,
+                           [option](const char *argument) { return std::strcmp(argument, option) == 0; });
     };
     const bool quick = given("--quick");
     if (given("--flood")) {
@@ -311,19 +319,22 @@ int main(int argc, char **argv)
     view.openFind();
     view.findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery"))->setText(QStringLiteral("0210"));
     const Run find = runUntil([&] { return !view.findResults().scanning(); });
-    std::printf("  find \"0210\", to full count  %9.0f ms  (cpu %.0f ms, %lld matches)  worst stall %6.1f ms (cpu %.1f ms)\n",
-                find.ms, find.cpuMs, static_cast<long long>(view.findResults().count()), find.stallMs, find.stallCpuMs);
+    std::printf(
+        "  find \"0210\", to full count  %9.0f ms  (cpu %.0f ms, %lld matches)  worst stall %6.1f ms (cpu %.1f ms)\n",
+        find.ms, find.cpuMs, static_cast<long long>(view.findResults().count()), find.stallMs, find.stallCpuMs);
     view.closeFind();
 
     view.setFilter(LineFilter::device(QStringLiteral("10.0.3.7")));
     const Run filter = runUntil([&] { return !view.filteredLines().scanning(); });
-    std::printf("  filter by device, full      %9.0f ms  (cpu %.0f ms, %zu lines)  worst stall %6.1f ms (cpu %.1f ms)\n",
-                filter.ms, filter.cpuMs, view.filteredLines().lines().size(), filter.stallMs, filter.stallCpuMs);
+    std::printf(
+        "  filter by device, full      %9.0f ms  (cpu %.0f ms, %zu lines)  worst stall %6.1f ms (cpu %.1f ms)\n",
+        filter.ms, filter.cpuMs, view.filteredLines().lines().size(), filter.stallMs, filter.stallCpuMs);
     // Half the log shown: the view takes millions of lines into its rows.
     view.setFilter(LineFilter{LineFilter::Kind::Received, {}});
     const Run received = runUntil([&] { return !view.filteredLines().scanning(); });
-    std::printf("  filter received, full       %9.0f ms  (cpu %.0f ms, %zu lines)  worst stall %6.1f ms (cpu %.1f ms)\n",
-                received.ms, received.cpuMs, view.filteredLines().lines().size(), received.stallMs, received.stallCpuMs);
+    std::printf(
+        "  filter received, full       %9.0f ms  (cpu %.0f ms, %zu lines)  worst stall %6.1f ms (cpu %.1f ms)\n",
+        received.ms, received.cpuMs, view.filteredLines().lines().size(), received.stallMs, received.stallCpuMs);
     QElapsedTimer showAll;
     showAll.start();
     view.setFilter(std::nullopt);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console on the wire, each figure measured against its baseline in this
 // one run: turnaround (b1), a byte stream into the window (b2), the same
 // with Protocol View recorded to a file (b2r) or the traffic captured to a
@@ -21,6 +22,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <netinet/in.h>
 #include <poll.h>
@@ -29,7 +31,6 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
-#include <ctime>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -59,7 +60,10 @@ bool spacingBroken = false;
 
 std::map<std::string, double> figures;
 
-void record(const std::string &key, double value) { figures[key] = value; }
+void record(const std::string &key, double value)
+{
+    figures[key] = value;
+}
 
 void row(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void row(const char *format, ...)
@@ -73,8 +77,10 @@ void row(const char *format, ...)
     std::fflush(stdout);
 }
 
-long long steadyNanoseconds() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
-
+long long steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 // A blocking client socket from a loopback source address.
 int connectFrom(const std::string &source, int port, bool blocking = true)
@@ -111,7 +117,8 @@ bool receiveExactly(int fd, std::size_t count, std::chrono::milliseconds timeout
     const auto end = Clock::now() + timeout;
     while (count > 0) {
         pollfd watched = {fd, POLLIN, 0};
-        if (::poll(&watched, 1, int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count())) <= 0)
+        if (::poll(&watched, 1, int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count()))
+            <= 0)
             return false;
         const ssize_t got = ::recv(fd, buffer, std::min(count, sizeof buffer), 0);
         if (got <= 0)
@@ -159,7 +166,8 @@ void turnaround(const Settings &settings)
 {
     const int consolePort = freePort(), minimalPort = freePort();
     ChildProcess console, minimal;
-    console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(consolePort), "--approved-card", "1234567890"});
+    console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(consolePort), "--approved-card",
+                   "1234567890"});
     minimal.start({settings.bin + "/bench/baseline_server", "--port", std::to_string(minimalPort), "answer"});
     awaitLine(console, "ready", 10s);
     awaitLine(minimal, "ready", 10s);
@@ -230,7 +238,7 @@ WindowStream windowStream(const Settings &settings, Keeping keeping, const std::
 {
     const int port = freePort();
     const std::string record = "/tmp/bench_wire_record_" + std::to_string(::getpid())
-                               + (keeping == Keeping::Capture ? ".pcap" : ".txt");
+                             + (keeping == Keeping::Capture ? ".pcap" : ".txt");
     std::vector<std::string> arguments{settings.bin + "/bench/bench_window_host", "--port", std::to_string(port),
                                        "--expect-bytes", std::to_string(settings.windowBytes)};
     if (keeping != Keeping::Nothing) {
@@ -297,7 +305,8 @@ void captureCost(const Settings &settings)
     record("b2c_plain_mb_s", plainMbPerSecond);
     record("b2c_slowdown", plainMbPerSecond / capturedMbPerSecond - 1);
     record("b2c_receive_path_cpu_ratio", cpuRatio);
-    row("b2c capturing the traffic to a pcap file  %.1f MB/s against %.1f MB/s without: %.1f%% slower; the receive path "
+    row("b2c capturing the traffic to a pcap file  %.1f MB/s against %.1f MB/s without: %.1f%% slower; the receive "
+        "path "
         "(main thread) used %.2fx the CPU time (goal: <= 5%% slower)",
         capturedMbPerSecond, plainMbPerSecond, (plainMbPerSecond / capturedMbPerSecond - 1) * 100, cpuRatio);
 }
@@ -325,13 +334,15 @@ void streamIntoWindow(const Settings &settings)
         return;
     }
     const double megabytes = double(settings.windowBytes) / 1e6;
-    const double mbPerSecond = megabytes / (std::stod(shown[2]) / 1000), baselineMbPerSecond = megabytes / (std::stod(formatted[2]) / 1000);
+    const double mbPerSecond = megabytes / (std::stod(shown[2]) / 1000),
+                 baselineMbPerSecond = megabytes / (std::stod(formatted[2]) / 1000);
     const double bytesPerDeviceByte = (rssAfter - rssBefore) * 1024 * 1024 / double(settings.windowBytes);
     record("b2_mb_s", mbPerSecond);
     record("b2_baseline_mb_s", baselineMbPerSecond);
     record("b2_worst_stall_ms", std::stod(shown[3]));
     record("b2_bytes_per_device_byte", bytesPerDeviceByte);
-    row("b2 %lld MB into the window      %.1f MB/s, baseline %.0f MB/s; worst stall %.1f ms; %.2f bytes kept per device byte "
+    row("b2 %lld MB into the window      %.1f MB/s, baseline %.0f MB/s; worst stall %.1f ms; %.2f bytes kept per "
+        "device byte "
         "(goal: >= 100 MB/s, stall <= 50 ms, <= 1.5 bytes)",
         settings.windowBytes >> 20, mbPerSecond, baselineMbPerSecond, std::stod(shown[3]), bytesPerDeviceByte);
 }
@@ -368,7 +379,10 @@ double readCostMicroseconds(ChildProcess &console, int fd, int samples)
     return double(console.cpuNanoseconds() - before) / 1000.0 / samples;
 }
 
-std::string deviceAddress(int n) { return "127.3." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1); }
+std::string deviceAddress(int n)
+{
+    return "127.3." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+}
 
 void tenThousandDevices(const Settings &settings)
 {
@@ -377,7 +391,8 @@ void tenThousandDevices(const Settings &settings)
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
     if (limit.rlim_cur < rlim_t(settings.devices + 100)) {
-        row("b3 skipped: the descriptor limit (%lu) is below %d devices", (unsigned long)limit.rlim_cur, settings.devices);
+        row("b3 skipped: the descriptor limit (%lu) is below %d devices", (unsigned long)limit.rlim_cur,
+            settings.devices);
         return;
     }
     const int port = freePort();
@@ -418,10 +433,12 @@ void tenThousandDevices(const Settings &settings)
     record("b3_read_alone_us", readAlone);
     record("b3_tick_ms", tickMs);
     record("b3_bytes_per_conn", bytesPerConnection);
-    row("b3 %d devices (connecting within %.3f s)   accepted in %.2f s, listed in %.2f s (goal: 2 s); read %.1f us alone, %.1f/%.1f us (first/last) "
-        "among them -> %.2fx (goal: 1.5x); tick %.2f ms filling, %.2f ms at rest (goal: 16 ms); %.0f bytes per connection",
-        settings.devices, connectLoopSeconds, acceptSeconds, listedSeconds, readAlone, readFirst, readLast, ratio, std::stod(listed[3]),
-        std::stod(listed[4]), bytesPerConnection);
+    row("b3 %d devices (connecting within %.3f s)   accepted in %.2f s, listed in %.2f s (goal: 2 s); read %.1f us "
+        "alone, %.1f/%.1f us (first/last) "
+        "among them -> %.2fx (goal: 1.5x); tick %.2f ms filling, %.2f ms at rest (goal: 16 ms); %.0f bytes per "
+        "connection",
+        settings.devices, connectLoopSeconds, acceptSeconds, listedSeconds, readAlone, readFirst, readLast, ratio,
+        std::stod(listed[3]), std::stod(listed[4]), bytesPerConnection);
     for (int fd : devices)
         ::close(fd);
 }
@@ -475,7 +492,8 @@ constexpr std::size_t answerSize = 8;  // the approve frame
 template <typename Answered>
 bool collectAnswers(PacedDevices &devices, std::vector<pollfd> &watched, double deadlineMs, Answered answered)
 {
-    const int ready = ::poll(watched.data(), watched.size(), int(std::max(0.0, std::min(100.0, deadlineMs - realtimeMs()))));
+    const int ready = ::poll(watched.data(), watched.size(),
+                             int(std::max(0.0, std::min(100.0, deadlineMs - realtimeMs()))));
     if (ready <= 0)
         return realtimeMs() < deadlineMs;
     for (std::size_t n = 0; n < watched.size(); ++n) {
@@ -546,9 +564,9 @@ double meanContinuousGapMs(const PacedDevices &devices)
 struct PacingRun {
     int devices = 0;
     int answered = 0;
-    double allAnsweredMs = -1;    // first report sent to last answer, one report each
-    double burstBusyMs = -1;      // first report received until the console was idle again
-    double burstStallMs = -1;     // the window's worst stall meanwhile
+    double allAnsweredMs = -1;  // first report sent to last answer, one report each
+    double burstBusyMs = -1;    // first report received until the console was idle again
+    double burstStallMs = -1;   // the window's worst stall meanwhile
     int continuousAnswers = 0;
     double continuousPerSecond = -1;
     double continuousStallMs = -1;
@@ -558,15 +576,16 @@ struct PacingRun {
 
 // N devices report once, all at the same moment; then (continuous > 0) each
 // reports again as soon as it is answered, for that long.
-PacingRun pacedRun(const Settings &settings, const std::string &pacing, int deviceCount, std::chrono::milliseconds continuous)
+PacingRun pacedRun(const Settings &settings, const std::string &pacing, int deviceCount,
+                   std::chrono::milliseconds continuous)
 {
     PacingRun run;
     run.devices = deviceCount;
     const int port = freePort();
     ChildProcess console;
-    console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(port), "--approved-card", "1234567890",
-                   "--pacing", pacing, "--expect-answers", std::to_string(deviceCount), "--expect-connections",
-                   std::to_string(deviceCount)});
+    console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(port), "--approved-card",
+                   "1234567890", "--pacing", pacing, "--expect-answers", std::to_string(deviceCount),
+                   "--expect-connections", std::to_string(deviceCount)});
     awaitLine(console, "ready", 10s);
     std::this_thread::sleep_for(300ms);
 
@@ -593,7 +612,8 @@ PacingRun pacedRun(const Settings &settings, const std::string &pacing, int devi
     for (int fd : devices.fds)
         sendAll(fd, report.data(), report.size());
     const double deadlineMs = firstSentMs + 10000 + 300.0 * deviceCount;
-    while (run.answered < deviceCount && collectAnswers(devices, watched, deadlineMs, [&](std::size_t) { ++run.answered; })) {
+    while (run.answered < deviceCount
+           && collectAnswers(devices, watched, deadlineMs, [&](std::size_t) { ++run.answered; })) {
     }
     double lastMs = firstSentMs;
     for (const auto &times : devices.answersAtMs)
@@ -629,7 +649,8 @@ PacingRun pacedRun(const Settings &settings, const std::string &pacing, int devi
         // pacing globally, the pauses still ahead end within one per answer.
         run.continuousStallMs = 0;
         const auto wait = 1s + 250ms * (deviceCount + run.continuousAnswers);
-        for (auto line = awaitLine(console, "answered", wait); line.size() >= 4; line = awaitLine(console, "answered", 1s))
+        for (auto line = awaitLine(console, "answered", wait); line.size() >= 4;
+             line = awaitLine(console, "answered", 1s))
             run.continuousStallMs = std::max(run.continuousStallMs, std::stod(line[3]));
     }
     run.smallestGapMs = smallestGapMs(devices);
@@ -670,12 +691,15 @@ void devicePacing(const Settings &settings)
     record("b5_global_continuous_answers_s", global.continuousPerSecond);
     record("b5_global_continuous_stall_ms", global.continuousStallMs);
     const auto describe = [&](const char *title, const PacingRun &run) {
-        row("b5 %s, %d devices reporting at once   %d answered, all within %.0f ms -> %.1f answers/s; console busy %.0f ms, "
-            "window stall %.1f ms; each reporting again once answered, for %.0f s: %.1f answers/s, %.1f ms apart per device on "
+        row("b5 %s, %d devices reporting at once   %d answered, all within %.0f ms -> %.1f answers/s; console busy "
+            "%.0f ms, "
+            "window stall %.1f ms; each reporting again once answered, for %.0f s: %.1f answers/s, %.1f ms apart per "
+            "device on "
             "average, window stall %.1f ms",
-            title, run.devices, run.answered, run.allAnsweredMs, run.allAnsweredMs > 0 ? run.devices / (run.allAnsweredMs / 1000) : 0,
-            run.burstBusyMs, run.burstStallMs, double(settings.continuousReports.count()) / 1000, run.continuousPerSecond,
-            run.meanGapMs, run.continuousStallMs);
+            title, run.devices, run.answered, run.allAnsweredMs,
+            run.allAnsweredMs > 0 ? run.devices / (run.allAnsweredMs / 1000) : 0, run.burstBusyMs, run.burstStallMs,
+            double(settings.continuousReports.count()) / 1000, run.continuousPerSecond, run.meanGapMs,
+            run.continuousStallMs);
     };
     describe("--pacing device", device);
     row("   (goal: all answered within 1 s, >= 5000 answers/s continuously at 1000 devices, window stall <= 50 ms)");
@@ -685,7 +709,6 @@ void devicePacing(const Settings &settings)
         "the default's: %.1f ms (not promised)",
         device.smallestGapMs, spacingHeld ? "held" : "BROKEN", global.smallestGapMs);
 }
-
 
 // --- b6: the device statistics ----------------------------------------------
 
@@ -697,7 +720,10 @@ void raiseDescriptorLimit()
     ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-std::string statisticsDeviceAddress(int n) { return "127.6." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1); }
+std::string statisticsDeviceAddress(int n)
+{
+    return "127.6." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+}
 
 // Devices connected one after the other, each from its own address; empty
 // when one could not connect.
@@ -749,8 +775,8 @@ double stallWithDevicesView(const Settings &settings)
     const int port = freePort();
     const long long reports = (long long)(settings.statisticsDevices) * settings.reportRounds;
     ChildProcess console;
-    console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(port), "--approved-card", "1234567890",
-                   "--pacing", "device", "--open-devices", "--expect-answers", std::to_string(reports),
+    console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(port), "--approved-card",
+                   "1234567890", "--pacing", "device", "--open-devices", "--expect-answers", std::to_string(reports),
                    "--expect-connections", std::to_string(settings.statisticsDevices)});
     awaitLine(console, "ready", 10s);
     std::this_thread::sleep_for(300ms);
@@ -890,7 +916,9 @@ int main(int argc, char *argv[])
         }
     }
     if (settings.bin.empty()) {
-        std::fprintf(stderr, "usage: bench_wire --bin BUILD_DIR [--quick] [--only b1|b2|b2r|b2c|b2h|b3|b4|b5|b6] [--paced-devices N]\n");
+        std::fprintf(
+            stderr,
+            "usage: bench_wire --bin BUILD_DIR [--quick] [--only b1|b2|b2r|b2c|b2h|b3|b4|b5|b6] [--paced-devices N]\n");
         return 2;
     }
     const auto run = [&](const char *name, void (*measure)(const Settings &)) {

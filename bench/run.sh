@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds optimised and prints every benchmark figure, each measured against
 # its baseline in this one run: the console on the wire (turnaround,
 # ten thousand devices, start-up, a byte stream into the window, also with

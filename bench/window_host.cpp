@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console window, shown (offscreen), listening, for the wire benchmarks
 // in bench_wire. It reports on standard output what only it can see:
 //   ready <steady ns>                 first turn of the event loop
@@ -44,7 +45,8 @@ namespace {
 
 long long steadyNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 double millisecondsToRun(const std::function<void()> &work)
@@ -162,7 +164,8 @@ int main(int argc, char *argv[])
         }
         receivedBytes += qint64(line.bytes.size());
         if (receivedBytes >= expectBytes) {
-            std::printf("received %lld %.3f %.3f\n", receivedBytes, double(sinceFirstByte.nsecsElapsed()) / 1e6, stalls.worstMs());
+            std::printf("received %lld %.3f %.3f\n", receivedBytes, double(sinceFirstByte.nsecsElapsed()) / 1e6,
+                        stalls.worstMs());
             std::fflush(stdout);
             receivedBytes = 0;
         }
@@ -190,7 +193,8 @@ int main(int argc, char *argv[])
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] {
         if (!counting || sentFrames < expectAnswers)
             return;
-        std::printf("answered %lld %.3f %.3f\n", sentFrames, double(sinceFirstReport.nsecsElapsed()) / 1e6, answerStalls.worstMs());
+        std::printf("answered %lld %.3f %.3f\n", sentFrames, double(sinceFirstReport.nsecsElapsed()) / 1e6,
+                    answerStalls.worstMs());
         std::fflush(stdout);
         sentFrames = 0;
         counting = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What cardsim reads from people: its command line (first byte 'o',
 // arguments separated by zero bytes) and lines typed in listen mode (first
 // byte 't'). Either gives something usable or a reason, never nonsense.

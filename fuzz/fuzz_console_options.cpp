@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cardconsole's command line, one argument per input line: whatever it is
 // given, it runs headless or as the window with options the console can
 // take, or ends with a status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever a device or an operator's hex line sends must be decoded without
 // reading past the bytes, and without splitting a stream into anything but
 // its own bytes.

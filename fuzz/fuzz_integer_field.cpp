@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Port and INDEX fields accept what an operator types: any text must be
 // read as a number or refused with the field's message, never misread.
 #include "failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operator command grammar, one command line per input: whatever it is
 // given, it gives a command whose words fit their fields and whose fault
 // reads back as itself, or a refusal that says why.

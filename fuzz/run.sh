@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes every target with libFuzzer for a while each (default 60 s).
 #   fuzz/run.sh [seconds] [target ...]
 # A crash stops the run and leaves the input as crash-* in the current

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two installed programs, linked and stripped as Debian's own are.
 
 set(cardconsole_installed_programs cardconsole cardsim)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Manual pages for the two installed programs: help2man reads each one's
 # --help and --version and adds the hand-written part in man/<program>.h2m
 # (name, headless commands, exit status, files). Made by the build, so a page

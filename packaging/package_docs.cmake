@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What Debian expects beside a package's files: its copyright in the
 # machine-readable format and, for a package that is its own upstream, its
 # changelog, both in share/doc/cardconsole. Installed by cmake --install as

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Runs clang-tidy with .clang-tidy over the sources in src/ and tools/, using
-# the normal build's compile commands (build/), and fails on any finding.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Checks that every C++ file of the tree is formatted as .clang-format says,
+# then runs clang-tidy with .clang-tidy over the sources in src/ and tools/,
+# using the normal build's compile commands (build/); fails on any finding.
 #   scripts/lint.sh [FILE ...]     only these sources
-# clang-format is not run: the tree is not formatted with it, .clang-format
-# only states the style for editors and new code.
+# To format what you changed: clang-format -i FILE...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset build >/dev/null
 # The sources include what moc and uic generate, so the tree is built first.
 cmake --build --preset build --parallel
+
+formatted=("$@")
+((${#formatted[@]})) || mapfile -t formatted < <(git ls-files '*.cpp' '*.h')
+clang-format --dry-run -Werror "${formatted[@]}"
+echo "clang-format: ${#formatted[@]} files formatted as .clang-format says"
 
 files=("$@")
 ((${#files[@]})) || mapfile -t files < <(git ls-files 'src/*.cpp' 'tools/*.cpp')

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed, builds the console and cardsim (the README's
 # walk-through uses both), and starts the console window.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's pictures of the console under Xvfb:
 #   docs/window.png    listening, with two simulated devices that reported
 #                      cards (one approved, one rejected);

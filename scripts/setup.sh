@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package the build, the tests, the window and the
 # screenshot need. Safe to run again: apt skips what is already there.
 set -euo pipefail

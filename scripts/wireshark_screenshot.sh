@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/wireshark.png: Wireshark under Xvfb with the dissector, on a
 # capture written by tests/support/make_capture.py (a report approved, a
 # report split over two segments with a wrong check value, two frames in one

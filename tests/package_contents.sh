@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the .deb from this build tree and checks what it holds.
 set -euo pipefail
 build_dir=$1

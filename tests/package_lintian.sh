@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the .deb from this build tree and checks it as Debian takes a
 # package: lintian finds no error and no warning in anything it holds, the
 # manual pages are there and read with their hand-written sections, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the rig package (python/) as the README tells a rig author to:
 # into a venv made from Debian's own Python, which sees Debian's setuptools
 # and pytest, with no package index. The venv lives in the build tree, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whom the console takes: --bind listens on one address, --allow accepts
 // devices from some networks only and resets the others at accept, before
 // any event or list entry, with one log line per address and minute. Tested
@@ -63,17 +64,28 @@ void TestAllowedNetworks::networks_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("network");  // empty: refused
-    QTest::newRow("10.0.0.0/8") << "10.0.0.0/8" << "10.0.0.0/8";
-    QTest::newRow("host bits dropped") << "10.1.2.3/8" << "10.0.0.0/8";
-    QTest::newRow("one address") << "127.0.0.2/32" << "127.0.0.2/32";
-    QTest::newRow("everything") << "0.0.0.0/0" << "0.0.0.0/0";
-    QTest::newRow("/30") << "192.168.1.7/30" << "192.168.1.4/30";
-    QTest::newRow("no bits") << "10.0.0.0" << "";
-    QTest::newRow("33 bits") << "10.0.0.0/33" << "";
-    QTest::newRow("three parts") << "10.0.0/8" << "";
-    QTest::newRow("leading zero") << "10.0.0.0/08" << "";
-    QTest::newRow("sign") << "10.0.0.0/+8" << "";
-    QTest::newRow("space") << "10.0.0.0/ 8" << "";
+    QTest::newRow("10.0.0.0/8") << "10.0.0.0/8"
+                                << "10.0.0.0/8";
+    QTest::newRow("host bits dropped") << "10.1.2.3/8"
+                                       << "10.0.0.0/8";
+    QTest::newRow("one address") << "127.0.0.2/32"
+                                 << "127.0.0.2/32";
+    QTest::newRow("everything") << "0.0.0.0/0"
+                                << "0.0.0.0/0";
+    QTest::newRow("/30") << "192.168.1.7/30"
+                         << "192.168.1.4/30";
+    QTest::newRow("no bits") << "10.0.0.0"
+                             << "";
+    QTest::newRow("33 bits") << "10.0.0.0/33"
+                             << "";
+    QTest::newRow("three parts") << "10.0.0/8"
+                                 << "";
+    QTest::newRow("leading zero") << "10.0.0.0/08"
+                                  << "";
+    QTest::newRow("sign") << "10.0.0.0/+8"
+                          << "";
+    QTest::newRow("space") << "10.0.0.0/ 8"
+                           << "";
 }
 
 void TestAllowedNetworks::networks()
@@ -147,9 +159,10 @@ void TestAllowedNetworks::bindListensOnOneAddress()
     SessionOptions options;
     options.bindAddress = IPv4Address{127, 0, 0, 1};
     ListeningSession console(options);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             DeviceLink::connectTo("127.0.0.2", console.port, "127.0.0.1", std::chrono::seconds(2), turnEventLoop));
-    DeviceLink device = DeviceLink::connectTo("127.0.0.1", console.port, "127.0.0.5", std::chrono::seconds(2), turnEventLoop);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, DeviceLink::connectTo("127.0.0.2", console.port, "127.0.0.1",
+                                                                       std::chrono::seconds(2), turnEventLoop));
+    DeviceLink device = DeviceLink::connectTo("127.0.0.1", console.port, "127.0.0.5", std::chrono::seconds(2),
+                                              turnEventLoop);
     QVERIFY(QTest::qWaitFor([&] { return console.session.ServerSocket1->count() == 1; }, 5000));
 }
 
@@ -167,15 +180,19 @@ void TestAllowedNetworks::optionsAndTitle()
 
     for (const auto &[arguments, error] :
          {std::pair{QStringList{"--headless", "--bind", "localhost"},
-                    QStringLiteral("cardconsole: --bind takes an IPv4 address such as 192.168.0.10, not 'localhost' (see cardconsole --help)\n")},
-          std::pair{QStringList{"--headless", "--bind", "224.0.0.1"},
-                    QStringLiteral("cardconsole: --bind takes an address of this machine that devices can connect to, not "
-                                   "the multicast or broadcast address 224.0.0.1 (see cardconsole --help)\n")},
-          std::pair{QStringList{"--bind", "255.255.255.255"},
-                    QStringLiteral("cardconsole: --bind takes an address of this machine that devices can connect to, not "
-                                   "the multicast or broadcast address 255.255.255.255 (see cardconsole --help)\n")},
+                    QStringLiteral("cardconsole: --bind takes an IPv4 address such as 192.168.0.10, not 'localhost' "
+                                   "(see cardconsole --help)\n")},
+          std::pair{
+              QStringList{"--headless", "--bind", "224.0.0.1"},
+              QStringLiteral("cardconsole: --bind takes an address of this machine that devices can connect to, not "
+                             "the multicast or broadcast address 224.0.0.1 (see cardconsole --help)\n")},
+          std::pair{
+              QStringList{"--bind", "255.255.255.255"},
+              QStringLiteral("cardconsole: --bind takes an address of this machine that devices can connect to, not "
+                             "the multicast or broadcast address 255.255.255.255 (see cardconsole --help)\n")},
           std::pair{QStringList{"--headless", "--allow", "10.0.0.0"},
-                    QStringLiteral("cardconsole: --allow takes a network as ADDRESS/BITS, such as 10.0.0.0/8, not '10.0.0.0' (see cardconsole --help)\n")}}) {
+                    QStringLiteral("cardconsole: --allow takes a network as ADDRESS/BITS, such as 10.0.0.0/8, not "
+                                   "'10.0.0.0' (see cardconsole --help)\n")}}) {
         const ConsoleCommandLine refused = parseConsoleCommandLine(QStringList{"cardconsole"} + arguments, "1");
         const auto *outcome = std::get_if<CommandLineOutcome>(&refused);
         QVERIFY(outcome);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record Capture: the console's traffic as TCP/IPv4 packets in a pcap file.
 // The packet bytes are checked against headers worked out by hand (their
 // checksums with a separate one's complement sum, and by tshark); whole
@@ -13,8 +14,6 @@
 #include "failure.h"
 #include "log_view.h"
 #include "pcap_recorder.h"
-#include "tcp_conversation.h"
-#include "tcp_segment.h"
 #include "support/console_fixture.h"
 #include "support/context_menu.h"
 #include "support/headless_process.h"
@@ -22,6 +21,8 @@
 #include "support/loopback.h"
 #include "support/small_file_system.h"
 #include "support/wire.h"
+#include "tcp_conversation.h"
+#include "tcp_segment.h"
 
 #include <QFileDialog>
 #include <QMenu>
@@ -43,9 +44,12 @@ namespace {
 
 // --- the reference tools ------------------------------------------------------
 
-bool haveTool(const char *name) { return !QStandardPaths::findExecutable(QLatin1String(name)).isEmpty(); }
+bool haveTool(const char *name)
+{
+    return !QStandardPaths::findExecutable(QLatin1String(name)).isEmpty();
+}
 
-#define REQUIRE_TSHARK()                                                                                                \
+#define REQUIRE_TSHARK()                                                                                               \
     do {                                                                                                               \
         if (!haveTool("tshark") || !haveTool("capinfos"))                                                              \
             QSKIP("tshark and capinfos are not installed (scripts/setup.sh installs them)");                           \
@@ -60,7 +64,8 @@ QString runTool(const QString &tool, const QStringList &arguments)
     if (!process.waitForFinished(60000))
         qFatal("%s did not finish", qPrintable(tool));
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        qWarning("%s %s: %s", qPrintable(tool), qPrintable(arguments.join(u' ')), process.readAllStandardError().constData());
+        qWarning("%s %s: %s", qPrintable(tool), qPrintable(arguments.join(u' ')),
+                 process.readAllStandardError().constData());
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -88,7 +93,7 @@ QString flagLetters(const QString &hexFlags)
 {
     bool ok = false;
     const int flags = hexFlags.toInt(&ok, 16);
-    static const QMap<int, QString> letters{{0x002, "S"}, {0x012, "SA"}, {0x010, "A"},
+    static const QMap<int, QString> letters{{0x002, "S"},  {0x012, "SA"}, {0x010, "A"},
                                             {0x018, "PA"}, {0x011, "FA"}, {0x014, "RA"}};
     return ok && letters.contains(flags) ? letters[flags] : hexFlags;
 }
@@ -103,10 +108,13 @@ QString spacedHex(const QString &plainHex)
 
 QStringList conversationAsShown(const QString &file, const Ends &ends)
 {
-    const QString shown = runTool("tshark", {"-r", file, "-Y", QStringLiteral("tcp.port == %1").arg(ends.devicePort), "-T",
-                                             "fields", "-e", "ip.src", "-e", "tcp.srcport", "-e", "ip.dst", "-e",
-                                             "tcp.dstport", "-e", "tcp.flags", "-e", "tcp.seq", "-e", "tcp.ack", "-e",
-                                             "tcp.payload"});
+    const QString shown = runTool("tshark",
+                                  {"-r", file,          "-Y", QStringLiteral("tcp.port == %1").arg(ends.devicePort),
+                                   "-T", "fields",      "-e", "ip.src",
+                                   "-e", "tcp.srcport", "-e", "ip.dst",
+                                   "-e", "tcp.dstport", "-e", "tcp.flags",
+                                   "-e", "tcp.seq",     "-e", "tcp.ack",
+                                   "-e", "tcp.payload"});
     QStringList rows;
     for (const QString &line : shown.split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList f = line.split(u'\t');
@@ -130,7 +138,10 @@ QString badChecksums(const QString &file)
 
 // What tshark's TCP analysis finds wrong with the sequence and
 // acknowledgement numbers: nothing, for a consistent capture.
-QString analysisWarnings(const QString &file) { return runTool("tshark", {"-r", file, "-Y", "tcp.analysis.flags"}); }
+QString analysisWarnings(const QString &file)
+{
+    return runTool("tshark", {"-r", file, "-Y", "tcp.analysis.flags"});
+}
 
 // --- the devices' side ----------------------------------------------------------
 
@@ -141,7 +152,6 @@ int localPort(const DeviceLink &device)
     ::getsockname(device.descriptor(), reinterpret_cast<sockaddr *>(&address), &length);
     return ntohs(address.sin_port);
 }
-
 
 // The frames of these runs, each check value worked out by hand (the XOR of
 // every byte after STX, as two hex characters).
@@ -161,7 +171,7 @@ struct SessionRun {
     QString consoleAddress = QStringLiteral("127.0.0.1");
     int consolePort = 0;
     QMap<QString, Ends> devices;  // by scenario
-    QStringList frameLines;      // the "     Re: " and "Send-->: " lines, in order
+    QStringList frameLines;       // the "     Re: " and "Send-->: " lines, in order
     QStringList failures;
     bool ok = false;
 };
@@ -184,7 +194,8 @@ const SessionRun &sessionRun()
     // A: an approved report, a rejected one, then it closes.
     {
         DeviceLink a = console.device("127.0.0.2");
-        run.devices["approved, rejected, closed by the device"] = {"127.0.0.2", localPort(a), run.consoleAddress, console.port};
+        run.devices["approved, rejected, closed by the device"] = {"127.0.0.2", localPort(a), run.consoleAddress,
+                                                                   console.port};
         qsizetype expected = console.lines.size() + 2;
         a.send(wireBytes(reportCard1234567890From01));
         if (receive(a, 8) != wireBytes(approve01))
@@ -201,7 +212,8 @@ const SessionRun &sessionRun()
     // B: polled and answering, a report split over two reads, garbage, and
     // still connected when the console stops listening.
     DeviceLink b = console.device("127.0.0.3");
-    run.devices["polled, split report, garbage, DISCON"] = {"127.0.0.3", localPort(b), run.consoleAddress, console.port};
+    run.devices["polled, split report, garbage, DISCON"] = {"127.0.0.3", localPort(b), run.consoleAddress,
+                                                            console.port};
     // C: two frames in one read, a wrong check value, then a reset.
     DeviceLink c = console.device("127.0.0.4");
     run.devices["two frames in one read, wrong check value, reset"] = {"127.0.0.4", localPort(c), run.consoleAddress,
@@ -250,7 +262,6 @@ const SessionRun &sessionRun()
 }
 
 // --- files that fail or lag ---------------------------------------------------
-
 
 }  // namespace
 
@@ -302,7 +313,8 @@ void TestCapture::internetChecksum()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, checksum);
-    QCOMPARE(int(TcpPacket::internetChecksum(std::string_view(bytes.constData(), std::size_t(bytes.size())))), checksum);
+    QCOMPARE(int(TcpPacket::internetChecksum(std::string_view(bytes.constData(), std::size_t(bytes.size())))),
+             checksum);
 }
 
 // Whole packets, their two checksums worked out apart from the code (a
@@ -323,20 +335,20 @@ void TestCapture::packetBytes_data()
     QTest::newRow("SYN 127.0.0.2:40001 > 127.0.0.1:8111")
         << 0x7F000002u << 40001 << 0x7F000001u << 8111 << 0x11223344u << 0u << 0x02 << 1 << QByteArray()
         << wire("45 00 00 28 00 01 40 00 40 06 3C CC 7F 00 00 02 7F 00 00 01 "
-                     "9C 41 1F AF 11 22 33 44 00 00 00 00 50 02 FF FF B1 88 00 00");
+                "9C 41 1F AF 11 22 33 44 00 00 00 00 50 02 FF FF B1 88 00 00");
     QTest::newRow("PSH-ACK 02 06 30 31 46 32 37 33 at sequence FFFFFFFF")
         << 0x7F000001u << 8111 << 0x7F000002u << 40001 << 0xFFFFFFFFu << 0x11223345u << 0x18 << 7
         << wire("02 06 30 31 46 32 37 33")
         << wire("45 00 00 30 00 07 40 00 40 06 3C BE 7F 00 00 01 7F 00 00 02 "
-                     "1F AF 9C 41 FF FF FF FF 11 22 33 45 50 18 FF FF 01 CD 00 00 02 06 30 31 46 32 37 33");
+                "1F AF 9C 41 FF FF FF FF 11 22 33 45 50 18 FF FF 01 CD 00 00 02 06 30 31 46 32 37 33");
     QTest::newRow("odd payload 02 05 30 31 52 from 192.168.0.20")
         << 0xC0A80014u << 51000 << 0x0A000001u << 8111 << 1000u << 2000u << 0x18 << 2 << wire("02 05 30 31 52")
         << wire("45 00 00 2D 00 02 40 00 40 06 70 0C C0 A8 00 14 0A 00 00 01 "
-                     "C7 38 1F AF 00 00 03 E8 00 00 07 D0 50 18 FF FF 6E 34 00 00 02 05 30 31 52");
+                "C7 38 1F AF 00 00 03 E8 00 00 07 D0 50 18 FF FF 6E 34 00 00 02 05 30 31 52");
     QTest::newRow("RST-ACK 10.255.1.200:65535 > 172.16.0.9:1")
         << 0x0AFF01C8u << 65535 << 0xAC100009u << 1 << 0x80000000u << 0x7FFFFFFFu << 0x14 << 65535 << QByteArray()
         << wire("45 00 00 28 FF FF 40 00 40 06 81 F0 0A FF 01 C8 AC 10 00 09 "
-                     "FF FF 00 01 80 00 00 00 7F FF FF FF 50 14 FF FF F6 EF 00 00");
+                "FF FF 00 01 80 00 00 00 7F FF FF FF 50 14 FF FF F6 EF 00 00");
 }
 
 void TestCapture::packetBytes()
@@ -359,7 +371,8 @@ void TestCapture::packetBytes()
     segment.flags = quint8(flags);
     segment.window = 65535;
     segment.identification = quint16(identification);
-    const std::string built = TcpPacket::build(segment, std::string_view(payload.constData(), std::size_t(payload.size())));
+    const std::string built = TcpPacket::build(segment,
+                                               std::string_view(payload.constData(), std::size_t(payload.size())));
     QCOMPARE(QByteArray::fromStdString(built).toHex(' '), packet.toHex(' '));
 }
 
@@ -481,12 +494,14 @@ void TestCapture::sessionCaptureIsConsistent()
         {"127.0.0.3", {10, 400 + 7 + 7 + 9 + 9 + 5}},
         {"127.0.0.4", {8, 320 + 36 + 8 + 18 + 8}},
     };
-    static const QRegularExpression totals(QStringLiteral(R"((\d+) +(\d+) bytes +(\d+) +(\d+) bytes +(\d+) +(\d+) bytes)"));
+    static const QRegularExpression totals(
+        QStringLiteral(R"((\d+) +(\d+) bytes +(\d+) +(\d+) bytes +(\d+) +(\d+) bytes)"));
     for (const Ends &ends : run.devices) {
         const QString device = QStringLiteral("%1:%2").arg(ends.deviceAddress).arg(ends.devicePort);
         const QStringList found = lines.filter(device);
         QVERIFY2(found.size() == 1, qPrintable(conversations));
-        QVERIFY2(found[0].contains(QStringLiteral("%1:%2").arg(run.consoleAddress).arg(run.consolePort)), qPrintable(found[0]));
+        QVERIFY2(found[0].contains(QStringLiteral("%1:%2").arg(run.consoleAddress).arg(run.consolePort)),
+                 qPrintable(found[0]));
         const QRegularExpressionMatch match = totals.match(found[0]);
         QVERIFY2(match.hasMatch(), qPrintable(found[0]));
         QCOMPARE(match.captured(5).toInt(), expected[ends.deviceAddress].first);
@@ -507,13 +522,14 @@ void TestCapture::captureBytesAreTheLoggedBytes()
     REQUIRE_TSHARK();
     const SessionRun &run = sessionRun();
     QVERIFY(run.ok);
-    const QString shown = runTool("tshark", {"-r", run.file, "-Y", "tcp.len > 0", "-T", "fields", "-e", "tcp.srcport",
-                                             "-e", "tcp.payload"});
+    const QString shown = runTool(
+        "tshark", {"-r", run.file, "-Y", "tcp.len > 0", "-T", "fields", "-e", "tcp.srcport", "-e", "tcp.payload"});
     QStringList asLines;
     for (const QString &line : shown.split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList f = line.split(u'\t');
         QCOMPARE(f.size(), 2);
-        const QString prefix = f[0].toInt() == run.consolePort ? QStringLiteral("Send-->: ") : QStringLiteral("     Re: ");
+        const QString prefix = f[0].toInt() == run.consolePort ? QStringLiteral("Send-->: ")
+                                                               : QStringLiteral("     Re: ");
         asLines << prefix + spacedHex(f[1]) + u' ';
     }
     QCOMPARE(asLines, run.frameLines);
@@ -543,7 +559,8 @@ void TestCapture::largeFreeTextAsTsharkSeesIt()
         console.session.stopCapture();
         const QStringList rows = conversationAsShown(file, ends);
         QCOMPARE(rows.size(), 9);
-        QCOMPARE(rows.mid(0, 3), (QStringList{"device > console S 0 0", "console > device SA 0 1", "device > console A 1 1"}));
+        QCOMPARE(rows.mid(0, 3),
+                 (QStringList{"device > console S 0 0", "console > device SA 0 1", "device > console A 1 1"}));
         QVERIFY(rows[3].startsWith("console > device PA 1 1 78 78 "));
         QCOMPARE(rows[3].count(u' '), 6 + 65495 - 1);
         QCOMPARE(rows[4], QStringLiteral("device > console A 1 65496"));
@@ -602,7 +619,8 @@ void TestCapture::deviceThatResetsBeforeItIsListedIsCaptured()
     QTRY_VERIFY(console.lines.contains(QStringLiteral("Client Disconnected")));
     console.session.stopCapture();
     const QStringList shown = conversationAsShown(file, ends);
-    QCOMPARE(shown.mid(0, 3), (QStringList{"device > console S 0 0", "console > device SA 0 1", "device > console A 1 1"}));
+    QCOMPARE(shown.mid(0, 3),
+             (QStringList{"device > console S 0 0", "console > device SA 0 1", "device > console A 1 1"}));
     QCOMPARE(shown.size(), 4);
     QVERIFY2(shown[3].startsWith("device > console R"), qPrintable(shown[3]));
     QCOMPARE(analysisWarnings(file), QString());
@@ -678,15 +696,16 @@ void TestCapture::headlessCaptureEndsWithTheProgram()
     }
     QCOMPARE(console.errors(), QString());
     const Ends ends{"127.0.0.5", localPort(device), "127.0.0.1", console.port()};
-    QCOMPARE(conversationAsShown(file, ends), (QStringList{
-                                                  "device > console S 0 0",
-                                                  "console > device SA 0 1",
-                                                  "device > console A 1 1",
-                                                  "device > console PA 1 1 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30",
-                                                  "console > device PA 1 19 02 06 30 31 46 31 37 30",
-                                                  "console > device FA 9 19",
-                                                  "device > console A 19 10",
-                                              }));
+    QCOMPARE(conversationAsShown(file, ends),
+             (QStringList{
+                 "device > console S 0 0",
+                 "console > device SA 0 1",
+                 "device > console A 1 1",
+                 "device > console PA 1 1 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30",
+                 "console > device PA 1 19 02 06 30 31 46 31 37 30",
+                 "console > device FA 9 19",
+                 "device > console A 19 10",
+             }));
     QCOMPARE(analysisWarnings(file), QString());
     QCOMPARE(badChecksums(file), QString());
 }
@@ -709,17 +728,18 @@ void TestCapture::pacedFramesAreCapturedWhenTheyGoOut()
     QCOMPARE(console.terminate(), 0);
     QCOMPARE(console.errors(), QString());
     const Ends ends{"127.0.0.6", localPort(device), "127.0.0.1", console.port()};
-    QCOMPARE(conversationAsShown(file, ends), (QStringList{
-                                                  "device > console S 0 0",
-                                                  "console > device SA 0 1",
-                                                  "device > console A 1 1",
-                                                  "device > console PA 1 1 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30",
-                                                  "console > device PA 1 19 02 06 30 31 46 31 37 30",
-                                                  "device > console PA 19 9 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30",
-                                                  "console > device PA 9 37 02 06 30 31 46 31 37 30",
-                                                  "console > device FA 17 37",
-                                                  "device > console A 37 18",
-                                              }));
+    QCOMPARE(conversationAsShown(file, ends),
+             (QStringList{
+                 "device > console S 0 0",
+                 "console > device SA 0 1",
+                 "device > console A 1 1",
+                 "device > console PA 1 1 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30",
+                 "console > device PA 1 19 02 06 30 31 46 31 37 30",
+                 "device > console PA 19 9 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30",
+                 "console > device PA 9 37 02 06 30 31 46 31 37 30",
+                 "console > device FA 17 37",
+                 "device > console A 37 18",
+             }));
     QCOMPARE(analysisWarnings(file), QString());
 }
 
@@ -763,7 +783,8 @@ void TestCapture::captureOptionOnTheCommandLine_data()
                                      << "";
     QTest::newRow("with a headless option, without --headless")
         << QStringList{"--capture", "x.pcap", "--json"} << 2 << ""
-        << "cardconsole: the window takes no options but --pacing, --fault, --capture, --bind, --allow and --language; add --headless to run without it "
+        << "cardconsole: the window takes no options but --pacing, --fault, --capture, --bind, --allow and --language; "
+           "add --headless to run without it "
            "(see cardconsole --help)\n";
     // The window takes it too, and refuses to start without its file.
     QTest::newRow("the window, a folder that is not there")
@@ -893,17 +914,20 @@ void TestCapture::menuItemInProtocolViewOnly()
             QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
             return true;
         };
-        useContextMenu(view.viewport(), choose, [&](QAction *action) { texts << action->text(); }, QPoint(20, 6), fillDialog);
+        useContextMenu(
+            view.viewport(), choose, [&](QAction *action) { texts << action->text(); }, QPoint(20, 6), fillDialog);
         QTest::qWait(200);
         return texts;
     };
     const QStringList cardMenu = openMenu(*console.control<LogView>("Memo2"), {}, {});
-    QVERIFY2(cardMenu.contains("Record to File...") && !cardMenu.contains("Record Capture..."), qPrintable(cardMenu.join(", ")));
+    QVERIFY2(cardMenu.contains("Record to File...") && !cardMenu.contains("Record Capture..."),
+             qPrintable(cardMenu.join(", ")));
     // Items only; the separators between the groups are left aside.
     const QStringList protocolMenu =
         openMenu(*console.control<LogView>("Memo1"), "Record Capture...", path).filter(QRegularExpression("."));
     const qsizetype recordAt = protocolMenu.indexOf("Record to File...");
-    QVERIFY2(recordAt >= 0 && protocolMenu.value(recordAt + 1) == "Record Capture...", qPrintable(protocolMenu.join(", ")));
+    QVERIFY2(recordAt >= 0 && protocolMenu.value(recordAt + 1) == "Record Capture...",
+             qPrintable(protocolMenu.join(", ")));
     QTRY_VERIFY(console.form.session().isCapturing());
     QCOMPARE(console.form.session().capturePath(), path);
     console.form.session().stopCapture();

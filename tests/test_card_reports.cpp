@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Card reports end to end: a device reports over loopback, the console logs
 // it and answers through its own approval commands.
 #include <QtTest>
@@ -95,7 +96,8 @@ void TestCardReports::typicalRoad()
     sincePause.start();
 
     QCOMPARE(console.cardLines, QStringList({"001번(127.0.0.2) 카드번호:1234567890"}));
-    QCOMPARE(console.protocolLines.mid(2), QStringList({hexLine("     Re: ", wire(cardReport01)), hexLine("Send-->: ", approve)}));
+    QCOMPARE(console.protocolLines.mid(2),
+             QStringList({hexLine("     Re: ", wire(cardReport01)), hexLine("Send-->: ", approve)}));
     QCOMPARE(console.field("Edit6")->text(), QStringLiteral("1234567890"));
     QCOMPARE(console.field("Edit2")->text(), QStringLiteral("0"));
     QCOMPARE(console.field("Edit4")->text(), QStringLiteral("01"));
@@ -119,34 +121,46 @@ void TestCardReports::reportVariants_data()
     QTest::addColumn<QString>("deviceId");
 
     QTest::newRow("match: OK approval") << wire(cardReport01) << true << "001번(127.0.0.2) 카드번호:1234567890"
-                                        << wire("02 06 30 31 46 31 37 30") << "1234567890" << "01";
+                                        << wire("02 06 30 31 46 31 37 30") << "1234567890"
+                                        << "01";
     QTest::newRow("other card: error approval")
-        << wire("02 10 30 32 41 31 39 39 39 39 39 39 39 39 39 39 36 32") << true << "002번(127.0.0.2) 카드번호:9999999999"
-        << wire("02 06 30 32 46 32 37 30") << "9999999999" << "02";
-    QTest::newRow("automatic approval off: logged only") << wire(cardReport01) << false
-                                                         << "001번(127.0.0.2) 카드번호:1234567890" << QByteArray() << "" << "01";
+        << wire("02 10 30 32 41 31 39 39 39 39 39 39 39 39 39 39 36 32") << true
+        << "002번(127.0.0.2) 카드번호:9999999999" << wire("02 06 30 32 46 32 37 30") << "9999999999"
+        << "02";
+    QTest::newRow("automatic approval off: logged only")
+        << wire(cardReport01) << false << "001번(127.0.0.2) 카드번호:1234567890" << QByteArray() << ""
+        << "01";
     QTest::newRow("length not 0x10: neither logged nor answered")
-        << wire("02 11 30 31 41 31 31 32 33 34 35 36 37 38 39 30 30 35 31") << true << "" << QByteArray() << "" << "01";
+        << wire("02 11 30 31 41 31 31 32 33 34 35 36 37 38 39 30 30 35 31") << true << "" << QByteArray() << ""
+        << "01";
     QTest::newRow("command B1: logged, not answered")
-        << wire("02 10 30 31 42 31 31 32 33 34 35 36 37 38 39 30 36 33") << true << "001번(127.0.0.2) 카드번호:1234567890"
-        << QByteArray() << "" << "01";
+        << wire("02 10 30 31 42 31 31 32 33 34 35 36 37 38 39 30 36 33") << true
+        << "001번(127.0.0.2) 카드번호:1234567890" << QByteArray() << ""
+        << "01";
     QTest::newRow("lowercase 0a: number 042, reply as received")
-        << wire("02 10 30 61 41 31 31 32 33 34 35 36 37 38 39 30 33 30") << true << "042번(127.0.0.2) 카드번호:1234567890"
-        << wire("02 06 30 61 46 31 32 30") << "1234567890" << "0a";
+        << wire("02 10 30 61 41 31 31 32 33 34 35 36 37 38 39 30 33 30") << true
+        << "042번(127.0.0.2) 카드번호:1234567890" << wire("02 06 30 61 46 31 32 30") << "1234567890"
+        << "0a";
     QTest::newRow("zero byte in card: compared up to it")
         << wire("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30 35 34") << true << "001번(127.0.0.2) 카드번호:123"
-        << wire("02 06 30 31 46 32 37 33") << "123" << "01";
+        << wire("02 06 30 31 46 32 37 33") << "123"
+        << "01";
     QTest::newRow("zero second ID byte: one-character ID, reply carries 00")
-        << wire("02 10 31 00 41 31 31 32 33 34 35 36 37 38 39 30 35 30") << true << "217번(127.0.0.2) 카드번호:1234567890"
-        << wire("02 06 31 00 46 31 34 30") << "1234567890" << "1";
+        << wire("02 10 31 00 41 31 31 32 33 34 35 36 37 38 39 30 35 30") << true
+        << "217번(127.0.0.2) 카드번호:1234567890" << wire("02 06 31 00 46 31 34 30") << "1234567890"
+        << "1";
     QTest::newRow("wrong check value still answered")
-        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58") << true << "001번(127.0.0.2) 카드번호:1234567890"
-        << wire("02 06 30 31 46 31 37 30") << "1234567890" << "01";
-    QTest::newRow("two reports in one read: only the first answered")
-        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30 02 10 30 32 41 31 39 39 39 39 39 39 39 39 39 39 36 32")
-        << true << "001번(127.0.0.2) 카드번호:1234567890" << wire("02 06 30 31 46 31 37 30") << "1234567890" << "01";
+        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58") << true
+        << "001번(127.0.0.2) 카드번호:1234567890" << wire("02 06 30 31 46 31 37 30") << "1234567890"
+        << "01";
+    QTest::newRow("two reports in one read: only the first answered") << wire(
+        "02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30 02 10 30 32 41 31 39 39 39 39 39 39 39 39 39 39 36 32")
+                                                                      << true << "001번(127.0.0.2) 카드번호:1234567890"
+                                                                      << wire("02 06 30 31 46 31 37 30") << "1234567890"
+                                                                      << "01";
     QTest::newRow("fewer than 16 bytes: no card report")
-        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39") << true << "" << QByteArray() << "" << "01";
+        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39") << true << "" << QByteArray() << ""
+        << "01";
 }
 
 void TestCardReports::reportVariants()
@@ -173,7 +187,8 @@ void TestCardReports::reportVariants()
     QTEST(console.field("Edit6")->text(), "receivedCard");
     QTEST(console.field("Edit4")->text(), "deviceId");
     QCOMPARE(console.field("Edit2")->text(), reply.isEmpty() ? QStringLiteral("5") : QStringLiteral("0"));
-    QCOMPARE(console.protocolLines.last(), reply.isEmpty() ? hexLine("     Re: ", report) : hexLine("Send-->: ", reply));
+    QCOMPARE(console.protocolLines.last(),
+             reply.isEmpty() ? hexLine("     Re: ", report) : hexLine("Send-->: ", reply));
     QVERIFY(console.failures.isEmpty());
 }
 
@@ -241,7 +256,8 @@ void TestCardReports::queuedReportsAnsweredInsideThePause()
     // B was read right after A's reply went out, not after A's 200 ms pause.
     QCOMPARE(lineTimes.size(), 4);  // Re A, Send A, Re B, Send B
     QVERIFY2(lineTimes[2] - lineTimes[1] < 150, qPrintable(QStringLiteral("%1 ms").arg(lineTimes[2] - lineTimes[1])));
-    QCOMPARE(console.cardLines, QStringList({"001번(127.0.0.2) 카드번호:1234567890", "002번(127.0.0.3) 카드번호:1234567890"}));
+    QCOMPARE(console.cardLines,
+             QStringList({"001번(127.0.0.2) 카드번호:1234567890", "002번(127.0.0.3) 카드번호:1234567890"}));
     const QStringList order = console.protocolLines.mid(3);
     QCOMPARE(order.size(), 4);
     QVERIFY(order[0].startsWith("     Re: 02 10 30 31") && order[1].startsWith("Send-->: 02 06 30 31"));
@@ -265,7 +281,9 @@ void TestCardReports::floodOfReportsStaysWithinStack()
     const QDeadlineTimer allAnswered(60s);
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const QByteArray answer = QByteArray::fromStdString(receive(devices[i], 8, leftOf(allAnswered)));
-        QVERIFY2(!answer.isEmpty(), qPrintable(QStringLiteral("device %1 of %2 had no answer within 60 s").arg(i + 1).arg(devices.size())));
+        QVERIFY2(
+            !answer.isEmpty(),
+            qPrintable(QStringLiteral("device %1 of %2 had no answer within 60 s").arg(i + 1).arg(devices.size())));
         QCOMPARE(answer, wire("02 06 30 31 46 31 37 30"));
     }
     QCOMPARE(console.cardLines.size(), qsizetype(deviceCount));
@@ -286,10 +304,13 @@ void TestCardReports::disconDuringReplyPause()
         if (!line.startsWith("Send-->") || pressed)
             return;
         pressed = true;
-        QMetaObject::invokeMethod(&console.form, [&] {
-            device.reset();
-            console.press("Button4");
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &console.form,
+            [&] {
+                device.reset();
+                console.press("Button4");
+            },
+            Qt::QueuedConnection);
     });
     device->send(wireBytes(cardReport01));
     QTRY_VERIFY(pressed);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cardsim as a process against test-side servers that misbehave: one that
 // floods, one that stops reading, and one that sends a long run of polls.
 #include <QtTest>
@@ -9,8 +10,8 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <netinet/in.h>
 #include <poll.h>
@@ -45,7 +46,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) < 0 || ::listen(m_listener, 4) < 0
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) < 0
+            || ::listen(m_listener, 4) < 0
             || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) < 0)
             qFatal("cannot listen on loopback: %s", std::strerror(errno));
         m_port = ntohs(address.sin_port);
@@ -229,7 +231,10 @@ qsizetype longestLine(const QByteArray &text)
     return longest;
 }
 
-QString hexOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
+QString hexOf(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
 
 }  // namespace
 
@@ -254,12 +259,15 @@ void TestCardsim::keepsItsDeadlineUnderAFlood_data()
 
     const QByteArray text("free text, never a frame ");
     const QByteArray polls = QByteArray::fromStdString(pollFrame);
-    QTest::newRow("report, text") << QStringList{"--timeout", "2000", "report", "1234567890"} << text << 2 << QString() << qint64(4096);
-    QTest::newRow("load, polls") << QStringList{"--timeout", "2000", "load", "--devices", "1", "--reports", "1"} << polls << 1 << QString() << qint64(4096);
+    QTest::newRow("report, text") << QStringList{"--timeout", "2000", "report", "1234567890"} << text << 2 << QString()
+                                  << qint64(4096);
+    QTest::newRow("load, polls") << QStringList{"--timeout", "2000", "load", "--devices", "1", "--reports", "1"}
+                                 << polls << 1 << QString() << qint64(4096);
     // Each poll asks for 250 bytes back and the server reads none of them.
     const QString longAnswer = QString("41 ").repeated(250).trimmed();
-    QTest::newRow("listen, answers never read") << QStringList{"--timeout", "2000", "--answer-poll", longAnswer, "listen"} << polls << 2
-                                                << QString("cannot send") << qint64(64 << 20);
+    QTest::newRow("listen, answers never read")
+        << QStringList{"--timeout", "2000", "--answer-poll", longAnswer, "listen"} << polls << 2
+        << QString("cannot send") << qint64(64 << 20);
 }
 
 void TestCardsim::keepsItsDeadlineUnderAFlood()
@@ -272,7 +280,8 @@ void TestCardsim::keepsItsDeadlineUnderAFlood()
 
     LoopbackServer server(flood(pattern.toStdString()));
     const Outcome outcome = runCardsim(QStringList{"--port", server.port()} + arguments, maxOutput, 15000);
-    qInfo("ended after %.2f s with status %d, %lld bytes printed", outcome.seconds, outcome.exitCode, outcome.outputSize);
+    qInfo("ended after %.2f s with status %d, %lld bytes printed", outcome.seconds, outcome.exitCode,
+          outcome.outputSize);
     QVERIFY2(outcome.seconds < 5.0, qPrintable(QString::number(outcome.seconds)));
     QCOMPARE(outcome.exitCode, exitCode);
     QVERIFY2(outcome.errors.contains(complaint), qPrintable(outcome.errors));
@@ -285,7 +294,8 @@ void TestCardsim::longPieceIsPrintedCut()
     // 300 bytes that are not a frame: the first 257 (the longest a frame can
     // be) are printed, and the rest is counted.
     LoopbackServer server(sendOnce(std::string(300, 'A')));
-    const Outcome outcome = runCardsim({"--port", server.port(), "--timeout", "2000", "report", "1234567890"}, 4096, 15000);
+    const Outcome outcome = runCardsim({"--port", server.port(), "--timeout", "2000", "report", "1234567890"}, 4096,
+                                       15000);
     QCOMPARE(outcome.exitCode, 2);
     QCOMPARE(QString::fromLatin1(outcome.output), "unknown " + hexOf(QByteArray(257, 'A')) + " ... (43 more bytes)\n");
 }
@@ -310,7 +320,8 @@ void TestCardsim::listenAnswersInLinearTime()
     const QByteArray printed = "poll " + hexOf(QByteArray::fromStdString(pollFrame)).toLatin1() + '\n';
     const Run few = answer(10000);
     const Run many = answer(160000);
-    qInfo("10k polls answered in %.3f s, 160k in %.3f s (%.1fx)", few.seconds, many.seconds, many.seconds / few.seconds);
+    qInfo("10k polls answered in %.3f s, 160k in %.3f s (%.1fx)", few.seconds, many.seconds,
+          many.seconds / few.seconds);
     for (const Run &run : {few, many}) {
         QVERIFY2(run.seconds > 0, qPrintable(run.outcome.errors));
         QCOMPARE(run.outcome.exitCode, 0);
@@ -333,10 +344,10 @@ void TestCardsim::loadJudgesEveryAnswer_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("counted");
 
-    QTest::newRow("02 06 30 31 46 31 37 30: the approval") << "02 06 30 31 46 31 37 30" << 0
-                                                           << "replies 2, wrong 0, missing 0\nturnaround";
-    QTest::newRow("02 06 30 31 46 32 37 33: the rejection") << "02 06 30 31 46 32 37 33" << 0
-                                                            << "replies 2, wrong 0, missing 0\nturnaround";
+    QTest::newRow("02 06 30 31 46 31 37 30: the approval")
+        << "02 06 30 31 46 31 37 30" << 0 << "replies 2, wrong 0, missing 0\nturnaround";
+    QTest::newRow("02 06 30 31 46 32 37 33: the rejection")
+        << "02 06 30 31 46 32 37 33" << 0 << "replies 2, wrong 0, missing 0\nturnaround";
     QTest::newRow("02 06 30 31 46 31 37 31: a wrong check value")
         << "02 06 30 31 46 31 37 31" << 1
         << "replies 0, wrong 2, missing 0\nwrong: length or cut short 0, device ID 0, check value 2, unasked 0\n";
@@ -349,9 +360,10 @@ void TestCardsim::loadJudgesEveryAnswer_data()
     QTest::newRow("02 06 30: cut short") << "02 06 30" << 1
                                          << "replies 0, wrong 2, missing 0\nwrong: length or cut short 2, device ID 0, "
                                             "check value 0, unasked 0\n";
-    QTest::newRow("the approval twice: one unasked each") << "02 06 30 31 46 31 37 30 02 06 30 31 46 31 37 30" << 1
-                                                          << "replies 2, wrong 2, missing 0\nwrong: length or cut short 0, "
-                                                             "device ID 0, check value 0, unasked 2\n";
+    QTest::newRow("the approval twice: one unasked each")
+        << "02 06 30 31 46 31 37 30 02 06 30 31 46 31 37 30" << 1
+        << "replies 2, wrong 2, missing 0\nwrong: length or cut short 0, "
+           "device ID 0, check value 0, unasked 2\n";
 }
 
 void TestCardsim::loadJudgesEveryAnswer()
@@ -361,8 +373,8 @@ void TestCardsim::loadJudgesEveryAnswer()
     QFETCH(QString, counted);
     const QByteArray bytes = QByteArray::fromHex(answer.toLatin1());
     LoopbackServer server(answerEachReport(bytes.toStdString()));
-    const Outcome outcome = runCardsim({"--port", server.port(), "--timeout", "500", "load", "--devices", "1", "--reports", "2"},
-                                       4096, 15000);
+    const Outcome outcome = runCardsim(
+        {"--port", server.port(), "--timeout", "500", "load", "--devices", "1", "--reports", "2"}, 4096, 15000);
     QVERIFY2(outcome.output.contains(counted.toUtf8()), outcome.output.constData());
     QCOMPARE(outcome.exitCode, exitCode);
 }

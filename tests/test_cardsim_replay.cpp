@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cardsim replay against the real headless console, over captures scapy
 // writes from descriptions typed here. The console's answers in them are
 // the approve and reject frames written out by hand; their check values
@@ -21,7 +22,10 @@ using capture_tools::Run;
 
 namespace {
 
-Run cardsim(const QStringList &arguments) { return capture_tools::run(QStringLiteral(CARDSIM_PATH), arguments); }
+Run cardsim(const QStringList &arguments)
+{
+    return capture_tools::run(QStringLiteral(CARDSIM_PATH), arguments);
+}
 
 // Two devices, each on its own address: device 01 reports the approved card
 // and is approved, then sends a report split over two reads, which the
@@ -94,7 +98,8 @@ private slots:
 void TestCardsimReplay::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const Run scapy = capture_tools::run(capture_tools::python, {QStringLiteral("-c"), QStringLiteral("import scapy.all")});
+    const Run scapy = capture_tools::run(capture_tools::python,
+                                         {QStringLiteral("-c"), QStringLiteral("import scapy.all")});
     QVERIFY2(scapy.exitCode == 0, "python3-scapy is needed (scripts/setup.sh installs it)");
 }
 
@@ -117,7 +122,8 @@ void TestCardsimReplay::matchingConsoleExitsZero()
 
     const Run replayed = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
     QVERIFY2(replayed.exitCode == 0, qPrintable(replayed.out + replayed.err));
-    QCOMPARE(replayed.out, QStringLiteral("replay: 2 connections, 16 bytes from the console in the capture: all match\n"));
+    QCOMPARE(replayed.out,
+             QStringLiteral("replay: 2 connections, 16 bytes from the console in the capture: all match\n"));
     QCOMPARE(replayed.err, QString());
 
     // Each connection came from its own address, in the capture's order.
@@ -132,20 +138,21 @@ void TestCardsimReplay::retransmissionIsPlayedOnce()
 {
     // The device's report seen twice on the wire, the second time as a
     // retransmission: the device sent it once, and the console answered once.
-    const QString file = capture(QStringLiteral("retransmitted.pcap"), QStringLiteral(
-        "conn a 10.0.0.2:40001 10.0.0.1:8111\n"
-        "0.00 open a\n"
-        "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
-        "0.30 redev a\n"
-        "0.31 con a 02 06 30 31 46 31 37 30\n"
-        "0.50 fin a\n"));
+    const QString file = capture(QStringLiteral("retransmitted.pcap"),
+                                 QStringLiteral("conn a 10.0.0.2:40001 10.0.0.1:8111\n"
+                                                "0.00 open a\n"
+                                                "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+                                                "0.30 redev a\n"
+                                                "0.31 con a 02 06 30 31 46 31 37 30\n"
+                                                "0.50 fin a\n"));
     QVERIFY(!file.isEmpty());
     HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
     QVERIFY(console.listening());
 
     const Run replayed = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
     QVERIFY2(replayed.exitCode == 0, qPrintable(replayed.out + replayed.err));
-    QCOMPARE(replayed.out, QStringLiteral("replay: 1 connection, 8 bytes from the console in the capture: all match\n"));
+    QCOMPARE(replayed.out,
+             QStringLiteral("replay: 1 connection, 8 bytes from the console in the capture: all match\n"));
 }
 
 void TestCardsimReplay::changedSettingListsTheDifferences_data()
@@ -162,7 +169,8 @@ void TestCardsimReplay::changedSettingListsTheDifferences_data()
                           "connection 2 (10.0.0.3:40002, replayed from 127.0.0.3), byte 5: "
                           "expected 02 06 30 32 46 32 37 30, received 02 06 30 32 46 31 37 33\n");
     QTest::newRow("automatic approval off: no answer at all")
-        << QStringList{QStringLiteral("--approved-card"), QStringLiteral("1234567890"), QStringLiteral("--no-auto-approve")}
+        << QStringList{QStringLiteral("--approved-card"), QStringLiteral("1234567890"),
+                       QStringLiteral("--no-auto-approve")}
         << QStringLiteral("replay: 2 connections, 16 bytes from the console in the capture: 2 differences\n"
                           "connection 1 (10.0.0.2:40001, replayed from 127.0.0.2), byte 0: "
                           "expected 02 06 30 31 46 31 37 30, received nothing\n"
@@ -189,13 +197,13 @@ void TestCardsimReplay::unpromptedConsoleFrameIsADifference()
 {
     // An operator's poll in the capture: no device segment asks for it, so
     // a replay cannot bring it about, and says so.
-    const QString file = capture(QStringLiteral("manual-poll.pcap"), QStringLiteral(
-        "conn a 10.0.0.2:40001 10.0.0.1:8111\n"
-        "0.00 open a\n"
-        "0.10 con a 02 05 30 31 52 35 36\n"
-        "0.20 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
-        "0.21 con a 02 06 30 31 46 31 37 30\n"
-        "0.30 fin a\n"));
+    const QString file = capture(QStringLiteral("manual-poll.pcap"),
+                                 QStringLiteral("conn a 10.0.0.2:40001 10.0.0.1:8111\n"
+                                                "0.00 open a\n"
+                                                "0.10 con a 02 05 30 31 52 35 36\n"
+                                                "0.20 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+                                                "0.21 con a 02 06 30 31 46 31 37 30\n"
+                                                "0.30 fin a\n"));
     QVERIFY(!file.isEmpty());
     HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
     QVERIFY(console.listening());
@@ -215,24 +223,31 @@ void TestCardsimReplay::usageErrors_data()
 
     QTest::newRow("no file") << QStringList{QStringLiteral("replay")}
                              << QStringLiteral("cardsim: replay takes one capture file (see cardsim --help)\n");
-    QTest::newRow("two files") << QStringList{QStringLiteral("replay"), QStringLiteral("a.pcap"), QStringLiteral("b.pcap")}
+    QTest::newRow("two files") << QStringList{QStringLiteral("replay"), QStringLiteral("a.pcap"),
+                                              QStringLiteral("b.pcap")}
                                << QStringLiteral("cardsim: replay takes one capture file (see cardsim --help)\n");
-    QTest::newRow("an empty file name") << QStringList{QStringLiteral("replay"), QString()}
-                                        << QStringLiteral("cardsim: replay takes one capture file, not an empty name (see cardsim --help)\n");
-    QTest::newRow("speed 0") << QStringList{QStringLiteral("--speed"), QStringLiteral("0"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
+    QTest::newRow("an empty file name")
+        << QStringList{QStringLiteral("replay"), QString()}
+        << QStringLiteral("cardsim: replay takes one capture file, not an empty name (see cardsim --help)\n");
+    QTest::newRow("speed 0") << QStringList{QStringLiteral("--speed"), QStringLiteral("0"), QStringLiteral("replay"),
+                                            QStringLiteral("a.pcap")}
                              << QStringLiteral("cardsim: option --speed does not take 0 (see cardsim --help)\n");
-    QTest::newRow("speed not a number")
-        << QStringList{QStringLiteral("--speed"), QStringLiteral("fast"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
-        << QStringLiteral("cardsim: option --speed does not take fast (see cardsim --help)\n");
-    QTest::newRow("max gap below 0")
-        << QStringList{QStringLiteral("--max-gap"), QStringLiteral("-1"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
-        << QStringLiteral("cardsim: option --max-gap does not take -1 (see cardsim --help)\n");
+    QTest::newRow("speed not a number") << QStringList{QStringLiteral("--speed"), QStringLiteral("fast"),
+                                                       QStringLiteral("replay"), QStringLiteral("a.pcap")}
+                                        << QStringLiteral(
+                                               "cardsim: option --speed does not take fast (see cardsim --help)\n");
+    QTest::newRow("max gap below 0") << QStringList{QStringLiteral("--max-gap"), QStringLiteral("-1"),
+                                                    QStringLiteral("replay"), QStringLiteral("a.pcap")}
+                                     << QStringLiteral(
+                                            "cardsim: option --max-gap does not take -1 (see cardsim --help)\n");
     QTest::newRow("max gap above an hour")
-        << QStringList{QStringLiteral("--max-gap"), QStringLiteral("3601"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
+        << QStringList{QStringLiteral("--max-gap"), QStringLiteral("3601"), QStringLiteral("replay"),
+                       QStringLiteral("a.pcap")}
         << QStringLiteral("cardsim: option --max-gap does not take 3601 (see cardsim --help)\n");
-    QTest::newRow("capture port 0")
-        << QStringList{QStringLiteral("--capture-port"), QStringLiteral("0"), QStringLiteral("replay"), QStringLiteral("a.pcap")}
-        << QStringLiteral("cardsim: option --capture-port does not take 0 (see cardsim --help)\n");
+    QTest::newRow("capture port 0") << QStringList{QStringLiteral("--capture-port"), QStringLiteral("0"),
+                                                   QStringLiteral("replay"), QStringLiteral("a.pcap")}
+                                    << QStringLiteral(
+                                           "cardsim: option --capture-port does not take 0 (see cardsim --help)\n");
     QTest::newRow("no such file") << QStringList{QStringLiteral("replay"), QStringLiteral("/nonexistent/a.pcap")}
                                   << QStringLiteral("cardsim: cannot read the capture /nonexistent/a.pcap: "
                                                     "/nonexistent/a.pcap: No such file or directory\n");
@@ -240,7 +255,8 @@ void TestCardsimReplay::usageErrors_data()
                                    << QStringLiteral("cardsim: cannot read the capture " SOURCE_DIR "/README.md: "
                                                      "unknown file format\n");
     QTest::newRow("nothing on the console's port")
-        << QStringList{QStringLiteral("--capture-port"), QStringLiteral("9000"), QStringLiteral("replay"), QStringLiteral("CAPTURE")}
+        << QStringList{QStringLiteral("--capture-port"), QStringLiteral("9000"), QStringLiteral("replay"),
+                       QStringLiteral("CAPTURE")}
         << QStringLiteral("cardsim: the capture CAPTURE holds no TCP connection to port 9000\n");
 }
 
@@ -283,31 +299,35 @@ void TestCardsimReplay::captureNotWholeExitsTwo_data()
     // 20 bytes of IPv4 header and 20 of TCP header before the 18 of the
     // report: 58, cut to 50.
     QTest::newRow("a report cut by the snap length")
-        << connection + QStringLiteral("snap 50\n"
-                                       "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
-                                       "0.11 con a 02 06 30 31 46 31 37 30\n"
-                                       "0.20 fin a\n")
+        << connection
+               + QStringLiteral("snap 50\n"
+                                "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+                                "0.11 con a 02 06 30 31 46 31 37 30\n"
+                                "0.20 fin a\n")
         << QStringLiteral("packet 4 holds 50 of its 58 bytes (the capture's snap length cut it)");
     QTest::newRow("the report's second half before its first")
-        << connection + QStringLiteral("0.10 gap a 9\n"
-                                       "0.10 dev a 34 35 36 37 38 39 30 36 30\n"
-                                       "0.11 fill a 02 10 30 31 41 31 31 32 33\n"
-                                       "0.12 con a 02 06 30 31 46 31 37 30\n"
-                                       "0.20 fin a\n")
+        << connection
+               + QStringLiteral("0.10 gap a 9\n"
+                                "0.10 dev a 34 35 36 37 38 39 30 36 30\n"
+                                "0.11 fill a 02 10 30 31 41 31 31 32 33\n"
+                                "0.12 con a 02 06 30 31 46 31 37 30\n"
+                                "0.20 fin a\n")
         << QStringLiteral("packet 5 brings bytes from the device 10.0.0.2:40001 that belong before packet 4: "
                           "its segments are out of order");
     QTest::newRow("the report's first half never captured")
-        << connection + QStringLiteral("0.10 gap a 9\n"
-                                       "0.10 dev a 34 35 36 37 38 39 30 36 30\n"
-                                       "0.12 con a 02 06 30 31 46 31 37 30\n"
-                                       "0.20 fin a\n")
+        << connection
+               + QStringLiteral("0.10 gap a 9\n"
+                                "0.10 dev a 34 35 36 37 38 39 30 36 30\n"
+                                "0.12 con a 02 06 30 31 46 31 37 30\n"
+                                "0.20 fin a\n")
         << QStringLiteral("9 bytes from the device 10.0.0.2:40001 are missing before packet 4");
     // The console acknowledges 18 bytes the capture never shows; the device
     // then resets (a reset says nothing of its stream).
     QTest::newRow("a report only the console's acknowledgement tells of")
-        << connection + QStringLiteral("0.10 gap a 18\n"
-                                       "0.12 con a 02 06 30 31 46 31 37 30\n"
-                                       "0.20 rst a\n")
+        << connection
+               + QStringLiteral("0.10 gap a 18\n"
+                                "0.12 con a 02 06 30 31 46 31 37 30\n"
+                                "0.20 rst a\n")
         << QStringLiteral("18 bytes from the device 10.0.0.2:40001 are missing before packet 4");
 }
 
@@ -317,7 +337,8 @@ void TestCardsimReplay::captureNotWholeExitsTwo()
     QFETCH(QString, reason);
     const QString file = capture(QStringLiteral("not-whole.pcap"), description);
     QVERIFY(!file.isEmpty());
-    const Run refused = cardsim({QStringLiteral("--port"), QString::number(loopback::freePort()), QStringLiteral("replay"), file});
+    const Run refused = cardsim(
+        {QStringLiteral("--port"), QString::number(loopback::freePort()), QStringLiteral("replay"), file});
     QCOMPARE(refused.exitCode, 2);
     QCOMPARE(refused.err, QStringLiteral("cardsim: the capture %1 cannot be replayed whole: %2\n").arg(file, reason));
     QCOMPARE(refused.out, QString());
@@ -333,12 +354,15 @@ void TestCardsimReplay::timingFollowsTheCaptureWithinTheCap_data()
     // A hundred million seconds (three years), as in a capture whose clock
     // jumped: waited out as the cap says. The wait for the last answer (at
     // most 400 ms once it came) and starting the program come on top.
-    QTest::newRow("2 s, as captured") << QStringLiteral("2") << QStringList() << 2100 << std::numeric_limits<int>::max();
-    QTest::newRow("2 s, --speed 4") << QStringLiteral("2") << QStringList{QStringLiteral("--speed"), QStringLiteral("4")} << 500
-                                    << 1800;
-    QTest::newRow("three years, --max-gap 0.5") << QStringLiteral("100000000")
-                                                << QStringList{QStringLiteral("--max-gap"), QStringLiteral("0.5")} << 500 << 3000;
-    QTest::newRow("three years, the default cap of 5 s") << QStringLiteral("100000000") << QStringList() << 5000 << 8000;
+    QTest::newRow("2 s, as captured") << QStringLiteral("2") << QStringList() << 2100
+                                      << std::numeric_limits<int>::max();
+    QTest::newRow("2 s, --speed 4") << QStringLiteral("2")
+                                    << QStringList{QStringLiteral("--speed"), QStringLiteral("4")} << 500 << 1800;
+    QTest::newRow("three years, --max-gap 0.5")
+        << QStringLiteral("100000000") << QStringList{QStringLiteral("--max-gap"), QStringLiteral("0.5")} << 500
+        << 3000;
+    QTest::newRow("three years, the default cap of 5 s")
+        << QStringLiteral("100000000") << QStringList() << 5000 << 8000;
 }
 
 // Two reports on one connection, both answered as captured, with the time
@@ -356,10 +380,12 @@ void TestCardsimReplay::timingFollowsTheCaptureWithinTheCap()
 
     QElapsedTimer clock;
     clock.start();
-    const Run replayed = cardsim(options + QStringList{QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
+    const Run replayed = cardsim(
+        options + QStringList{QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file});
     const qint64 tookMs = clock.elapsed();
     QVERIFY2(replayed.exitCode == 0, qPrintable(replayed.out + replayed.err));
-    QCOMPARE(replayed.out, QStringLiteral("replay: 1 connection, 16 bytes from the console in the capture: all match\n"));
+    QCOMPARE(replayed.out,
+             QStringLiteral("replay: 1 connection, 16 bytes from the console in the capture: all match\n"));
     QVERIFY2(tookMs >= shortestMs && tookMs < longestMs, qPrintable(QString::number(tookMs)));
 }
 
@@ -390,15 +416,15 @@ void TestCardsimReplay::runningOutOfDescriptorsIsNoDifference()
     HeadlessProcess console({QStringLiteral("--approved-card"), QStringLiteral("1234567890")});
     QVERIFY(console.listening());
 
-    const Run replay = capture_tools::run(QStringLiteral(CARDSIM_PATH),
-                                          {QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file}, {},
-                                          20000, [] {
-                                              // Only its standard streams: what this
-                                              // process holds open would count too.
-                                              ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-                                              const rlimit limit = {10, 10};
-                                              ::setrlimit(RLIMIT_NOFILE, &limit);
-                                          });
+    const Run replay = capture_tools::run(
+        QStringLiteral(CARDSIM_PATH), {QStringLiteral("--port"), console.portText(), QStringLiteral("replay"), file},
+        {}, 20000, [] {
+            // Only its standard streams: what this
+            // process holds open would count too.
+            ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+            const rlimit limit = {10, 10};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        });
     const QString &errors = replay.err;
     QCOMPARE(replay.exitCode, 4);
     const QRegularExpression told(QStringLiteral(

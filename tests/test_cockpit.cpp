@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window for many devices: it grows from the designed size, Protocol
 // View goes to a window of its own and back, the devices view shows real
 // loopback devices (sorted, filtered, charted), and a device picked from a
@@ -217,8 +218,9 @@ void TestCockpit::devicesViewSortsAddressesAndShowsWholeTimes()
     QTRY_VERIFY(!shown->index(0, DeviceTableModel::LastSeen).data().toString().isEmpty());
     for (const int column : {int(DeviceTableModel::Connected), int(DeviceTableModel::LastSeen)}) {
         const QString text = shown->index(0, column).data().toString();
-        QVERIFY2(table->columnWidth(column) >= table->fontMetrics().horizontalAdvance(text) + padding,
-                 qPrintable(QStringLiteral("'%1' is cut in a column %2 wide").arg(text).arg(table->columnWidth(column))));
+        QVERIFY2(
+            table->columnWidth(column) >= table->fontMetrics().horizontalAdvance(text) + padding,
+            qPrintable(QStringLiteral("'%1' is cut in a column %2 wide").arg(text).arg(table->columnWidth(column))));
     }
 }
 
@@ -256,9 +258,8 @@ void TestCockpit::pickedDeviceIsReachedAfterPositionsShift()
     QMenu menu;
     DeviceCommands commands(console.form, *console.control<LogView>("Memo1"),
                             *console.form.findChild<SendFrameOpener *>(), nullptr);
-    commands.addItems(&menu, picked->address, [picked]() -> std::optional<PickedDevice> {
-        return picked->connection ? picked : std::nullopt;
-    });
+    commands.addItems(&menu, picked->address,
+                      [picked]() -> std::optional<PickedDevice> { return picked->connection ? picked : std::nullopt; });
 
     setup.firstLeaves();
     item(menu, QStringLiteral("Poll"))->trigger();
@@ -299,7 +300,8 @@ void TestCockpit::titleShowsARunningCapture()
     const QString title = console.form.windowTitle();
     QTemporaryDir folder;
     QString error;
-    QVERIFY2(console.form.session().startCapture(folder.filePath(QStringLiteral("site.pcap")), &error), qPrintable(error));
+    QVERIFY2(console.form.session().startCapture(folder.filePath(QStringLiteral("site.pcap")), &error),
+             qPrintable(error));
     QCOMPARE(console.form.windowTitle(), title + QStringLiteral("[capturing to site.pcap]"));
     console.form.session().stopCapture();
     QCOMPARE(console.form.windowTitle(), title);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command lines on standard input: a command with the wrong arguments, or a
 // word longer than its field takes, is refused with one line and runs
 // nothing; a line longer than 64 KiB is refused with one short line, the
@@ -111,7 +112,9 @@ void TestCommandInput::badArgumentsRunNothing_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("refusal");
-    const auto row = [](const char *line, const QString &refusal) { QTest::newRow(line) << QString::fromUtf8(line) << refusal; };
+    const auto row = [](const char *line, const QString &refusal) {
+        QTest::newRow(line) << QString::fromUtf8(line) << refusal;
+    };
     row("bogus", "unknown command 'bogus'");
     row("Poll 0 01", "unknown command 'Poll'");
     row("poll\t0 01", "unknown command 'poll\t0'");  // words are split at spaces only
@@ -174,7 +177,8 @@ void TestCommandInput::badArgumentsRunNothing()
     const FailureReporter previousReporter = setFailureReporter([&](const QString &message) { failures << message; });
     ConsoleSession session;
     QStringList protocolLines;
-    connect(&session.protocolView(), &ConsoleLog::lineAppended, [&](const QString &logLine) { protocolLines << logLine; });
+    connect(&session.protocolView(), &ConsoleLog::lineAppended,
+            [&](const QString &logLine) { protocolLines << logLine; });
     const QString fieldsBefore[] = {"5", "42", "0000000001", "before"};
     session.setField(OperatorField::Index, fieldsBefore[0]);
     session.setField(OperatorField::DeviceId, fieldsBefore[1]);
@@ -182,16 +186,19 @@ void TestCommandInput::badArgumentsRunNothing()
     session.setField(OperatorField::FreeText, fieldsBefore[3]);
     QStringList refused;
     int listed = 0;
-    HeadlessCommands commands(session, [&](const QString &why) { refused << why; }, [&](const QStringList &, int) { ++listed; });
+    HeadlessCommands commands(
+        session, [&](const QString &why) { refused << why; }, [&](const QStringList &, int) { ++listed; });
     QSignalSpy quits(&commands, &HeadlessCommands::quitRequested);
 
     commands.run(line);
     setFailureReporter(previousReporter);
 
-    QCOMPARE(refused, QStringList{refusal + " (commands: poll INDEX ID, ok INDEX ID, error INDEX ID, version, retry, send INDEX TEXT, "
-                                            "sendhex INDEX HEX, frame INDEX ID COMMAND [DATA], "
-                                            "clear, list, stats, approved CARD, auto on|off, "
-                                            "fault KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list, quit)"});
+    QCOMPARE(refused,
+             QStringList{refusal
+                         + " (commands: poll INDEX ID, ok INDEX ID, error INDEX ID, version, retry, send INDEX TEXT, "
+                           "sendhex INDEX HEX, frame INDEX ID COMMAND [DATA], "
+                           "clear, list, stats, approved CARD, auto on|off, "
+                           "fault KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list, quit)"});
     QCOMPARE(session.field(OperatorField::Index), fieldsBefore[0]);
     QCOMPARE(session.field(OperatorField::DeviceId), fieldsBefore[1]);
     QCOMPARE(session.field(OperatorField::ApprovedCard), fieldsBefore[2]);
@@ -213,9 +220,11 @@ void TestCommandInput::wordsAsLongAsTheirFieldsAreTaken_data()
     QTest::newRow("ID of two characters") << "error 0 99" << OperatorField::DeviceId << "99";
     QTest::newRow("CARD of ten characters") << "approved 1234567890" << OperatorField::ApprovedCard << "1234567890";
     QTest::newRow("approved alone empties it") << "approved" << OperatorField::ApprovedCard << "";
-    QTest::newRow("TEXT after one space, as typed") << "send 0  two  spaces " << OperatorField::FreeText << " two  spaces ";
+    QTest::newRow("TEXT after one space, as typed")
+        << "send 0  two  spaces " << OperatorField::FreeText << " two  spaces ";
     QTest::newRow("TEXT of nothing") << "send 0" << OperatorField::FreeText << "";
-    QTest::newRow("TEXT of any length") << "send 0 " + QString(100000, u'x') << OperatorField::FreeText << QString(100000, u'x');
+    QTest::newRow("TEXT of any length") << "send 0 " + QString(100000, u'x') << OperatorField::FreeText
+                                        << QString(100000, u'x');
 }
 
 // Without a listener the commands that send fail, as they would for an
@@ -230,7 +239,8 @@ void TestCommandInput::wordsAsLongAsTheirFieldsAreTaken()
     ConsoleSession session;
     session.setField(field, "before");
     QStringList refused;
-    HeadlessCommands commands(session, [&](const QString &why) { refused << why; }, [](const QStringList &, int) {});
+    HeadlessCommands commands(
+        session, [&](const QString &why) { refused << why; }, [](const QStringList &, int) {});
     commands.run(line);
     setFailureReporter(previousReporter);
     QCOMPARE(refused, QStringList());
@@ -252,10 +262,10 @@ void TestCommandInput::linesAtAndBeyondTheCap_data()
         << QStringList{"unknown m1", "too long", "too long", "unknown m5"};
     QTest::newRow("two long lines in one read")
         << QList<QByteArray>{atCap + "b\n" + atCap + "c\nm1\n"} << QStringList{"too long", "too long", "unknown m1"};
-    QTest::newRow("a long line ended by the end of the input") << QList<QByteArray>{"m1\n" + atCap + "b"}
-                                                               << QStringList{"unknown m1", "too long"};
-    QTest::newRow("a short last line without newline still runs") << QList<QByteArray>{"m1\nm2"}
-                                                                   << QStringList{"unknown m1", "unknown m2"};
+    QTest::newRow("a long line ended by the end of the input")
+        << QList<QByteArray>{"m1\n" + atCap + "b"} << QStringList{"unknown m1", "too long"};
+    QTest::newRow("a short last line without newline still runs")
+        << QList<QByteArray>{"m1\nm2"} << QStringList{"unknown m1", "unknown m2"};
 }
 
 void TestCommandInput::linesAtAndBeyondTheCap()
@@ -265,7 +275,8 @@ void TestCommandInput::linesAtAndBeyondTheCap()
     PipedStandardInput input;
     ConsoleFixture console;
     QStringList refused;
-    HeadlessCommands commands(console.form.session(), [&](const QString &why) { refused << summary(why); }, [](const QStringList &, int) {});
+    HeadlessCommands commands(
+        console.form.session(), [&](const QString &why) { refused << summary(why); }, [](const QStringList &, int) {});
     for (const QByteArray &piece : pieces)
         input.write(piece);
     input.closeWriteEnd();
@@ -299,7 +310,8 @@ void TestCommandInput::endlessLineWhileADeviceReports()
         loopback::turnEventLoop();
     };
 
-    writer.start("/bin/sh", {"-c", "printf bogus; head -c \"$0\" /dev/zero | tr '\\000' x; printf '\\nlist\\n'", QString::number(lineBytes)});
+    writer.start("/bin/sh", {"-c", "printf bogus; head -c \"$0\" /dev/zero | tr '\\000' x; printf '\\nlist\\n'",
+                             QString::number(lineBytes)});
     QVERIFY(writer.waitForStarted());
     QElapsedTimer running;
     running.start();
@@ -322,7 +334,8 @@ void TestCommandInput::endlessLineWhileADeviceReports()
     }
     const qint64 pouredMs = running.elapsed();
     const QString errors = console.errors();
-    qInfo("%lld bytes taken and the next command run after %lld ms; %d reports, the slowest answered after %lld ms; resident %ld kB at start, %ld kB at most",
+    qInfo("%lld bytes taken and the next command run after %lld ms; %d reports, the slowest answered after %lld ms; "
+          "resident %ld kB at start, %ld kB at most",
           lineBytes, pouredMs, reports, slowestAnswerMs, residentAtStart, residentPeak);
     writer.kill();
     console.process().kill();
@@ -338,7 +351,8 @@ void TestCommandInput::endlessLineWhileADeviceReports()
     QVERIFY2(residentPeak - residentAtStart < 16 * 1024, qPrintable(QString::number(residentPeak - residentAtStart)));
     QVERIFY(listed);
     QCOMPARE(errors.count(u'\n'), 1);
-    QVERIFY2(errors.size() < 200 && errors.contains(" error: ") && errors.contains("65536"), qPrintable(errors.left(200)));
+    QVERIFY2(errors.size() < 200 && errors.contains(" error: ") && errors.contains("65536"),
+             qPrintable(errors.left(200)));
 }
 
 QTEST_MAIN(TestCommandInput)

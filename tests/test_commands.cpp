@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command buttons over loopback: exact frames, destinations, TargetIndex,
 // the pause after a framed send, free text, and every failure.
 #include <QtTest>
@@ -53,16 +54,36 @@ void TestCommands::framedCommands_data()
     QTest::addColumn<QString>("deviceId");
     QTest::addColumn<int>("destination");
     QTest::addColumn<QByteArray>("frame");
-    QTest::newRow("poll 01 to 1") << "Button3" << "1" << "01" << 1 << wire("02 05 30 31 52 35 36");
-    QTest::newRow("approve 01 to 0") << "Button5" << "0" << "01" << 0 << wire("02 06 30 31 46 31 37 30");
-    QTest::newRow("reject 01 to 1") << "Button7" << "1" << "01" << 1 << wire("02 06 30 31 46 32 37 33");
-    QTest::newRow("poll 0A") << "Button3" << "0" << "0A" << 0 << wire("02 05 30 41 52 32 36");
-    QTest::newRow("approve 0A: check 00") << "Button5" << "0" << "0A" << 0 << wire("02 06 30 41 46 31 30 30");
-    QTest::newRow("poll lowercase 0a") << "Button3" << "0" << "0a" << 0 << wire("02 05 30 61 52 30 36");
-    QTest::newRow("poll single character 1") << "Button3" << "0" << "1" << 0 << wire("02 05 31 00 52 36 36");
-    QTest::newRow("INDEX as hex $1") << "Button3" << "$1" << "01" << 1 << wire("02 05 30 31 52 35 36");
-    QTest::newRow("get Ver ignores INDEX and ID") << "Button10" << "1" << "ZZ" << 0 << wire("02 06 30 31 42 32 37 37");
-    QTest::newRow("retry ignores INDEX and ID") << "Button11" << "1" << "ZZ" << 0 << wire("02 05 30 31 4E 34 41");
+    QTest::newRow("poll 01 to 1") << "Button3"
+                                  << "1"
+                                  << "01" << 1 << wire("02 05 30 31 52 35 36");
+    QTest::newRow("approve 01 to 0") << "Button5"
+                                     << "0"
+                                     << "01" << 0 << wire("02 06 30 31 46 31 37 30");
+    QTest::newRow("reject 01 to 1") << "Button7"
+                                    << "1"
+                                    << "01" << 1 << wire("02 06 30 31 46 32 37 33");
+    QTest::newRow("poll 0A") << "Button3"
+                             << "0"
+                             << "0A" << 0 << wire("02 05 30 41 52 32 36");
+    QTest::newRow("approve 0A: check 00") << "Button5"
+                                          << "0"
+                                          << "0A" << 0 << wire("02 06 30 41 46 31 30 30");
+    QTest::newRow("poll lowercase 0a") << "Button3"
+                                       << "0"
+                                       << "0a" << 0 << wire("02 05 30 61 52 30 36");
+    QTest::newRow("poll single character 1") << "Button3"
+                                             << "0"
+                                             << "1" << 0 << wire("02 05 31 00 52 36 36");
+    QTest::newRow("INDEX as hex $1") << "Button3"
+                                     << "$1"
+                                     << "01" << 1 << wire("02 05 30 31 52 35 36");
+    QTest::newRow("get Ver ignores INDEX and ID") << "Button10"
+                                                  << "1"
+                                                  << "ZZ" << 0 << wire("02 06 30 31 42 32 37 37");
+    QTest::newRow("retry ignores INDEX and ID") << "Button11"
+                                                << "1"
+                                                << "ZZ" << 0 << wire("02 05 30 31 4E 34 41");
 }
 
 void TestCommands::framedCommands()
@@ -94,14 +115,34 @@ void TestCommands::failures_data()
     QTest::addColumn<QString>("deviceId");
     QTest::addColumn<QString>("failure");
     QTest::addColumn<int>("targetIndex");  // TargetIndex starts at 7
-    QTest::newRow("INDEX not a number") << "Button3" << "a" << "01" << "'a' is not a valid integer value" << 7;
-    QTest::newRow("INDEX empty") << "Button5" << "" << "01" << "'' is not a valid integer value" << 7;
-    QTest::newRow("no connection at 5") << "Button3" << "5" << "01" << "List index out of bounds (5)" << 5;
-    QTest::newRow("negative position") << "Button7" << "-1" << "01" << "List index out of bounds (-1)" << -1;
-    QTest::newRow("empty Device ID") << "Button5" << "1" << ""
+    QTest::newRow("INDEX not a number") << "Button3"
+                                        << "a"
+                                        << "01"
+                                        << "'a' is not a valid integer value" << 7;
+    QTest::newRow("INDEX empty") << "Button5"
+                                 << ""
+                                 << "01"
+                                 << "'' is not a valid integer value" << 7;
+    QTest::newRow("no connection at 5") << "Button3"
+                                        << "5"
+                                        << "01"
+                                        << "List index out of bounds (5)" << 5;
+    QTest::newRow("negative position") << "Button7"
+                                       << "-1"
+                                       << "01"
+                                       << "List index out of bounds (-1)" << -1;
+    QTest::newRow("empty Device ID") << "Button5"
+                                     << "1"
+                                     << ""
                                      << "The Device ID field is empty: type the device's two-character ID" << 1;
-    QTest::newRow("free text, INDEX not a number") << "Button2" << "x" << "01" << "'x' is not a valid integer value" << 7;
-    QTest::newRow("free text, no connection") << "Button2" << "9" << "01" << "List index out of bounds (9)" << 7;
+    QTest::newRow("free text, INDEX not a number") << "Button2"
+                                                   << "x"
+                                                   << "01"
+                                                   << "'x' is not a valid integer value" << 7;
+    QTest::newRow("free text, no connection") << "Button2"
+                                              << "9"
+                                              << "01"
+                                              << "List index out of bounds (9)" << 7;
 }
 
 void TestCommands::failures()
@@ -168,10 +209,13 @@ void TestCommands::sendToJustClosedConnection()
     QObject::connect(&console.form.protocolView(), &ConsoleLog::lineAppended, [&](const QString &line) {
         if (line == "Client Disconnected" && !polled) {
             polled = true;
-            QMetaObject::invokeMethod(&console.form, [&] {
-                QCOMPARE(console.form.ServerSocket1->count(), 2);
-                console.press("Button3");
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &console.form,
+                [&] {
+                    QCOMPARE(console.form.ServerSocket1->count(), 2);
+                    console.press("Button3");
+                },
+                Qt::QueuedConnection);
         }
     });
     setup.first.close();
@@ -210,7 +254,8 @@ void TestCommands::pauseOnlyWhenTheFrameMayArrive()
     };
     QObject::connect(&console.form.protocolView(), &ConsoleLog::lineAppended, [&](const QString &line) {
         if (line.startsWith("Send-->: "))
-            QMetaObject::invokeMethod(&console.form, [&] { markerRan = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &console.form, [&] { markerRan = true; }, Qt::QueuedConnection);
         // Pressed once the device's close was seen, before the release.
         if (line == "Client Disconnected" && connection == "closed" && !pressed)
             QMetaObject::invokeMethod(&console.form, pressPoll, Qt::QueuedConnection);
@@ -240,7 +285,8 @@ void TestCommands::failedSendRunsErrorPathFirst()
     console.press("Button3");
     QVERIFY2(console.failures.isEmpty(), qPrintable(console.failures.join('|')));
     const QStringList tail = console.protocolLines.mid(console.protocolLines.indexOf("Client에러발생 1-127.0.0.3"));
-    QCOMPARE(tail, QStringList({"Client에러발생 1-127.0.0.3", "Client Disconnected", "Send-->: 02 05 30 31 52 35 36 "}));
+    QCOMPARE(tail,
+             QStringList({"Client에러발생 1-127.0.0.3", "Client Disconnected", "Send-->: 02 05 30 31 52 35 36 "}));
 }
 
 void TestCommands::failedSendWithoutListEntryStopsCommand()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's pure rules: number fields, the failure box's texts, log lines
 // and the reply decision.
 #include <QtTest>
@@ -82,12 +83,18 @@ void TestConsoleText::failureBoxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("ends in a letter") << "'x' is not a valid integer value" << "'x' is not a valid integer value.";
-    QTest::newRow("ends in a parenthesis") << "List index out of bounds (3)" << "List index out of bounds (3)";
-    QTest::newRow("ends in a full stop") << "Done." << "Done.";
-    QTest::newRow("ends in a digit") << "Asynchronous socket error 104" << "Asynchronous socket error 104.";
-    QTest::newRow("ends in an apostrophe") << "on API 'bind'" << "on API 'bind'";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("ends in a letter") << "'x' is not a valid integer value"
+                                      << "'x' is not a valid integer value.";
+    QTest::newRow("ends in a parenthesis") << "List index out of bounds (3)"
+                                           << "List index out of bounds (3)";
+    QTest::newRow("ends in a full stop") << "Done."
+                                         << "Done.";
+    QTest::newRow("ends in a digit") << "Asynchronous socket error 104"
+                                     << "Asynchronous socket error 104.";
+    QTest::newRow("ends in an apostrophe") << "on API 'bind'"
+                                           << "on API 'bind'";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestConsoleText::failureBoxText()
@@ -100,10 +107,14 @@ void TestConsoleText::applicationTitle_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
-    QTest::newRow("cardconsole") << "/usr/bin/cardconsole" << "cardconsole";
-    QTest::newRow("first letter as it stands, the rest lowered") << "/opt/CardConsole" << "Cardconsole";
-    QTest::newRow("up to the first full stop") << "/x/card.console.bin" << "card";
-    QTest::newRow("Windows program file") << "C:/tools/PROJECT1.EXE" << "Project1";
+    QTest::newRow("cardconsole") << "/usr/bin/cardconsole"
+                                 << "cardconsole";
+    QTest::newRow("first letter as it stands, the rest lowered") << "/opt/CardConsole"
+                                                                 << "Cardconsole";
+    QTest::newRow("up to the first full stop") << "/x/card.console.bin"
+                                               << "card";
+    QTest::newRow("Windows program file") << "C:/tools/PROJECT1.EXE"
+                                          << "Project1";
 }
 
 void TestConsoleText::applicationTitle()
@@ -119,7 +130,8 @@ void TestConsoleText::logLines()
     const auto zeroInCard = decodeCardReport(loopback::wireBytes("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30"));
     QCOMPARE(LogLines::cardReport(*zeroInCard, "10.0.0.5"), QStringLiteral("001번(10.0.0.5) 카드번호:123"));
     const auto highBytes = decodeCardReport(loopback::wireBytes("02 10 46 46 41 31 B0 A1 33 34 35 36 37 38 39 30"));
-    QCOMPARE(LogLines::cardReport(*highBytes, "h"), QString::fromUtf8("255번(h) 카드번호:\u00B0\u00A1" "34567890"));
+    QCOMPARE(LogLines::cardReport(*highBytes, "h"), QString::fromUtf8("255번(h) 카드번호:\u00B0\u00A1"
+                                                                      "34567890"));
     const std::string approval = loopback::wireBytes("02 05 30 41 52 32 36");
     LogLine frame;
     frame.kind = LogLineKind::Sent;
@@ -152,22 +164,21 @@ void TestConsoleText::lineTexts_data()
                                 << QByteArray("2026-12-14T12:27:57.887\tSend-->: 02 05 30 41 52 32 36 \n");
     QTest::newRow("empty read") << received << QByteArray() << false << false << "     Re: " << QByteArray("     Re: ")
                                 << QByteArray("2026-12-14T12:27:57.887\t     Re: \n");
-    QTest::newRow("frame bytes are never escaped") << received << loopback::wire("00 0A 5C FF") << false << false
-                                                   << "     Re: 00 0A 5C FF " << QByteArray("     Re: 00 0A 5C FF ")
-                                                   << QByteArray("2026-12-14T12:27:57.887\t     Re: 00 0A 5C FF \n");
+    QTest::newRow("frame bytes are never escaped")
+        << received << loopback::wire("00 0A 5C FF") << false << false << "     Re: 00 0A 5C FF "
+        << QByteArray("     Re: 00 0A 5C FF ") << QByteArray("2026-12-14T12:27:57.887\t     Re: 00 0A 5C FF \n");
     QTest::newRow("text") << text << QByteArray("Listen start") << false << false << "Listen start"
                           << QByteArray("Listen start") << QByteArray("2026-12-14T12:27:57.887\tListen start\n");
     QTest::newRow("Korean text") << text << QByteArray("001\xEB\xB2\x88(127.0.0.1)") << false << false
-                                 << QStringLiteral("001\uBC88(127.0.0.1)")
-                                 << QByteArray("001\xEB\xB2\x88(127.0.0.1)")
+                                 << QStringLiteral("001\uBC88(127.0.0.1)") << QByteArray("001\xEB\xB2\x88(127.0.0.1)")
                                  << QByteArray("2026-12-14T12:27:57.887\t001\xEB\xB2\x88(127.0.0.1)\n");
     QTest::newRow("control characters and backslashes escaped in files")
         << text << QByteArray("a\tb\\c\x1B\xC2\x85") << false << false << QString::fromUtf8("a\tb\\c\x1B\u0085")
         << QByteArray("a\\x09b\\\\c\\x1B\\x85") << QByteArray("2026-12-14T12:27:57.887\ta\\x09b\\\\c\\x1B\\x85\n");
-    QTest::newRow("text given as a QString alone") << text << QByteArray("Client Connected 127.0.0.1\n") << true << false
-                                                   << "Client Connected 127.0.0.1\n"
-                                                   << QByteArray("Client Connected 127.0.0.1\\x0A")
-                                                   << QByteArray("2026-12-14T12:27:57.887\tClient Connected 127.0.0.1\\x0A\n");
+    QTest::newRow("text given as a QString alone")
+        << text << QByteArray("Client Connected 127.0.0.1\n") << true << false << "Client Connected 127.0.0.1\n"
+        << QByteArray("Client Connected 127.0.0.1\\x0A")
+        << QByteArray("2026-12-14T12:27:57.887\tClient Connected 127.0.0.1\\x0A\n");
     QTest::newRow("typed line: the tab alone") << text << QByteArray("typed note") << false << true << "typed note"
                                                << QByteArray("typed note") << QByteArray("\ttyped note\n");
 }
@@ -213,12 +224,21 @@ void TestConsoleText::cardReply_data()
     QTest::newRow("different: reject") << report << true << "1234567899" << int(CardReply::Reject);
     QTest::newRow("empty approved card: reject") << report << true << "" << int(CardReply::Reject);
     QTest::newRow("automatic approval off") << report << false << "1234567890" << int(CardReply::None);
-    QTest::newRow("command B1") << loopback::wire("02 10 30 31 42 31 31 32 33 34 35 36 37 38 39 30") << true << "1234567890" << int(CardReply::None);
-    QTest::newRow("length 0x11") << loopback::wire("02 11 30 31 41 31 31 32 33 34 35 36 37 38 39 30") << true << "1234567890" << int(CardReply::None);
-    QTest::newRow("case-sensitive") << loopback::wire("02 10 30 31 41 31 61 62 63 64 65 66 67 68 69 6A") << true << "ABCDEFGHIJ" << int(CardReply::Reject);
-    QTest::newRow("zero byte ends the card number") << loopback::wire("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30") << true << "123" << int(CardReply::Approve);
-    QTest::newRow("zero first byte equals empty approved") << loopback::wire("02 10 30 31 41 31 00 32 33 34 35 36 37 38 39 30") << true << "" << int(CardReply::Approve);
-    QTest::newRow("high bytes one character each") << loopback::wire("02 10 30 31 41 31 E9 32 33 34 35 36 37 38 39 30") << true << QString::fromUtf8("\u00E9" "234567890") << int(CardReply::Approve);
+    QTest::newRow("command B1") << loopback::wire("02 10 30 31 42 31 31 32 33 34 35 36 37 38 39 30") << true
+                                << "1234567890" << int(CardReply::None);
+    QTest::newRow("length 0x11") << loopback::wire("02 11 30 31 41 31 31 32 33 34 35 36 37 38 39 30") << true
+                                 << "1234567890" << int(CardReply::None);
+    QTest::newRow("case-sensitive") << loopback::wire("02 10 30 31 41 31 61 62 63 64 65 66 67 68 69 6A") << true
+                                    << "ABCDEFGHIJ" << int(CardReply::Reject);
+    QTest::newRow("zero byte ends the card number") << loopback::wire("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30")
+                                                    << true << "123" << int(CardReply::Approve);
+    QTest::newRow("zero first byte equals empty approved")
+        << loopback::wire("02 10 30 31 41 31 00 32 33 34 35 36 37 38 39 30") << true << "" << int(CardReply::Approve);
+    QTest::newRow("high bytes one character each")
+        << loopback::wire("02 10 30 31 41 31 E9 32 33 34 35 36 37 38 39 30") << true
+        << QString::fromUtf8("\u00E9"
+                             "234567890")
+        << int(CardReply::Approve);
 }
 
 void TestConsoleText::cardReply()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device statistics without a window: the latency histogram against exact
 // percentiles of the same samples, the per-second history, and the counts
 // of scripted devices on loopback whose behaviour (reports, bad frames, a
@@ -35,7 +36,6 @@ double exactPercentile(std::vector<double> samples, double q)
     const auto rank = std::size_t(std::max(1.0, std::ceil(q * double(samples.size()))));
     return samples[rank - 1];
 }
-
 
 }  // namespace
 
@@ -94,9 +94,9 @@ void TestDeviceStatistics::historyCountsBySecond()
     history.count(ActivityHistory::Kind::Answers, 1002);
     std::vector<double> series(ActivityHistory::seconds, 0.0);
     history.addTo(series, ActivityHistory::Kind::Reports, 1002);
-    QCOMPARE(series.back(), 1.0);                                  // 1002
-    QCOMPARE(series[series.size() - 2], 0.0);                      // 1001
-    QCOMPARE(series[series.size() - 3], 2.0);                      // 1000
+    QCOMPARE(series.back(), 1.0);              // 1002
+    QCOMPARE(series[series.size() - 2], 0.0);  // 1001
+    QCOMPARE(series[series.size() - 3], 2.0);  // 1000
     std::vector<double> later(ActivityHistory::seconds, 0.0);
     // Five minutes on, the seconds counted have left the history.
     history.count(ActivityHistory::Kind::Reports, 1002 + ActivityHistory::seconds);
@@ -182,15 +182,18 @@ void TestDeviceStatistics::tableAndCsv()
     QCOMPARE(table.rowCount(), 1);
     QCOMPARE(table.data(table.index(0, DeviceTableModel::Address)).toString(), QStringLiteral("127.0.0.5"));
     QCOMPARE(table.data(table.index(0, DeviceTableModel::Position)).toString(), QStringLiteral("0"));
-    QCOMPARE(table.data(table.index(0, DeviceTableModel::BytesOutsideFrames), DeviceTableModel::SortRole).toLongLong(), 5);
+    QCOMPARE(table.data(table.index(0, DeviceTableModel::BytesOutsideFrames), DeviceTableModel::SortRole).toLongLong(),
+             5);
     const QStringList csv = table.toCsv().split(u'\n');
-    QCOMPARE(csv.value(0), QStringLiteral("Position,Address,Device IDs,Connected,Connections,Reports,Approved,Rejected,"
-                                          "Wrong Check,Wrong Length,Wrong Start,Bytes In,Bytes Out,Outside Frames,Last Seen,"
-                                          "Answer Min ms,Answer Median ms,Answer p99 ms,Answer Max ms,Faults"));
-    QVERIFY2(QRegularExpression(QStringLiteral("^0,127\\.0\\.0\\.5,,since [-0-9T:.]+,1,0,0,0,0,0,1,5,0,5,[-0-9T:.]+,,,,,0$"))
-                 .match(csv.value(1))
-                 .hasMatch(),
-             qPrintable(csv.value(1)));
+    QCOMPARE(csv.value(0),
+             QStringLiteral("Position,Address,Device IDs,Connected,Connections,Reports,Approved,Rejected,"
+                            "Wrong Check,Wrong Length,Wrong Start,Bytes In,Bytes Out,Outside Frames,Last Seen,"
+                            "Answer Min ms,Answer Median ms,Answer p99 ms,Answer Max ms,Faults"));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^0,127\\.0\\.0\\.5,,since [-0-9T:.]+,1,0,0,0,0,0,1,5,0,5,[-0-9T:.]+,,,,,0$"))
+            .match(csv.value(1))
+            .hasMatch(),
+        qPrintable(csv.value(1)));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceStatistics)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Wireshark dissector in packaging/wireshark, run in the real tshark over
 // captures scapy writes from a description typed here. Every expected field
 // is written by hand from the frame bytes: the check values were worked out
@@ -42,17 +43,24 @@ conn b 10.0.0.3:40002 10.0.0.1:PORT
 2.00 fin a
 )";
 
-QString describedOn(int port) { return QString::fromLatin1(conversation).replace(QStringLiteral("PORT"), QString::number(port)); }
+QString describedOn(int port)
+{
+    return QString::fromLatin1(conversation).replace(QStringLiteral("PORT"), QString::number(port));
+}
 
 // What tshark shows of every packet the dissector decoded, one row each:
 // sender | command | name | device ID | card | check | right | should be | outside.
-const QStringList fieldArguments = {
-    QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("separator=|"),
-    QStringLiteral("-e"), QStringLiteral("ip.src"), QStringLiteral("-e"), QStringLiteral("cardreader.cmd"),
-    QStringLiteral("-e"), QStringLiteral("cardreader.cmd_name"), QStringLiteral("-e"), QStringLiteral("cardreader.device_id"),
-    QStringLiteral("-e"), QStringLiteral("cardreader.card"), QStringLiteral("-e"), QStringLiteral("cardreader.check"),
-    QStringLiteral("-e"), QStringLiteral("cardreader.check_ok"), QStringLiteral("-e"), QStringLiteral("cardreader.check_expected"),
-    QStringLiteral("-e"), QStringLiteral("cardreader.outside")};
+const QStringList fieldArguments = {QStringLiteral("-T"), QStringLiteral("fields"),
+                                    QStringLiteral("-E"), QStringLiteral("separator=|"),
+                                    QStringLiteral("-e"), QStringLiteral("ip.src"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.cmd"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.cmd_name"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.device_id"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.card"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.check"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.check_ok"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.check_expected"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.outside")};
 
 const QStringList everyDecodedPacket = {
     QStringLiteral("10.0.0.2|A1|card report|01|1234567890|60|1|60|"),
@@ -92,10 +100,10 @@ private:
 
     Run tshark(const QString &file, const QStringList &more)
     {
-        return capture_tools::run(QStringLiteral("tshark"),
-                                  QStringList{QStringLiteral("-X"), QStringLiteral("lua_script:") + dissector,
-                                              QStringLiteral("-r"), file}
-                                      + more);
+        return capture_tools::run(
+            QStringLiteral("tshark"),
+            QStringList{QStringLiteral("-X"), QStringLiteral("lua_script:") + dissector, QStringLiteral("-r"), file}
+                + more);
     }
 
 private slots:
@@ -120,7 +128,8 @@ void TestDissector::initTestCase()
     QVERIFY(m_dir.isValid());
     const Run version = capture_tools::run(QStringLiteral("tshark"), {QStringLiteral("--version")});
     QVERIFY2(version.exitCode == 0, "tshark is needed (scripts/setup.sh installs it)");
-    const Run scapy = capture_tools::run(capture_tools::python, {QStringLiteral("-c"), QStringLiteral("import scapy.all")});
+    const Run scapy = capture_tools::run(capture_tools::python,
+                                         {QStringLiteral("-c"), QStringLiteral("import scapy.all")});
     QVERIFY2(scapy.exitCode == 0, "python3-scapy is needed (scripts/setup.sh installs it)");
 }
 
@@ -134,8 +143,9 @@ void TestDissector::decodesEveryFrame_data()
     QTest::newRow("Ethernet, as tshark records loopback") << QStringLiteral("ether") << 8111 << QStringList();
     QTest::newRow("Linux cooked, as tshark records any") << QStringLiteral("cooked") << 8111 << QStringList();
     QTest::newRow("port 9000, found by the heuristic") << QStringLiteral("raw") << 9000 << QStringList();
-    QTest::newRow("port 9000, Decode As") << QStringLiteral("raw") << 9000
-                                          << QStringList{QStringLiteral("-d"), QStringLiteral("tcp.port==9000,cardreader")};
+    QTest::newRow("port 9000, Decode As")
+        << QStringLiteral("raw") << 9000
+        << QStringList{QStringLiteral("-d"), QStringLiteral("tcp.port==9000,cardreader")};
 }
 
 void TestDissector::decodesEveryFrame()
@@ -146,7 +156,8 @@ void TestDissector::decodesEveryFrame()
     const QString file = capture(QStringLiteral("every-%1-%2.pcap").arg(link).arg(port), describedOn(port), link);
     QVERIFY(!file.isEmpty());
 
-    const Run decoded = tshark(file, options + QStringList{QStringLiteral("-Y"), QStringLiteral("cardreader")} + fieldArguments);
+    const Run decoded = tshark(file, options + QStringList{QStringLiteral("-Y"), QStringLiteral("cardreader")}
+                                         + fieldArguments);
     QVERIFY2(decoded.exitCode == 0, qPrintable(decoded.err));
     QCOMPARE(rows(decoded.out), everyDecodedPacket);
 }
@@ -163,7 +174,8 @@ void TestDissector::displayFiltersSelect_data()
     QTest::newRow("card == \"9999999999\"")
         << QStringLiteral("cardreader.card == \"9999999999\"") << QStringList{everyDecodedPacket[2]};
     QTest::newRow("cmd_name == \"poll\": the console's and the echoed one")
-        << QStringLiteral("cardreader.cmd_name == \"poll\"") << QStringList{everyDecodedPacket[3], everyDecodedPacket[7]};
+        << QStringLiteral("cardreader.cmd_name == \"poll\"")
+        << QStringList{everyDecodedPacket[3], everyDecodedPacket[7]};
     QTest::newRow("outside: the line noise")
         << QStringLiteral("cardreader.outside") << QStringList{everyDecodedPacket[7]};
     QTest::newRow("device_id == \"02\": the reset device's half report, never whole")
@@ -186,15 +198,16 @@ void TestDissector::wrongCheckValueIsExpertInfo()
 {
     const QString file = capture(QStringLiteral("expert.pcap"), describedOn(8111));
     QVERIFY(!file.isEmpty());
-    const Run warned = tshark(file, {QStringLiteral("-Y"), QStringLiteral("cardreader.check_wrong"), QStringLiteral("-T"),
-                                     QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("_ws.expert.message")});
+    const Run warned = tshark(file,
+                              {QStringLiteral("-Y"), QStringLiteral("cardreader.check_wrong"), QStringLiteral("-T"),
+                               QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("_ws.expert.message")});
     QVERIFY2(warned.exitCode == 0, qPrintable(warned.err));
-    QCOMPARE(rows(warned.out),
-             QStringList{QStringLiteral("4 bytes outside a frame,Check value wrong (should be 56)")});
+    QCOMPARE(rows(warned.out), QStringList{QStringLiteral("4 bytes outside a frame,Check value wrong (should be 56)")});
 
     // The one-line summary names the verdict too.
-    const Run summary = tshark(file, {QStringLiteral("-Y"), QStringLiteral("cardreader.check_ok == 0"), QStringLiteral("-T"),
-                                      QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("_ws.col.Info")});
+    const Run summary = tshark(file,
+                               {QStringLiteral("-Y"), QStringLiteral("cardreader.check_ok == 0"), QStringLiteral("-T"),
+                                QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("_ws.col.Info")});
     QCOMPARE(rows(summary.out),
              QStringList{QStringLiteral("4 bytes outside a frame; poll 01 [check value wrong (should be 56)]")});
 }
@@ -209,22 +222,22 @@ void TestDissector::resetConnectionShowsNoFrame()
     const Run device = tshark(file, {QStringLiteral("-Y"), QStringLiteral("ip.src == 10.0.0.3"), QStringLiteral("-T"),
                                      QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("separator=|"),
                                      QStringLiteral("-e"), QStringLiteral("tcp.len"), QStringLiteral("-e"),
-                                     QStringLiteral("tcp.flags.reset"), QStringLiteral("-e"), QStringLiteral("cardreader.cmd")});
+                                     QStringLiteral("tcp.flags.reset"), QStringLiteral("-e"),
+                                     QStringLiteral("cardreader.cmd")});
     QVERIFY2(device.exitCode == 0, qPrintable(device.err));
-    QCOMPARE(rows(device.out), (QStringList{QStringLiteral("0|0|"), QStringLiteral("0|0|"),
-                                            QStringLiteral("8|0|"), QStringLiteral("0|1|")}));
+    QCOMPARE(rows(device.out), (QStringList{QStringLiteral("0|0|"), QStringLiteral("0|0|"), QStringLiteral("8|0|"),
+                                            QStringLiteral("0|1|")}));
 }
 
 void TestDissector::decodeAsReachesAPortTheHeuristicMisses()
 {
     // No segment starts with a frame, so only Decode As makes this
     // conversation the protocol.
-    const QString description = QStringLiteral(
-        "conn a 10.0.0.2:40001 10.0.0.1:9100\n"
-        "0.0 open a\n"
-        "0.1 dev a 48 45 4C 4C 4F 0D 0A\n"
-        "0.2 con a 0D 0A 02 05 30 31 52 35 36\n"
-        "0.3 fin a\n");
+    const QString description = QStringLiteral("conn a 10.0.0.2:40001 10.0.0.1:9100\n"
+                                               "0.0 open a\n"
+                                               "0.1 dev a 48 45 4C 4C 4F 0D 0A\n"
+                                               "0.2 con a 0D 0A 02 05 30 31 52 35 36\n"
+                                               "0.3 fin a\n");
     const QString file = capture(QStringLiteral("decode-as.pcap"), description);
     QVERIFY(!file.isEmpty());
 
@@ -246,7 +259,7 @@ namespace {
 QString reportOfCard(char digit)
 {
     return QStringLiteral("02 10 30 31 41 31 ") + QStringLiteral("3%1 ").arg(QLatin1Char(digit)).repeated(10)
-           + QStringLiteral("36 31");
+         + QStringLiteral("36 31");
 }
 }  // namespace
 
@@ -257,9 +270,9 @@ void TestDissector::strayLengthByteHidesNothing_data()
 
     const QString r1 = reportOfCard('1'), r2 = reportOfCard('2'), r3 = reportOfCard('3'), r4 = reportOfCard('4');
     // 02 F0 claims 240 bytes more; the reports after it must still show.
-    QTest::newRow("all in one segment")
-        << QStringList{QStringLiteral("02 F0 ") + r1 + u' ' + r2 + u' ' + r3 + u' ' + r4}
-        << QStringList{QStringLiteral("A1,A1,A1,A1|1111111111,2222222222,3333333333,4444444444|02f0")};
+    QTest::newRow("all in one segment") << QStringList{
+        QStringLiteral("02 F0 ") + r1 + u' ' + r2 + u' ' + r3 + u' '
+        + r4} << QStringList{QStringLiteral("A1,A1,A1,A1|1111111111,2222222222,3333333333,4444444444|02f0")};
     QTest::newRow("the stray pair alone, then a report a segment")
         << QStringList{QStringLiteral("02 F0"), r1, r2, r3, r4}
         << QStringList{QStringLiteral("A1|1111111111|02f0"), QStringLiteral("A1|2222222222|"),
@@ -281,10 +294,11 @@ void TestDissector::strayLengthByteHidesNothing()
     const QString file = capture(QStringLiteral("stray.pcap"), description);
     QVERIFY(!file.isEmpty());
 
-    const Run decoded = tshark(file, {QStringLiteral("-Y"), QStringLiteral("cardreader"), QStringLiteral("-T"), QStringLiteral("fields"),
-                                      QStringLiteral("-E"), QStringLiteral("separator=|"), QStringLiteral("-e"),
-                                      QStringLiteral("cardreader.cmd"), QStringLiteral("-e"), QStringLiteral("cardreader.card"),
-                                      QStringLiteral("-e"), QStringLiteral("cardreader.outside")});
+    const Run decoded = tshark(file, {QStringLiteral("-Y"), QStringLiteral("cardreader"), QStringLiteral("-T"),
+                                      QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("separator=|"),
+                                      QStringLiteral("-e"), QStringLiteral("cardreader.cmd"), QStringLiteral("-e"),
+                                      QStringLiteral("cardreader.card"), QStringLiteral("-e"),
+                                      QStringLiteral("cardreader.outside")});
     QVERIFY2(decoded.exitCode == 0, qPrintable(decoded.err));
     QCOMPARE(rows(decoded.out), expected);
 }
@@ -296,29 +310,31 @@ void TestDissector::strayLengthByteHidesNothing()
 // answered in.
 void TestDissector::answersArePairedWithWhatTheyAnswer()
 {
-    const QString file = capture(QStringLiteral("pairs.pcap"), QStringLiteral(
-        "conn a 10.0.0.2:40001 10.0.0.1:8111\n"
-        "0.00 open a\n"                                                           // packets 1 to 3
-        "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"      // 4 report
-        "0.35 con a 02 06 30 31 46 31 37 30\n"                                    // 5 approval
-        "0.50 con a 02 05 30 31 52 35 36\n"                                       // 6 poll
-        "0.52 dev a 02 06 30 31 50 31 36 36\n"                                    // 7 its reply
-        "0.60 con a 02 06 30 31 42 32 37 37\n"                                    // 8 version request
-        "0.65 dev a 02 06 30 31 50 31 36 36\n"                                    // 9 its reply
-        "0.70 con a 02 05 30 31 4E 34 41\n"                                       // 10 retry request
-        "0.71 dev a 02 10 30 31 41 31 39 39 39 39 39 39 39 39 39 39 36 31\n"      // 11 its reply, a report
-        "0.72 con a 02 06 30 31 46 32 37 33\n"                                    // 12 rejection
-        "0.80 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"      // 13 report
-        "0.81 con a 02 06 37 46 46 31 30 30\n"                                    // 14 approval for 7F
-        "0.90 fin a\n"));
+    const QString file = capture(
+        QStringLiteral("pairs.pcap"),
+        QStringLiteral("conn a 10.0.0.2:40001 10.0.0.1:8111\n"
+                       "0.00 open a\n"                                                       // packets 1 to 3
+                       "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"  // 4 report
+                       "0.35 con a 02 06 30 31 46 31 37 30\n"                                // 5 approval
+                       "0.50 con a 02 05 30 31 52 35 36\n"                                   // 6 poll
+                       "0.52 dev a 02 06 30 31 50 31 36 36\n"                                // 7 its reply
+                       "0.60 con a 02 06 30 31 42 32 37 37\n"                                // 8 version request
+                       "0.65 dev a 02 06 30 31 50 31 36 36\n"                                // 9 its reply
+                       "0.70 con a 02 05 30 31 4E 34 41\n"                                   // 10 retry request
+                       "0.71 dev a 02 10 30 31 41 31 39 39 39 39 39 39 39 39 39 39 36 31\n"  // 11 its reply, a report
+                       "0.72 con a 02 06 30 31 46 32 37 33\n"                                // 12 rejection
+                       "0.80 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"  // 13 report
+                       "0.81 con a 02 06 37 46 46 31 30 30\n"                                // 14 approval for 7F
+                       "0.90 fin a\n"));
     QVERIFY(!file.isEmpty());
 
-    const Run paired = tshark(file, {QStringLiteral("-2"), QStringLiteral("-Y"), QStringLiteral("cardreader"), QStringLiteral("-T"),
-                                     QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("separator=|"), QStringLiteral("-e"),
-                                     QStringLiteral("frame.number"), QStringLiteral("-e"), QStringLiteral("cardreader.cmd"),
-                                     QStringLiteral("-e"), QStringLiteral("cardreader.response_to"), QStringLiteral("-e"),
-                                     QStringLiteral("cardreader.response_time"), QStringLiteral("-e"),
-                                     QStringLiteral("cardreader.response_in")});
+    const Run paired = tshark(
+        file,
+        {QStringLiteral("-2"), QStringLiteral("-Y"), QStringLiteral("cardreader"), QStringLiteral("-T"),
+         QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("separator=|"), QStringLiteral("-e"),
+         QStringLiteral("frame.number"), QStringLiteral("-e"), QStringLiteral("cardreader.cmd"), QStringLiteral("-e"),
+         QStringLiteral("cardreader.response_to"), QStringLiteral("-e"), QStringLiteral("cardreader.response_time"),
+         QStringLiteral("-e"), QStringLiteral("cardreader.response_in")});
     QVERIFY2(paired.exitCode == 0, qPrintable(paired.err));
     QCOMPARE(rows(paired.out), (QStringList{
                                    QStringLiteral("4|A1|||5"),
@@ -335,9 +351,10 @@ void TestDissector::answersArePairedWithWhatTheyAnswer()
                                }));
 
     // Only the answer for 7F is flagged, with both IDs.
-    const Run flagged = tshark(file, {QStringLiteral("-Y"), QStringLiteral("cardreader.device_id_differs"), QStringLiteral("-T"),
-                                      QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("frame.number"),
-                                      QStringLiteral("-e"), QStringLiteral("_ws.expert.message")});
+    const Run flagged = tshark(file, {QStringLiteral("-Y"), QStringLiteral("cardreader.device_id_differs"),
+                                      QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
+                                      QStringLiteral("frame.number"), QStringLiteral("-e"),
+                                      QStringLiteral("_ws.expert.message")});
     QVERIFY2(flagged.exitCode == 0, qPrintable(flagged.err));
     QCOMPARE(rows(flagged.out), QStringList{QStringLiteral("14\tDevice ID 7F differs from its report's (01)")});
 }
@@ -349,30 +366,32 @@ void TestDissector::cutShortFrameIsShownAtTheEnd_data()
 
     // The console's approval cut after 3 bytes; then the connection ends.
     // Packets: 1 to 3 the handshake, 4 the report, 5 the three bytes.
-    QTest::newRow("the console closes: its FIN (packet 6)") << QStringLiteral("0.30 confin a\n")
-                                                            << QStringLiteral("6|10.0.0.1|020630|8");
-    QTest::newRow("the device closes first: the console's FIN after it (packet 7)") << QStringLiteral("0.30 fin a\n")
-                                                                                    << QStringLiteral("7|10.0.0.1|020630|8");
-    QTest::newRow("the device resets: both sides end (packet 6)") << QStringLiteral("0.30 rst a\n")
-                                                                  << QStringLiteral("6|10.0.0.2|020630|8");
+    QTest::newRow("the console closes: its FIN (packet 6)")
+        << QStringLiteral("0.30 confin a\n") << QStringLiteral("6|10.0.0.1|020630|8");
+    QTest::newRow("the device closes first: the console's FIN after it (packet 7)")
+        << QStringLiteral("0.30 fin a\n") << QStringLiteral("7|10.0.0.1|020630|8");
+    QTest::newRow("the device resets: both sides end (packet 6)")
+        << QStringLiteral("0.30 rst a\n") << QStringLiteral("6|10.0.0.2|020630|8");
 }
 
 void TestDissector::cutShortFrameIsShownAtTheEnd()
 {
     QFETCH(QString, ending);
     QFETCH(QString, expected);
-    const QString file = capture(QStringLiteral("cut-short.pcap"), QStringLiteral(
-        "conn a 10.0.0.2:40001 10.0.0.1:8111\n"
-        "0.00 open a\n"
-        "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
-        "0.20 con a 02 06 30\n") + ending);
+    const QString file = capture(QStringLiteral("cut-short.pcap"),
+                                 QStringLiteral("conn a 10.0.0.2:40001 10.0.0.1:8111\n"
+                                                "0.00 open a\n"
+                                                "0.10 dev a 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30\n"
+                                                "0.20 con a 02 06 30\n")
+                                     + ending);
     QVERIFY(!file.isEmpty());
 
-    const Run cut = tshark(file, {QStringLiteral("-Y"), QStringLiteral("cardreader.cut_short"), QStringLiteral("-T"),
-                                  QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("separator=|"), QStringLiteral("-e"),
-                                  QStringLiteral("frame.number"), QStringLiteral("-e"), QStringLiteral("ip.src"), QStringLiteral("-e"),
-                                  QStringLiteral("cardreader.cut_short"), QStringLiteral("-e"), QStringLiteral("cardreader.frame_len"),
-                                  QStringLiteral("-e"), QStringLiteral("_ws.expert.message")});
+    const Run cut = tshark(
+        file, {QStringLiteral("-Y"), QStringLiteral("cardreader.cut_short"), QStringLiteral("-T"),
+               QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("separator=|"), QStringLiteral("-e"),
+               QStringLiteral("frame.number"), QStringLiteral("-e"), QStringLiteral("ip.src"), QStringLiteral("-e"),
+               QStringLiteral("cardreader.cut_short"), QStringLiteral("-e"), QStringLiteral("cardreader.frame_len"),
+               QStringLiteral("-e"), QStringLiteral("_ws.expert.message")});
     QVERIFY2(cut.exitCode == 0, qPrintable(cut.err));
     const QStringList found = rows(cut.out);
     QCOMPARE(found.size(), 1);
@@ -383,18 +402,20 @@ void TestDissector::cutShortFrameIsShownAtTheEnd()
              qPrintable(found[0]));
 
     // Shown with the protocol, so `-Y cardreader` finds it beside the report.
-    const Run shown = tshark(file, {QStringLiteral("-Y"), QStringLiteral("cardreader"), QStringLiteral("-T"), QStringLiteral("fields"),
-                                    QStringLiteral("-e"), QStringLiteral("frame.number")});
+    const Run shown = tshark(file, {QStringLiteral("-Y"), QStringLiteral("cardreader"), QStringLiteral("-T"),
+                                    QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("frame.number")});
     QCOMPARE(rows(shown.out), (QStringList{QStringLiteral("4"), expected.section(u'|', 0, 0)}));
 }
 
 // tshark takes -G only as its first option: with -X first it prints nothing.
 void TestDissector::fieldsAreListedWithGFirst()
 {
-    const Run listed = capture_tools::run(QStringLiteral("tshark"), {QStringLiteral("-G"), QStringLiteral("fields"), QStringLiteral("-X"),
-                                                                     QStringLiteral("lua_script:") + dissector});
+    const Run listed = capture_tools::run(QStringLiteral("tshark"),
+                                          {QStringLiteral("-G"), QStringLiteral("fields"), QStringLiteral("-X"),
+                                           QStringLiteral("lua_script:") + dissector});
     QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
-    const QStringList fields = listed.out.split(u'\n').filter(QRegularExpression(QStringLiteral("^F\t[^\t]*\tcardreader\\.")));
+    const QStringList fields = listed.out.split(u'\n').filter(
+        QRegularExpression(QStringLiteral("^F\t[^\t]*\tcardreader\\.")));
     QStringList names;
     for (const QString &field : fields)
         names << field.section(u'\t', 2, 2);
@@ -411,8 +432,9 @@ void TestDissector::fieldsAreListedWithGFirst()
                                  QStringLiteral("cardreader.response_time"), QStringLiteral("cardreader.response_to"),
                                  QStringLiteral("cardreader.stx")}));
 
-    const Run otherOrder = capture_tools::run(QStringLiteral("tshark"), {QStringLiteral("-X"), QStringLiteral("lua_script:") + dissector,
-                                                                         QStringLiteral("-G"), QStringLiteral("fields")});
+    const Run otherOrder = capture_tools::run(QStringLiteral("tshark"),
+                                              {QStringLiteral("-X"), QStringLiteral("lua_script:") + dissector,
+                                               QStringLiteral("-G"), QStringLiteral("fields")});
     QCOMPARE(otherOrder.out.split(u'\n').filter(QStringLiteral("cardreader.")), QStringList());
 }
 

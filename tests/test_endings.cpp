@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every way of ending the console, under load and in lean conditions: it
 // ends soon, with status 0, having written what it had.
 #include <QtTest>
@@ -15,8 +16,8 @@
 #include <thread>
 
 #include <csignal>
-#include <linux/close_range.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -44,7 +45,8 @@ long repliesCounted(QProcess &load)
 {
     if (load.state() != QProcess::NotRunning && !load.waitForFinished(20000))
         return -1;
-    const QRegularExpressionMatch counted = QRegularExpression("replies (\\d+),").match(QString::fromUtf8(load.readAllStandardOutput()));
+    const QRegularExpressionMatch counted =
+        QRegularExpression("replies (\\d+),").match(QString::fromUtf8(load.readAllStandardOutput()));
     return counted.hasMatch() ? counted.captured(1).toLong() : -1;
 }
 
@@ -125,7 +127,9 @@ void TestEndings::endHeadlessUnderLoad(const QString &way)
     QVERIFY(out.endsWith('\n'));
     const long replies = repliesCounted(*load);
     QCOMPARE(replies, long(nestedDevices));
-    QVERIFY2(out.count("     Re: 02 10 ") >= replies, qPrintable(QStringLiteral("%1 reports logged, %2 answered").arg(out.count("     Re: 02 10 ")).arg(replies)));
+    QVERIFY2(
+        out.count("     Re: 02 10 ") >= replies,
+        qPrintable(QStringLiteral("%1 reports logged, %2 answered").arg(out.count("     Re: 02 10 ")).arg(replies)));
 }
 
 // The window in this process, as the program runs it; the close arrives
@@ -133,7 +137,8 @@ void TestEndings::endHeadlessUnderLoad(const QString &way)
 // the rest of this process, which only the other rows' child processes see.
 void TestEndings::closeWindowUnderLoad()
 {
-    const FailureReporter previous = setFailureReporter([](const QString &message) { qWarning("failure: %s", qPrintable(message)); });
+    const FailureReporter previous = setFailureReporter(
+        [](const QString &message) { qWarning("failure: %s", qPrintable(message)); });
     {
         WindowConsole console;
         TForm1 &form = console.form;
@@ -150,7 +155,13 @@ void TestEndings::closeWindowUnderLoad()
         QObject::connect(&form.protocolView(), &ConsoleLog::appended, &form, [&](const LogLine &line) {
             // Queued from inside a reply: it is taken by that reply's pause.
             if (line.kind == LogLineKind::Sent && ++sent == nestedDevices)
-                QMetaObject::invokeMethod(&form, [&] { sinceClose.start(); form.close(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &form,
+                    [&] {
+                        sinceClose.start();
+                        form.close();
+                    },
+                    Qt::QueuedConnection);
         });
         const std::unique_ptr<QProcess> load = startDevices(port, 1);
         QTimer giveUp;
@@ -180,7 +191,8 @@ void TestEndings::quitDuringAFloodOfReports()
     std::thread flood([&] {
         std::vector<DeviceLink> devices;
         for (int i = 1; i <= 8; ++i)
-            devices.push_back(DeviceLink::connectTo("127.0.0.1", port, "127.0.77." + std::to_string(i), std::chrono::seconds(5)));
+            devices.push_back(
+                DeviceLink::connectTo("127.0.0.1", port, "127.0.77." + std::to_string(i), std::chrono::seconds(5)));
         const std::string report = loopback::wireBytes("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30");
         // Bounded whatever happens: 60 s at the most.
         for (int round = 0; round < 12000 && !stop; ++round) {
@@ -228,15 +240,17 @@ void TestEndings::closedOutputEndsTheConsole()
     console.start(CARDCONSOLE_PATH, {"--headless", "--port", QString::number(port), "--approved-card", "1234567890"});
     ::close(pipeEnds[1]);
     QByteArray out;
-    QVERIFY(QTest::qWaitFor([&] {
-        pollfd readable{pipeEnds[0], POLLIN, 0};
-        char chunk[4096];
-        if (::poll(&readable, 1, 0) == 1) {
-            const ssize_t got = ::read(pipeEnds[0], chunk, sizeof chunk);
-            out.append(chunk, got > 0 ? got : 0);
-        }
-        return out.contains("Listen start");
-    }, 10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            pollfd readable{pipeEnds[0], POLLIN, 0};
+            char chunk[4096];
+            if (::poll(&readable, 1, 0) == 1) {
+                const ssize_t got = ::read(pipeEnds[0], chunk, sizeof chunk);
+                out.append(chunk, got > 0 ? got : 0);
+            }
+            return out.contains("Listen start");
+        },
+        10000));
     const std::unique_ptr<QProcess> load = startDevices(port, 100000);
     QVERIFY(load->waitForStarted());
     QTest::qWait(300);  // the flood under way; the console now writes a line per report
@@ -249,7 +263,8 @@ void TestEndings::closedOutputEndsTheConsole()
     QVERIFY(ended);
     QCOMPARE(endedHow(console), QStringLiteral("status 0"));
     const QString errors = QString::fromUtf8(console.readAllStandardError());
-    QVERIFY2(errors.count(u'\n') == 1 && errors.contains("Standard output was closed by its reader"), qPrintable(errors));
+    QVERIFY2(errors.count(u'\n') == 1 && errors.contains("Standard output was closed by its reader"),
+             qPrintable(errors));
     load->kill();
     load->waitForFinished();
 }
@@ -263,7 +278,8 @@ void TestEndings::lowDescriptorLimit_data()
     // or 8 one of its threads, would abort it); at 16 it runs and catches
     // termination signals.
     for (const int descriptors : {5, 6, 7, 8, 9, 15, 16}) {
-        QTest::addRow("headless, %d descriptors", descriptors) << QStringList{"--headless", "--port", port} << descriptors;
+        QTest::addRow("headless, %d descriptors", descriptors)
+            << QStringList{"--headless", "--port", port} << descriptors;
         QTest::addRow("window, %d descriptors", descriptors) << QStringList{} << descriptors;
     }
 }
@@ -300,7 +316,8 @@ void TestEndings::lowDescriptorLimit()
     console.start(CARDCONSOLE_PATH, arguments);
     QVERIFY(console.waitForStarted());
     const qint64 pid = console.processId();
-    QVERIFY(QTest::qWaitFor([&] { return console.state() == QProcess::NotRunning || catchesSignal(pid, SIGTERM); }, 10000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return console.state() == QProcess::NotRunning || catchesSignal(pid, SIGTERM); }, 10000));
     if (console.state() != QProcess::NotRunning) {
         console.terminate();
         QVERIFY(console.waitForFinished(int(endBoundMs)));
@@ -312,7 +329,8 @@ void TestEndings::lowDescriptorLimit()
     QCOMPARE(errors.count(u'\n'), 1);
     QVERIFY2(descriptors < 16, "a console with 16 descriptors must start");
     QCOMPARE(errors, QStringLiteral("cardconsole: the open-file limit is %1 descriptors; the console needs at least 16 "
-                                    "to start (raise it with ulimit -n)\n").arg(descriptors));
+                                    "to start (raise it with ulimit -n)\n")
+                         .arg(descriptors));
 }
 
 QTEST_MAIN(TestEndings)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Free text (SEND, and headless `send`) on the wire: the Windows Korean code
 // page 949 as glibc's iconv has it, and long texts whole, also to a device
 // that reads slowly.
@@ -54,7 +55,9 @@ QString firstDifference(const QByteArray &got, const QByteArray &expected)
     while (at < got.size() && at < expected.size() && got[at] == expected[at])
         ++at;
     return QStringLiteral("first difference at byte %1 of %2 (%3 received): got %4, expected %5")
-        .arg(at).arg(expected.size()).arg(got.size())
+        .arg(at)
+        .arg(expected.size())
+        .arg(got.size())
         .arg(QString::fromLatin1(got.mid(at, 4).toHex(' ')), QString::fromLatin1(expected.mid(at, 4).toHex(' ')));
 }
 
@@ -78,7 +81,10 @@ QByteArray receiveSlowly(DeviceLink &device, qsizetype count)
 }
 
 // What stays after everything was sent: nothing more must follow.
-bool nothingMore(DeviceLink &device) { return receive(device, 1, 200ms).empty(); }
+bool nothingMore(DeviceLink &device)
+{
+    return receive(device, 1, 200ms).empty();
+}
 
 }  // namespace
 
@@ -144,7 +150,9 @@ void TestFreeText::missingCodeTableRefusesTheText()
         inCodePage(QStringLiteral("C:\\dir"), "no-such-code-page");
         QFAIL("text encoded without a code table");
     } catch (const Failure &failure) {
-        QCOMPARE(failure.message(), QStringLiteral("Code page no-such-code-page is not available on this system, so the text is not sent"));
+        QCOMPARE(
+            failure.message(),
+            QStringLiteral("Code page no-such-code-page is not available on this system, so the text is not sent"));
     }
 }
 
@@ -187,7 +195,9 @@ void TestFreeText::longTextGoesOutWhole()
     console.press("Button2");
     QVERIFY2(console.failures.isEmpty(), qPrintable(console.failures.join('|')));
     if (waitsForTheDevice)  // the case this row is for: the system took only part
-        QVERIFY2(console.form.ServerSocket1->connectionAt(0)->unsentByteCount() > 0, qPrintable(QString::number(console.form.ServerSocket1->connectionAt(0)->unsentByteCount()) + " of " + QString::number(bytes.size())));
+        QVERIFY2(console.form.ServerSocket1->connectionAt(0)->unsentByteCount() > 0,
+                 qPrintable(QString::number(console.form.ServerSocket1->connectionAt(0)->unsentByteCount()) + " of "
+                            + QString::number(bytes.size())));
     const QByteArray got = receiveSlowly(device, bytes.size());
     QVERIFY2(got == bytes, qPrintable(firstDifference(got, bytes)));
     QVERIFY(nothingMore(device));
@@ -232,10 +242,12 @@ void TestFreeText::headlessSendTooLongForALine()
     const qsizetype length = 100000;
     console.command("send 0 " + QString(length, u'c'));
     QByteArray got;
-    QVERIFY(QTest::qWaitFor([&] {
-        got += QByteArray::fromStdString(device.takeAvailable());
-        return !got.isEmpty() || !console.errors().isEmpty();
-    }, 10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            got += QByteArray::fromStdString(device.takeAvailable());
+            return !got.isEmpty() || !console.errors().isEmpty();
+        },
+        10000));
     if (got.isEmpty()) {
         QTRY_COMPARE(console.errors().count(u'\n'), 1);
         QVERIFY(nothingMore(device));

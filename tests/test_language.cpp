@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console in English: the window's captions and menus, the log lines
 // and failures, the headless console's lines; and the design's own texts,
 // byte for byte, without a choice and after switching back.
@@ -29,12 +30,9 @@ struct Caption {
 };
 // The design's captions, and the English the translation gives them.
 constexpr Caption captions[] = {
-    {"Button3", "폴링", "Poll"},
-    {"Button5", "OK승인", "Approve"},
-    {"Button7", "에러승인", "Reject"},
-    {"CheckBox1", "자동승인처리", "Auto approval"},
-    {"Label10", "카드DATA", "Card DATA"},
-    {"Label8", "수신된 카드번호", "Received card"},
+    {"Button3", "폴링", "Poll"},          {"Button5", "OK승인", "Approve"},
+    {"Button7", "에러승인", "Reject"},    {"CheckBox1", "자동승인처리", "Auto approval"},
+    {"Label10", "카드DATA", "Card DATA"}, {"Label8", "수신된 카드번호", "Received card"},
     {"Button1", "CONNECT", "CONNECT"},
 };
 
@@ -99,7 +97,8 @@ void TestLanguage::logLinesAndFailuresInEnglish()
     QCOMPARE(LogLines::cardReport(*report, "10.0.0.5"), QStringLiteral("001번(10.0.0.5) 카드번호:1234567890"));
     QCOMPARE(LogLines::clientError("0-10.0.0.5"), QStringLiteral("Client에러발생 0-10.0.0.5"));
     QVERIFY(installLanguage(QStringLiteral("en")));
-    QCOMPARE(LogLines::cardReport(*report, "10.0.0.5"), QStringLiteral("Device 001 (10.0.0.5) card number: 1234567890"));
+    QCOMPARE(LogLines::cardReport(*report, "10.0.0.5"),
+             QStringLiteral("Device 001 (10.0.0.5) card number: 1234567890"));
     QCOMPARE(LogLines::clientError("0-10.0.0.5"), QStringLiteral("Client error 0-10.0.0.5"));
     QCOMPARE(listIndexOutOfBounds(5).message(), QStringLiteral("List index out of bounds (5)"));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Find and filter in the log views. Every expectation comes from the lines
 // the test appended, scanned here by plain loops written for the test (the
 // shown text of a frame is spelt out byte by byte, matches are counted with
@@ -38,11 +39,23 @@ struct Appended {
     bool typed = false;
 };
 
-Appended textLine(const QString &text) { return {LogLineKind::Text, {}, text, {}, false}; }
-Appended typedLine(const QString &text) { return {LogLineKind::Text, {}, text, {}, true}; }
-Appended frame(LogLineKind kind, std::string bytes, const QString &address) { return {kind, std::move(bytes), {}, address, false}; }
+Appended textLine(const QString &text)
+{
+    return {LogLineKind::Text, {}, text, {}, false};
+}
+Appended typedLine(const QString &text)
+{
+    return {LogLineKind::Text, {}, text, {}, true};
+}
+Appended frame(LogLineKind kind, std::string bytes, const QString &address)
+{
+    return {kind, std::move(bytes), {}, address, false};
+}
 // A line the session writes about a connection, with its origin.
-Appended eventLine(const QString &text, const QString &address) { return {LogLineKind::Text, {}, text, address, false}; }
+Appended eventLine(const QString &text, const QString &address)
+{
+    return {LogLineKind::Text, {}, text, address, false};
+}
 
 // The lines every find case searches, in this order (the counts in the
 // tables below were worked out by hand over them).
@@ -50,17 +63,17 @@ std::vector<Appended> fixedLines()
 {
     using namespace std::string_literals;
     return {
-        textLine(QStringLiteral("Listen start")),                                                   // 0
-        textLine(QStringLiteral("Client Connected 127.0.0.2")),                                     // 1
+        textLine(QStringLiteral("Listen start")),                // 0
+        textLine(QStringLiteral("Client Connected 127.0.0.2")),  // 1
         frame(LogLineKind::Received, "\x02\x10\x30\x31\x41\x31\x31\x32\x33\x34\x35\x36\x37\x38\x39\x30\x58\x58"s,
-              QStringLiteral("127.0.0.2")),                                                          // 2
-        frame(LogLineKind::Sent, "\x02\x06\x30\x31\x59\x03"s, QStringLiteral("127.0.0.2")),           // 3
-        textLine(QStringLiteral("001번(127.0.0.2) 카드번호:1234567890")),                             // 4
-        frame(LogLineKind::Received, "\x02\x10\x02\x10\xFF"s, QStringLiteral("127.0.0.3")),           // 5
-        textLine(QStringLiteral("client disconnected")),                                            // 6
-        typedLine(QStringLiteral("note 0210 here")),                                                // 7
-        textLine(QStringLiteral("Client Connected 127.0.0.20")),                                    // 8
-        frame(LogLineKind::Sent, "\x02\x06\x30\x32\x4E\x03"s, QStringLiteral("127.0.0.3")),           // 9
+              QStringLiteral("127.0.0.2")),                                                  // 2
+        frame(LogLineKind::Sent, "\x02\x06\x30\x31\x59\x03"s, QStringLiteral("127.0.0.2")),  // 3
+        textLine(QStringLiteral("001번(127.0.0.2) 카드번호:1234567890")),                    // 4
+        frame(LogLineKind::Received, "\x02\x10\x02\x10\xFF"s, QStringLiteral("127.0.0.3")),  // 5
+        textLine(QStringLiteral("client disconnected")),                                     // 6
+        typedLine(QStringLiteral("note 0210 here")),                                         // 7
+        textLine(QStringLiteral("Client Connected 127.0.0.20")),                             // 8
+        frame(LogLineKind::Sent, "\x02\x06\x30\x32\x4E\x03"s, QStringLiteral("127.0.0.3")),  // 9
     };
 }
 
@@ -72,17 +85,18 @@ std::vector<Appended> linesWithOrigins()
     std::vector<Appended> lines = fixedLines();
     const QString second = QStringLiteral("127.0.0.2"), third = QStringLiteral("127.0.0.3");
     lines.push_back(frame(LogLineKind::Received, "\x48\x45\x4C\x4C\x4F"s, QStringLiteral("127.0.0.4")));  // 10: HELLO
-    lines.push_back(eventLine(QStringLiteral("Client Disconnected"), third));                                // 11
-    lines.push_back(eventLine(QStringLiteral("fault: dropped"), second));                                    // 12
+    lines.push_back(eventLine(QStringLiteral("Client Disconnected"), third));                             // 11
+    lines.push_back(eventLine(QStringLiteral("fault: dropped"), second));                                 // 12
     // 06 ^ 30 ^ 31 ^ 46 ^ 31 = 70: the check value 58 58 is wrong.
-    lines.push_back(frame(LogLineKind::Sent, "\x02\x06\x30\x31\x46\x31\x58\x58"s, second));              // 13
+    lines.push_back(frame(LogLineKind::Sent, "\x02\x06\x30\x31\x46\x31\x58\x58"s, second));  // 13
     // Names the entry the error handler found, another device's: the
     // origin says whose line it is.
-    lines.push_back(eventLine(QStringLiteral("Client에러발생 0-127.0.0.3"), second));                        // 14
+    lines.push_back(eventLine(QStringLiteral("Client에러발생 0-127.0.0.3"), second));  // 14
     // 10 ^ 30 ^ 31 ^ 41 ^ 31 ^ '1'..'9' ^ '0' = 60: right.
-    lines.push_back(frame(LogLineKind::Received, "\x02\x10\x30\x31\x41\x31\x31\x32\x33\x34\x35\x36\x37\x38\x39\x30\x36\x30"s,
-                          second));                                                                         // 15
-    lines.push_back(frame(LogLineKind::Sent, "\x02\x06\x30\x31\x46\x31\x37\x30"s, second));              // 16: right
+    lines.push_back(frame(LogLineKind::Received,
+                          "\x02\x10\x30\x31\x41\x31\x31\x32\x33\x34\x35\x36\x37\x38\x39\x30\x36\x30"s,
+                          second));                                                          // 15
+    lines.push_back(frame(LogLineKind::Sent, "\x02\x06\x30\x31\x46\x31\x37\x30"s, second));  // 16: right
     return lines;
 }
 
@@ -143,7 +157,8 @@ std::vector<std::pair<qsizetype, qsizetype>> placesByHand(const QString &query, 
 {
     std::vector<std::pair<qsizetype, qsizetype>> places;  // start, length
     const QString shown = shownByHand(line).toLower(), wanted = query.toLower();
-    for (qsizetype at = shown.indexOf(wanted); !wanted.isEmpty() && at >= 0; at = shown.indexOf(wanted, at + wanted.size()))
+    for (qsizetype at = shown.indexOf(wanted); !wanted.isEmpty() && at >= 0;
+         at = shown.indexOf(wanted, at + wanted.size()))
         places.emplace_back(at, wanted.size());
     // The ASCII column: each byte as itself when printable, else '.'.
     if (line.kind != LogLineKind::Text && !wanted.isEmpty()) {
@@ -216,7 +231,9 @@ bool passesByHand(const LineFilter &filter, const Appended &line)
     if (isFrame || !line.address.isEmpty())
         return passes && line.address == filter.address;
     return passes && !line.typed
-           && QRegularExpression(QRegularExpression::escape(filter.address) + QStringLiteral("(?![0-9.])")).match(line.text).hasMatch();
+        && QRegularExpression(QRegularExpression::escape(filter.address) + QStringLiteral("(?![0-9.])"))
+               .match(line.text)
+               .hasMatch();
 }
 
 // Lets the event loop run until the scans are done.
@@ -259,7 +276,8 @@ private:
     // A view of the lines, shown, with the find bar open on the query, the
     // walk done; the count a plain scan gives is `byHand`.
     static void findInView(LogView &view, const std::vector<Appended> &lines, const QString &query, qint64 byHand);
-    static void showsThePlainScansLines(const LineFilter &filter, const std::vector<Appended> &lines, const QList<int> &byHand);
+    static void showsThePlainScansLines(const LineFilter &filter, const std::vector<Appended> &lines,
+                                        const QList<int> &byHand);
     static void fill(LogView &view, const std::vector<Appended> &lines)
     {
         for (const Appended &line : lines)
@@ -305,7 +323,7 @@ void TestLogAnalysis::findCountsAsAPlainScan()
         QCOMPARE(counted, placesByHand(query, lines[i]));
         QCOMPARE(painted, counted);
     }
-    QCOMPARE(view.findBar()->status(), byHand == 0 ? QStringLiteral("No matches")
+    QCOMPARE(view.findBar()->status(), byHand == 0   ? QStringLiteral("No matches")
                                        : byHand == 1 ? QStringLiteral("1 match")
                                                      : QStringLiteral("%1 matches").arg(byHand));
 }
@@ -491,7 +509,8 @@ void TestLogAnalysis::filterShowsThePlainScansLines()
     showsThePlainScansLines(LineFilter{LineFilter::Kind(kind), address, false}, fixedLines(), byHand);
 }
 
-void TestLogAnalysis::showsThePlainScansLines(const LineFilter &filter, const std::vector<Appended> &lines, const QList<int> &byHand)
+void TestLogAnalysis::showsThePlainScansLines(const LineFilter &filter, const std::vector<Appended> &lines,
+                                              const QList<int> &byHand)
 {
     QList<int> plain;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -546,7 +565,8 @@ void TestLogAnalysis::deviceFilterOnLoopbackDevices()
     QCOMPARE(thirdAnswer.size(), std::size_t(8));
     QTRY_COMPARE(console.cardLines.size(), 2);
     // Untouched, both views show every line as the log appended it.
-    for (auto [view, appended] : {std::pair{protocolView, console.protocolLines}, std::pair{cardView, console.cardLines}}) {
+    for (auto [view, appended] :
+         {std::pair{protocolView, console.protocolLines}, std::pair{cardView, console.cardLines}}) {
         QVERIFY(!view->isFiltered());
         QVERIFY(!view->findBar()->isVisible());
         QVERIFY(!view->filterBand()->isVisible());
@@ -572,9 +592,11 @@ void TestLogAnalysis::deviceFilterOnLoopbackDevices()
     device->trigger();
     QVERIFY(waitForScans(*protocolView));
     QStringList answer;
-    answer << QStringLiteral("Send-->: ") + QString::fromLatin1(QByteArray(secondAnswer.data(), 8).toHex(' ').toUpper()) + u' ';
-    QCOMPARE(protocolView->rowTexts(), QStringList({QStringLiteral("Client Connected 127.0.0.2"),
-                                                    QStringLiteral("     Re: ") + secondReport + u' ', answer.first(), QString()}));
+    answer << QStringLiteral("Send-->: ") + QString::fromLatin1(QByteArray(secondAnswer.data(), 8).toHex(' ').toUpper())
+                  + u' ';
+    QCOMPARE(protocolView->rowTexts(),
+             QStringList({QStringLiteral("Client Connected 127.0.0.2"),
+                          QStringLiteral("     Re: ") + secondReport + u' ', answer.first(), QString()}));
     QVERIFY(protocolView->filterBand()->text().startsWith(QStringLiteral("Filtered: 127.0.0.2")));
 
     // The card log: lines carry no origin there, the address they name ties them.
@@ -767,8 +789,8 @@ void TestLogAnalysis::filtersCombine_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("bad");
     QTest::addColumn<QList<int>>("byHand");  // the lines of linesWithOrigins() shown
-    const int all = int(LineFilter::Kind::All), received = int(LineFilter::Kind::Received), sent = int(LineFilter::Kind::Sent),
-              events = int(LineFilter::Kind::Events);
+    const int all = int(LineFilter::Kind::All), received = int(LineFilter::Kind::Received),
+              sent = int(LineFilter::Kind::Sent), events = int(LineFilter::Kind::Events);
     QTest::newRow("device 127.0.0.2: its lines by origin, and those naming it")
         << all << "127.0.0.2" << false << QList<int>{1, 2, 3, 4, 12, 13, 14, 15, 16};
     QTest::newRow("device 127.0.0.3: its disconnect line, not the error line naming it")
@@ -830,7 +852,8 @@ void TestLogAnalysis::filterItemsCombine()
     QCOMPARE(pick(0, "Show Only Received Frames"), QStringList{"Show Only 127.0.0.2's Lines"});
     QCOMPARE(shown(), (QList<int>{2, 15}));
     QVERIFY(view.filterBand()->text().startsWith("Filtered: 127.0.0.2, Received Frames (read-only)"));
-    QCOMPARE(pick(0, "Show Only Bad Frames"), (QStringList{"Show Only 127.0.0.2's Lines", "Show Only Received Frames"}));
+    QCOMPARE(pick(0, "Show Only Bad Frames"),
+             (QStringList{"Show Only 127.0.0.2's Lines", "Show Only Received Frames"}));
     QCOMPARE(shown(), QList<int>{2});
     QVERIFY(view.filterBand()->text().startsWith("Filtered: 127.0.0.2, Bad Received Frames (read-only)"));
     // The device item, over a line of no device, is the filter's device.
@@ -854,7 +877,7 @@ void TestLogAnalysis::filterItemsCombine()
 void TestLogAnalysis::findMatchesTheAsciiColumn_data()
 {
     QTest::addColumn<QString>("query");
-    QTest::addColumn<qint64>("byHand");  // worked out over linesWithOrigins()
+    QTest::addColumn<qint64>("byHand");     // worked out over linesWithOrigins()
     QTest::addColumn<QString>("selected");  // the first match, as F3 selects it
     QTest::newRow("HELLO: 48 45 4C 4C 4F") << "HELLO" << qint64(1) << "48 45 4C 4C 4F";
     QTest::newRow("without regard to case") << "ell" << qint64(1) << "45 4C 4C";
@@ -898,7 +921,8 @@ void TestLogAnalysis::markerCountsOnlyShownLines()
     QCOMPARE(view.newLinesWhileHeld(), qint64(0));
     QVERIFY(view.followMarkerRect().isEmpty());
     const QImage unmarked = view.viewport()->grab().toImage();
-    fill(view, {textLine(QStringLiteral("Listen start")), frame(LogLineKind::Sent, "\x02", QStringLiteral("127.0.0.2"))});
+    fill(view,
+         {textLine(QStringLiteral("Listen start")), frame(LogLineKind::Sent, "\x02", QStringLiteral("127.0.0.2"))});
     QCOMPARE(view.newLinesWhileHeld(), qint64(0));
     QVERIFY(view.followMarkerRect().isEmpty());
     QCOMPARE(view.viewport()->grab().toImage(), unmarked);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log view's time and ASCII columns and its frame marks: the column
 // texts and the mark for tables of lines, what the view paints with them on
 // and off, and the choices kept in the user's settings between two views.
@@ -134,14 +135,21 @@ void TestLogColumns::timeTexts_data()
     QTest::addColumn<qint64>("previousMs");  // -1: no earlier line with a time
     QTest::addColumn<QString>("absolute");
     QTest::addColumn<QString>("delta");
-    QTest::newRow("first line: no delta") << epochMs << false << qint64(-1) << "12:27:57.887" << "";
-    QTest::newRow("same millisecond") << epochMs << false << epochMs << "12:27:57.887" << "+0.000";
-    QTest::newRow("a quarter second") << epochMs << false << epochMs - 250 << "12:27:57.887" << "+0.250";
-    QTest::newRow("over a minute") << epochMs << false << epochMs - 61003 << "12:27:57.887" << "+61.003";
-    QTest::newRow("clock went back") << epochMs << false << epochMs + 2 << "12:27:57.887" << "-0.002";
-    QTest::newRow("midnight UTC is 05:45 local") << qint64(1797206400000) << false << qint64(1797206399999)
-                                                 << "05:45:00.000" << "+0.001";
-    QTest::newRow("typed line: no time") << epochMs << true << epochMs - 5 << "" << "";
+    QTest::newRow("first line: no delta") << epochMs << false << qint64(-1) << "12:27:57.887"
+                                          << "";
+    QTest::newRow("same millisecond") << epochMs << false << epochMs << "12:27:57.887"
+                                      << "+0.000";
+    QTest::newRow("a quarter second") << epochMs << false << epochMs - 250 << "12:27:57.887"
+                                      << "+0.250";
+    QTest::newRow("over a minute") << epochMs << false << epochMs - 61003 << "12:27:57.887"
+                                   << "+61.003";
+    QTest::newRow("clock went back") << epochMs << false << epochMs + 2 << "12:27:57.887"
+                                     << "-0.002";
+    QTest::newRow("midnight UTC is 05:45 local")
+        << qint64(1797206400000) << false << qint64(1797206399999) << "05:45:00.000"
+        << "+0.001";
+    QTest::newRow("typed line: no time") << epochMs << true << epochMs - 5 << ""
+                                         << "";
 }
 
 void TestLogColumns::timeTexts()
@@ -180,8 +188,11 @@ void TestLogColumns::previousTimes()
     QFETCH(int, furthest);
     QFETCH(qint64, previousMs);
     ConsoleLog log(QStringLiteral("test"));
-    for (const auto &[timeMs, typed] : {std::pair{qint64(1000), false}, {qint64(1250), false}, {qint64(0), true},
-                                        {qint64(0), true}, {qint64(4000), false}}) {
+    for (const auto &[timeMs, typed] : {std::pair{qint64(1000), false},
+                                        {qint64(1250), false},
+                                        {qint64(0), true},
+                                        {qint64(0), true},
+                                        {qint64(4000), false}}) {
         LogLine kept;
         kept.text = QStringLiteral("line");
         kept.timeMs = timeMs;
@@ -200,8 +211,12 @@ void TestLogColumns::asciiTexts_data()
     QTest::addColumn<QString>("ascii");
     const int received = int(LogLineKind::Received), sent = int(LogLineKind::Sent), text = int(LogLineKind::Text);
     QTest::newRow("card report") << received << loopback::wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30")
-                                 << ".\x10" "01A11234567890" "60";
-    QTest::newRow("approve, sent") << sent << loopback::wire("02 06 30 31 46 31 37 30") << ".\x06" "01F170";
+                                 << ".\x10"
+                                    "01A11234567890"
+                                    "60";
+    QTest::newRow("approve, sent") << sent << loopback::wire("02 06 30 31 46 31 37 30")
+                                   << ".\x06"
+                                      "01F170";
     QTest::newRow("edges of printable") << received << loopback::wire("1F 20 7E 7F 80 FF 00") << ". ~....";
     QTest::newRow("no bytes") << received << QByteArray() << "";
     QTest::newRow("text line: none") << text << QByteArray("Client Connected") << "";
@@ -309,17 +324,19 @@ void TestLogColumns::marks_data()
     const QByteArray badCheck = loopback::wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58");
     QTest::newRow("card report, right check") << received << report << int(FrameMark::None) << int(LineTint::Received);
     QTest::newRow("wrong check") << received << badCheck << int(FrameMark::WrongCheck) << int(LineTint::Received);
-    QTest::newRow("length disagrees") << received << loopback::wire("02 09 30 31 52 35 36") << int(FrameMark::WrongLength)
-                                      << int(LineTint::Received);
-    QTest::newRow("too short") << received << loopback::wire("02 05 30") << int(FrameMark::TooShort) << int(LineTint::Received);
+    QTest::newRow("length disagrees") << received << loopback::wire("02 09 30 31 52 35 36")
+                                      << int(FrameMark::WrongLength) << int(LineTint::Received);
+    QTest::newRow("too short") << received << loopback::wire("02 05 30") << int(FrameMark::TooShort)
+                               << int(LineTint::Received);
     QTest::newRow("no STX") << received << loopback::wire("41 42 43 44 45 46 47") << int(FrameMark::NotStx)
                             << int(LineTint::Received);
     QTest::newRow("approve, sent") << sent << loopback::wire("02 06 30 31 46 31 37 30") << int(FrameMark::None)
                                    << int(LineTint::Sent);
     // What the console sends it built; the tool tip reads only what arrives.
-    QTest::newRow("sent, wrong check: not read") << sent << loopback::wire("02 06 30 31 46 31 58 58") << int(FrameMark::None)
-                                                 << int(LineTint::Sent);
-    QTest::newRow("text line") << text << QByteArray("Client Connected") << int(FrameMark::None) << int(LineTint::Plain);
+    QTest::newRow("sent, wrong check: not read")
+        << sent << loopback::wire("02 06 30 31 46 31 58 58") << int(FrameMark::None) << int(LineTint::Sent);
+    QTest::newRow("text line") << text << QByteArray("Client Connected") << int(FrameMark::None)
+                               << int(LineTint::Plain);
 }
 
 void TestLogColumns::marks()
@@ -408,7 +425,8 @@ void TestLogColumns::markedFrameFromADevice()
     // not check): its answer is a sent frame.
     QCOMPARE(loopback::receive(device, 8).size(), std::size_t(8));
     QTRY_COMPARE(console.protocolLines.size(), 4);
-    QCOMPARE(console.protocolLines.at(2), QStringLiteral("     Re: 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58 "));
+    QCOMPARE(console.protocolLines.at(2),
+             QStringLiteral("     Re: 02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58 "));
     QVERIFY(console.protocolLines.at(3).startsWith(QStringLiteral("Send-->: 02 06 30 31 ")));
     QTRY_VERIFY(marginMarked(painted(*view)));
     QVERIFY(bluePixels(painted(*view)) > 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comforts of a text field in the log views: undo and redo of the
 // operator's edits (expected texts written by hand, lines from a device on
 // loopback kept, CLEAR forgetting, the memory bound), word moves and word
@@ -149,53 +150,76 @@ void TestLogEditComforts::undoRedo_data()
 {
     QTest::addColumn<QStringList>("steps");
     QTest::newRow("typing undoes as one step, Ctrl+Y and Ctrl+Shift+Z redo")
-        << QStringList{"append one", "keys Ctrl+End", "undo 0", "type abc", "expect one|abc", "undo 1", "redo 0",
-                       "keys Ctrl+Z", "expect one|", "redo 1", "keys Ctrl+Y", "expect one|abc", "keys Ctrl+Z",
-                       "keys Ctrl+Shift+Z", "expect one|abc", "keys Ctrl+Shift+Z", "expect one|abc", "redo 0"};
+        << QStringList{"append one",     "keys Ctrl+End",
+                       "undo 0",         "type abc",
+                       "expect one|abc", "undo 1",
+                       "redo 0",         "keys Ctrl+Z",
+                       "expect one|",    "redo 1",
+                       "keys Ctrl+Y",    "expect one|abc",
+                       "keys Ctrl+Z",    "keys Ctrl+Shift+Z",
+                       "expect one|abc", "keys Ctrl+Shift+Z",
+                       "expect one|abc", "redo 0"};
     QTest::newRow("Enter is a step of its own")
-        << QStringList{"append one", "keys Ctrl+End", "type ab", "keys Return", "type cd", "expect one|ab|cd",
-                       "keys Ctrl+Z", "expect one|ab|", "keys Ctrl+Z", "expect one|ab", "keys Ctrl+Z", "expect one|",
-                       "undo 0"};
+        << QStringList{"append one",       "keys Ctrl+End", "type ab",        "keys Return", "type cd",
+                       "expect one|ab|cd", "keys Ctrl+Z",   "expect one|ab|", "keys Ctrl+Z", "expect one|ab",
+                       "keys Ctrl+Z",      "expect one|",   "undo 0"};
     QTest::newRow("Backspace held down undoes as one step")
-        << QStringList{"append hello world", "keys Ctrl+Home", "keys End", "keys Backspace,Backspace,Backspace,Backspace,Backspace",
-                       "expect hello |", "keys Ctrl+Z", "expect hello world|", "undo 0"};
+        << QStringList{"append hello world",
+                       "keys Ctrl+Home",
+                       "keys End",
+                       "keys Backspace,Backspace,Backspace,Backspace,Backspace",
+                       "expect hello |",
+                       "keys Ctrl+Z",
+                       "expect hello world|",
+                       "undo 0"};
     QTest::newRow("Delete held down undoes as one step")
-        << QStringList{"append hello world", "keys Ctrl+Home", "keys Delete,Delete,Delete,Delete,Delete,Delete",
-                       "expect world|", "keys Ctrl+Z", "expect hello world|", "undo 0"};
+        << QStringList{"append hello world",
+                       "keys Ctrl+Home",
+                       "keys Delete,Delete,Delete,Delete,Delete,Delete",
+                       "expect world|",
+                       "keys Ctrl+Z",
+                       "expect hello world|",
+                       "undo 0"};
     QTest::newRow("a caret move between typing makes two steps")
-        << QStringList{"append abc", "keys Ctrl+Home", "type 1", "keys Right", "type 2", "expect 1a2bc|", "keys Ctrl+Z",
-                       "expect 1abc|", "keys Ctrl+Z", "expect abc|"};
+        << QStringList{"append abc",    "keys Ctrl+Home", "type 1",       "keys Right",  "type 2",
+                       "expect 1a2bc|", "keys Ctrl+Z",    "expect 1abc|", "keys Ctrl+Z", "expect abc|"};
     QTest::newRow("Select All and Delete comes back selected")
-        << QStringList{"append one", "append two", "keys Ctrl+A", "keys Delete", "expect ", "keys Ctrl+Z",
-                       "expect one|two|", "selected one|two|", "keys Ctrl+Y", "expect "};
+        << QStringList{"append one",  "append two",      "keys Ctrl+A",       "keys Delete", "expect ",
+                       "keys Ctrl+Z", "expect one|two|", "selected one|two|", "keys Ctrl+Y", "expect "};
     QTest::newRow("typing over a selection, undone, selects it again")
-        << QStringList{"append hello world", "keys Ctrl+Home", "keys Shift+Right,Shift+Right,Shift+Right,Shift+Right,Shift+Right",
-                       "type bye", "expect bye world|", "keys Ctrl+Z", "expect hello world|", "selected hello"};
+        << QStringList{"append hello world",
+                       "keys Ctrl+Home",
+                       "keys Shift+Right,Shift+Right,Shift+Right,Shift+Right,Shift+Right",
+                       "type bye",
+                       "expect bye world|",
+                       "keys Ctrl+Z",
+                       "expect hello world|",
+                       "selected hello"};
     QTest::newRow("a new edit drops what could be redone")
-        << QStringList{"append x", "keys Ctrl+End", "type a", "keys Ctrl+Z", "redo 1", "type b", "redo 0", "keys Ctrl+Y",
-                       "expect x|b"};
+        << QStringList{"append x", "keys Ctrl+End", "type a",      "keys Ctrl+Z", "redo 1",
+                       "type b",   "redo 0",        "keys Ctrl+Y", "expect x|b"};
     QTest::newRow("Ctrl+Backspace and Ctrl+Delete undo")
-        << QStringList{"append Send-->: 02 06", "keys Ctrl+Home", "keys End", "keys Ctrl+Backspace", "expect Send-->: 02 |",
-                       "keys Ctrl+Home", "keys Ctrl+Delete", "expect -->: 02 |", "keys Ctrl+Z", "expect Send-->: 02 |",
-                       "keys Ctrl+Z", "expect Send-->: 02 06|"};
-    QTest::newRow("lines that arrived above a note stay when it is undone and redone")
-        << QStringList{"append one", "keys Ctrl+End", "type note", "append two", "expect one|two|note", "keys Ctrl+Z",
-                       "expect one|two|", "keys Ctrl+Y", "expect one|two|note", "type s", "expect one|two|notes"};
+        << QStringList{"append Send-->: 02 06", "keys Ctrl+Home",       "keys End",         "keys Ctrl+Backspace",
+                       "expect Send-->: 02 |",  "keys Ctrl+Home",       "keys Ctrl+Delete", "expect -->: 02 |",
+                       "keys Ctrl+Z",           "expect Send-->: 02 |", "keys Ctrl+Z",      "expect Send-->: 02 06|"};
+    QTest::newRow("lines that arrived above a note stay when it is undone and redone") << QStringList{
+        "append one",      "keys Ctrl+End", "type note",           "append two", "expect one|two|note", "keys Ctrl+Z",
+        "expect one|two|", "keys Ctrl+Y",   "expect one|two|note", "type s",     "expect one|two|notes"};
     QTest::newRow("a note typed a key at a time between lines undoes as one step")
-        << QStringList{"append one", "keys Ctrl+End", "type n", "append two", "type o", "append three", "type te",
-                       "expect one|two|three|note", "keys Ctrl+Z", "expect one|two|three|", "keys Ctrl+Y",
-                       "expect one|two|three|note"};
-    QTest::newRow("lines appended after a note ended with Enter stay when it is undone")
-        << QStringList{"append one", "keys Ctrl+End", "type note", "keys Return", "append two", "expect one|note|two|",
-                       "keys Ctrl+Z,Ctrl+Z", "expect one|two|", "keys Ctrl+Y,Ctrl+Y", "expect one|note|two|"};
+        << QStringList{"append one",  "keys Ctrl+End",         "type n",      "append two",
+                       "type o",      "append three",          "type te",     "expect one|two|three|note",
+                       "keys Ctrl+Z", "expect one|two|three|", "keys Ctrl+Y", "expect one|two|three|note"};
+    QTest::newRow("lines appended after a note ended with Enter stay when it is undone") << QStringList{
+        "append one",           "keys Ctrl+End",      "type note",       "keys Return",        "append two",
+        "expect one|note|two|", "keys Ctrl+Z,Ctrl+Z", "expect one|two|", "keys Ctrl+Y,Ctrl+Y", "expect one|note|two|"};
     QTest::newRow("a pasted note of two lines: what arrives goes above its last, and it cannot be undone as one")
         << QStringList{"append one", "keys Ctrl+End", "paste a\nb", "append two", "expect one|a|two|b", "undo 0"};
-    QTest::newRow("an edit in the middle undone after appends")
-        << QStringList{"append a", "append b", "keys Ctrl+Home", "type X", "keys Down,Home,Backspace", "append c",
-                       "expect Xab|c|", "keys Ctrl+Z", "expect Xa|b|c|", "keys Ctrl+Z", "expect a|b|c|", "undo 0",
-                       "keys Ctrl+Y,Ctrl+Y", "expect Xab|c|"};
-    QTest::newRow("paste is one step") << QStringList{"append ab", "keys Ctrl+Home", "keys Right", "paste 1\n2", "expect a1|2b|",
-                                                      "keys Ctrl+Z", "expect ab|"};
+    QTest::newRow("an edit in the middle undone after appends") << QStringList{
+        "append a",      "append b",      "keys Ctrl+Home",     "type X",         "keys Down,Home,Backspace",
+        "append c",      "expect Xab|c|", "keys Ctrl+Z",        "expect Xa|b|c|", "keys Ctrl+Z",
+        "expect a|b|c|", "undo 0",        "keys Ctrl+Y,Ctrl+Y", "expect Xab|c|"};
+    QTest::newRow("paste is one step") << QStringList{"append ab",     "keys Ctrl+Home", "keys Right", "paste 1\n2",
+                                                      "expect a1|2b|", "keys Ctrl+Z",    "expect ab|"};
 }
 
 void TestLogEditComforts::undoRedo()
@@ -350,19 +374,21 @@ void TestLogEditComforts::editsPastTheBoundAreNotUndoable()
 // went.
 void TestLogEditComforts::oldestStepsGoFirst()
 {
-    const Lines document({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
-                          QStringLiteral("e")},
-                         true);
+    const Lines document(
+        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")},
+        true);
     LogUndoStack stack(4096);
     const QString kilobyte(400, u'k');
     for (qsizetype line = 0; line < 5; ++line)
-        stack.record(document, LogEdit{line, 1, {kilobyte}, true, {line, 0}}, {line, 0}, {line, 0}, LogUndoStack::Kind::Other);
+        stack.record(document, LogEdit{line, 1, {kilobyte}, true, {line, 0}}, {line, 0}, {line, 0},
+                     LogUndoStack::Kind::Other);
     QVERIFY(stack.bytes() <= 4096);
     QList<qsizetype> undone;
     while (const auto step = stack.undo(document)) {
         QCOMPARE(step->edit.replaced, qsizetype(1));
         QCOMPARE(step->restored.size(), std::size_t(1));
-        QCOMPARE(QString::fromStdString(step->restored.front().bytes), QString(QChar(char16_t(u'a' + step->edit.first))));
+        QCOMPARE(QString::fromStdString(step->restored.front().bytes),
+                 QString(QChar(char16_t(u'a' + step->edit.first))));
         undone << step->edit.first;
     }
     // Five steps of over 800 bytes do not fit in 4 KB, three of under 1,300 do.
@@ -380,21 +406,26 @@ void TestLogEditComforts::wordMovesAsAPlainTextField_data()
     const QStringList frames{"Send-->: 02 06 30 31 46 31 37 30 ", "     Re: 02 05 30 37 52 35 30 ", "Listen start"};
     const QString right = QStringLiteral("Ctrl+Right,").repeated(24).chopped(1);
     QTest::newRow("Ctrl+Right through frames and over line ends") << frames << right;
-    QTest::newRow("Ctrl+Left back from the end") << frames << "Ctrl+End," + QStringLiteral("Ctrl+Left,").repeated(24).chopped(1);
-    const QStringList punctuation{"001번(127.0.0.1) 카드번호:1234567890", "a, b;; c...d  e", "Client에러발생 0-127.0.0.1"};
+    QTest::newRow("Ctrl+Left back from the end")
+        << frames << "Ctrl+End," + QStringLiteral("Ctrl+Left,").repeated(24).chopped(1);
+    const QStringList punctuation{"001번(127.0.0.1) 카드번호:1234567890", "a, b;; c...d  e",
+                                  "Client에러발생 0-127.0.0.1"};
     QTest::newRow("punctuation runs and Korean, forward") << punctuation << right;
     QTest::newRow("punctuation runs and Korean, back")
         << punctuation << "Ctrl+End," + QStringLiteral("Ctrl+Left,").repeated(24).chopped(1);
-    QTest::newRow("tabs and runs of spaces") << QStringList{"a\tb   c", "   leading", "trailing   "}
-                                             << right + ",Ctrl+End," + QStringLiteral("Ctrl+Left,").repeated(12).chopped(1);
+    QTest::newRow("tabs and runs of spaces")
+        << QStringList{"a\tb   c", "   leading", "trailing   "}
+        << right + ",Ctrl+End," + QStringLiteral("Ctrl+Left,").repeated(12).chopped(1);
     QTest::newRow("Shift selects by words, either way")
-        << frames << "Ctrl+Shift+Right,Ctrl+Shift+Right,Ctrl+Shift+Right,Ctrl+Shift+Left,Ctrl+End,Ctrl+Shift+Left,"
-                     "Ctrl+Shift+Left,Ctrl+Shift+Left,Ctrl+Shift+Right";
+        << frames
+        << "Ctrl+Shift+Right,Ctrl+Shift+Right,Ctrl+Shift+Right,Ctrl+Shift+Left,Ctrl+End,Ctrl+Shift+Left,"
+           "Ctrl+Shift+Left,Ctrl+Shift+Left,Ctrl+Shift+Right";
     QTest::newRow("a word move from a selection")
         << frames << "Right,Right,Shift+Right,Shift+Right,Ctrl+Right,Shift+Left,Shift+Left,Shift+Left,Ctrl+Left";
     QTest::newRow("Ctrl+Backspace and Ctrl+Delete")
-        << frames << "End,Ctrl+Backspace,Ctrl+Backspace,Ctrl+Home,Ctrl+Delete,Ctrl+Delete,Down,Home,Ctrl+Backspace,"
-                     "End,Ctrl+Delete,Ctrl+End,Ctrl+Backspace,Ctrl+Backspace";
+        << frames
+        << "End,Ctrl+Backspace,Ctrl+Backspace,Ctrl+Home,Ctrl+Delete,Ctrl+Delete,Down,Home,Ctrl+Backspace,"
+           "End,Ctrl+Delete,Ctrl+End,Ctrl+Backspace,Ctrl+Backspace";
     QTest::newRow("Ctrl+Delete and Ctrl+Backspace over a selection delete it")
         << punctuation << "Shift+Right,Shift+Right,Shift+Right,Ctrl+Delete,Down,Shift+Left,Shift+Left,Ctrl+Backspace";
 }
@@ -419,11 +450,12 @@ void TestLogEditComforts::wordMovesAsAPlainTextField()
         const QTextCursor caret = reference.textCursor();
         const QString after = "after " + key;
         QVERIFY2(m_view->cursorPosition() == LogView::Position({caret.blockNumber(), caret.positionInBlock()}),
-                 qPrintable(after + QStringLiteral(": (%1, %2) against (%3, %4)")
-                                        .arg(m_view->cursorPosition().line)
-                                        .arg(m_view->cursorPosition().column)
-                                        .arg(caret.blockNumber())
-                                        .arg(caret.positionInBlock())));
+                 qPrintable(after
+                            + QStringLiteral(": (%1, %2) against (%3, %4)")
+                                  .arg(m_view->cursorPosition().line)
+                                  .arg(m_view->cursorPosition().column)
+                                  .arg(caret.blockNumber())
+                                  .arg(caret.positionInBlock())));
         QCOMPARE(m_view->selectedText(), caret.selectedText().replace(QChar::ParagraphSeparator, u'\n'));
         QCOMPARE(m_view->toPlainText() + (m_view->endsWithLineBreak() ? "\n" : ""), reference.toPlainText());
     }
@@ -457,14 +489,16 @@ void TestLogEditComforts::tripleClickSelectsTheLine()
         m_view->log().appendLine(text);
     QVERIFY(QTest::qWaitForWindowExposed(&reference));
     const int rowHeight = QFontMetrics(m_view->font()).height();
-    const QPoint at(int(4 + 5.5 * QFontMetricsF(m_view->font()).horizontalAdvance(u'0')), 4 + line * rowHeight + rowHeight / 2);
+    const QPoint at(int(4 + 5.5 * QFontMetricsF(m_view->font()).horizontalAdvance(u'0')),
+                    4 + line * rowHeight + rowHeight / 2);
     QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(reference.viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(m_view->selectedText(), word);
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseClick(reference.viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(m_view->selectedText(), reference.textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'));
-    const QStringList expected{"Listen start\n", "Client Connected 127.0.0.2\n", "     Re: 02 05 30 37 52 35 30 \n", ""};
+    const QStringList expected{"Listen start\n", "Client Connected 127.0.0.2\n", "     Re: 02 05 30 37 52 35 30 \n",
+                               ""};
     QCOMPARE(m_view->selectedText(), expected.at(line));
     // Clicked again later: one click, a caret and no selection.
     QTest::qWait(QApplication::doubleClickInterval() + 50);
@@ -506,7 +540,8 @@ void TestLogEditComforts::dragAfterTripleClickTakesWholeLines()
     for (QWidget *target : {m_view->viewport(), reference.viewport()}) {
         QTest::mouseDClick(target, Qt::LeftButton, {}, start);
         QTest::mousePress(target, Qt::LeftButton, {}, start);
-        QMouseEvent move(QEvent::MouseMove, end, target->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, end, target->mapToGlobal(end), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QCoreApplication::sendEvent(target, &move);
         QTest::mouseRelease(target, Qt::LeftButton, {}, end);
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line times and origins in the logs' tool tips, saving a log (with and
 // without times, failed, cancelled) and recording it to a file.
 #include <QtTest>
@@ -70,7 +71,10 @@ QStringList fileLines(const QString &path)
     return lines;
 }
 
-QStringList viewLines(const LogView &view) { return view.toPlainText().split(u'\n'); }
+QStringList viewLines(const LogView &view)
+{
+    return view.toPlainText().split(u'\n');
+}
 
 // The tests run in a zone of fixed offset without summer time, so a local
 // time can be worked out apart from the console: UTC shifted by the offset,
@@ -90,8 +94,8 @@ QString localTimeInTestZone(qint64 timeMs)
     const std::time_t seconds = std::time_t(shifted / 1000);
     std::tm parts = {};
     ::gmtime_r(&seconds, &parts);
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                             parts.tm_hour, parts.tm_min, parts.tm_sec, int(shifted % 1000));
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", parts.tm_year + 1900, parts.tm_mon + 1,
+                             parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, int(shifted % 1000));
 }
 
 // Runs a save to the end and returns its error text ("cancelled" when it was).
@@ -113,7 +117,6 @@ QString save(LogView &view, const QString &path, bool withTimes, bool cancelAtFi
 }
 
 // --- files that fail or lag, as the system makes them ------------------------
-
 
 // The reading end of a named pipe that takes about bytesPerSecond (none at
 // 0), as a slow share or a stalled disk takes a file, until told to hurry or
@@ -242,7 +245,8 @@ QString useFileItem(LogView &view, const QString &item, const QString &path, boo
                         step = FileDialog;
                         // Chosen in the menu's own loop, as a key press does.
                         menu->setActiveAction(action);
-                        QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+                        QCoreApplication::postEvent(menu,
+                                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
                     }
                 }
             }
@@ -321,12 +325,14 @@ void TestLogFiles::lineTimeIsLocalTime_data()
     QTest::addColumn<QString>("withOffset");
     QTest::newRow("+05:45") << QByteArray(testZone) << Q_INT64_C(1797230577887) << "2026-12-14T12:27:57.887"
                             << "2026-12-14T12:27:57.887+05:45";
-    QTest::newRow("+05:45, into a leap day") << QByteArray(testZone) << Q_INT64_C(951782399999) << "2000-02-29T05:44:59.999"
-                                             << "2000-02-29T05:44:59.999+05:45";
+    QTest::newRow("+05:45, into a leap day")
+        << QByteArray(testZone) << Q_INT64_C(951782399999) << "2000-02-29T05:44:59.999"
+        << "2000-02-29T05:44:59.999+05:45";
     QTest::newRow("-03:30") << QByteArray("<-0330>3:30") << Q_INT64_C(1797230577887) << "2026-12-14T03:12:57.887"
                             << "2026-12-14T03:12:57.887-03:30";
-    QTest::newRow("-03:30, before the epoch's day") << QByteArray("<-0330>3:30") << Q_INT64_C(0) << "1969-12-31T20:30:00.000"
-                                                    << "1969-12-31T20:30:00.000-03:30";
+    QTest::newRow("-03:30, before the epoch's day")
+        << QByteArray("<-0330>3:30") << Q_INT64_C(0) << "1969-12-31T20:30:00.000"
+        << "1969-12-31T20:30:00.000-03:30";
     QTest::newRow("UTC") << QByteArray("UTC0") << Q_INT64_C(1797230577887) << "2026-12-14T06:42:57.887"
                          << "2026-12-14T06:42:57.887+00:00";
 }
@@ -347,7 +353,8 @@ void TestLogFiles::lineTimeIsLocalTime()
     LineTimeTable table, jsonTable(TimeStyle::LocalWithOffset);
     const std::string tableEarlier = table.of(timeMs - 1), tabled = table.of(timeMs);
     const std::string jsonEarlier = jsonTable.of(timeMs - 1), jsonTabled = jsonTable.of(timeMs);
-    const QString earlierText = lineTime(timeMs - 1), earlierWithOffset = lineTime(timeMs - 1, TimeStyle::LocalWithOffset);
+    const QString earlierText = lineTime(timeMs - 1),
+                  earlierWithOffset = lineTime(timeMs - 1, TimeStyle::LocalWithOffset);
     useZone(testZone);
     QTEST(text, "text");
     QTEST(withOffset, "withOffset");
@@ -373,8 +380,8 @@ void TestLogFiles::toolTipsTellTimeAndOrigin()
     const QStringList details = lineDetails(store.at(received)).split(u'\n');
     QCOMPARE(details.value(0), localTimeInTestZone(store.at(received).timeMs));
     QCOMPARE(details.mid(1), QStringList({"received from 127.0.0.2 at position 0", "length 10: 16 bytes follow",
-                                           "device ID \"01\", command \"A1\"", "card number \"1234567890\"",
-                                           "check value \"70\": wrong, should be \"60\""}));
+                                          "device ID \"01\", command \"A1\"", "card number \"1234567890\"",
+                                          "check value \"70\": wrong, should be \"60\""}));
     QCOMPARE(lineDetails(store.at(sent)).section(u'\n', 1), QStringLiteral("sent to 127.0.0.2 at position 0"));
     QCOMPARE(lineDetails(store.at(typed)), QString());
     QCOMPARE(lineDetails(logged.cards.store().at(0)), localTimeInTestZone(logged.cards.store().at(0).timeMs));
@@ -412,7 +419,8 @@ void TestLogFiles::savedTextEqualsTheLog()
             QCOMPARE(saved[i], expected);
         }
     }
-    QVERIFY(fileLines(folder.filePath("Memo1.txt")).contains(withTimes ? QStringLiteral("\ttyped note") : QStringLiteral("typed note")));
+    QVERIFY(fileLines(folder.filePath("Memo1.txt"))
+                .contains(withTimes ? QStringLiteral("\ttyped note") : QStringLiteral("typed note")));
 }
 
 // The log ends with a line break, and the empty line after it, where the
@@ -659,11 +667,14 @@ void TestLogFiles::controlCharactersAreEscapedInFiles()
     const QByteArray written = file.readAll();
     QCOMPARE(written.count('\n'), 1);
     QVERIFY(written.endsWith('\n'));
-    const QByteArray expected = "001\xEB\xB2\x88(127.0.0.2) \xEC\xB9\xB4\xEB\x93\x9C\xEB\xB2\x88\xED\x98\xB8:12\\x0A4\\x0D6\\x1B[\\\\\\x85\n";
+    const QByteArray expected =
+        "001\xEB\xB2\x88(127.0.0.2) \xEC\xB9\xB4\xEB\x93\x9C\xEB\xB2\x88\xED\x98\xB8:12\\x0A4\\x0D6\\x1B[\\\\\\x85\n";
     if (how == "Save As") {
         QCOMPARE(written, expected);
     } else {
-        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\t").match(QString::fromUtf8(written)).hasMatch(),
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\t")
+                     .match(QString::fromUtf8(written))
+                     .hasMatch(),
                  written.constData());
         QCOMPARE(written.mid(written.indexOf('\t') + 1), expected);
     }
@@ -700,10 +711,12 @@ void TestLogFiles::slowFileStopsRecordingAtItsBound()
     QVERIFY2(grown < qint64(LogRecorder::backlogLimit) + (16 << 20), qPrintable(QString::number(grown)));
     QVERIFY(!recorder.isRecording());
     QTRY_VERIFY(!message.isEmpty());
-    const QRegularExpressionMatch told = QRegularExpression(
-        "^the file takes lines more slowly than the log gets them, and (\\d+\\.\\d) MB of lines were waiting for it\\. "
-        "It holds every line up to line ([\\d,]+) \\((\\S+)      Re: (41 ){10}4\\.\\.\\.\\); "
-        "later lines are not in it\\.$").match(message);
+    const QRegularExpressionMatch told =
+        QRegularExpression("^the file takes lines more slowly than the log gets them, and (\\d+\\.\\d) MB of lines "
+                           "were waiting for it\\. "
+                           "It holds every line up to line ([\\d,]+) \\((\\S+)      Re: (41 ){10}4\\.\\.\\.\\); "
+                           "later lines are not in it\\.$")
+            .match(message);
     QVERIFY2(told.hasMatch(), qPrintable(message));
     QVERIFY(told.captured(1).toDouble() >= 32.0);
 
@@ -741,11 +754,12 @@ void TestLogFiles::endingWaitsAFixedTimeForTheFile()
     qInfo("the recorder's end took %lld ms", tookMs);
     QVERIFY2(tookMs >= 900 && tookMs < 5000, qPrintable(QString::number(tookMs)));
 
-    const QRegularExpressionMatch match = QRegularExpression(
-        "^cardconsole: recording to " + QRegularExpression::escape(fifo)
-        + ": ([\\d,]+) of its 100,000 lines \\(([\\d,]+) bytes\\) were not written within 1 s; "
-          "the file holds every line up to line ([\\d,]+) \\((\\S+) line (\\d+)\\), "
-          "and may end in part of the lines after it\\.\n$").match(told);
+    const QRegularExpressionMatch match =
+        QRegularExpression("^cardconsole: recording to " + QRegularExpression::escape(fifo)
+                           + ": ([\\d,]+) of its 100,000 lines \\(([\\d,]+) bytes\\) were not written within 1 s; "
+                             "the file holds every line up to line ([\\d,]+) \\((\\S+) line (\\d+)\\), "
+                             "and may end in part of the lines after it\\.\n$")
+            .match(told);
     QVERIFY2(match.hasMatch(), qPrintable(told));
     const auto number = [&](int group) { return match.captured(group).remove(u',').toLongLong(); };
     const qint64 unwritten = number(1), whole = number(3);

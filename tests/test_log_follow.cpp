@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Protocol View holds where the operator put it while lines keep
 // arriving, and follows them again on End, Ctrl+End, a click on its marker, a
 // scroll to the bottom, Scroll Lock or its menu item. The lines come in
@@ -81,8 +82,8 @@ void TestLogFollow::appendLines(int count)
 void TestLogFollow::wheel(int steps)
 {
     const QPoint at(50, 30);
-    QWheelEvent event(at, m_view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(at, m_view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(m_view->viewport(), &event);
 }
 
@@ -139,8 +140,8 @@ void TestLogFollow::holdsWhereTheOperatorPutIt()
         dragScrollBarHandle(-20, action == "drag");
     } else if (action == "select") {
         QTest::mousePress(m_view->viewport(), Qt::LeftButton, {}, QPoint(10, 20));
-        QMouseEvent move(QEvent::MouseMove, QPoint(40, 50), m_view->viewport()->mapToGlobal(QPoint(40, 50)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPoint(40, 50), m_view->viewport()->mapToGlobal(QPoint(40, 50)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_view->viewport(), &move);
         QTest::mouseRelease(m_view->viewport(), Qt::LeftButton, {}, QPoint(40, 50));
         QVERIFY(!m_view->selectedText().isEmpty());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log view's pure parts on their own: the row index over a LogStore,
 // the edit model over plain strings, and the follow state. Every expectation
 // is worked out by hand from the lines written here.
@@ -73,7 +74,10 @@ public:
     }
 
 private:
-    qsizetype rowsOf(qsizetype line) const { return std::max<qsizetype>(1, (lineLength(line) + m_columns - 1) / m_columns); }
+    qsizetype rowsOf(qsizetype line) const
+    {
+        return std::max<qsizetype>(1, (lineLength(line) + m_columns - 1) / m_columns);
+    }
 
     QStringList m_lines;
     qsizetype m_kept;
@@ -190,24 +194,35 @@ void TestLogModel::moves_data()
     QTest::addColumn<LogPosition>("expectedCursor");
     using P = LogPosition;
     using M = LogMove;
-    QTest::newRow("Right at a line's end: the next line's start") << P{0, 11} << P{0, 11} << M::NextChar << false << P{1, 0} << P{1, 0};
+    QTest::newRow("Right at a line's end: the next line's start")
+        << P{0, 11} << P{0, 11} << M::NextChar << false << P{1, 0} << P{1, 0};
     QTest::newRow("Right at the end: stays") << P{2, 0} << P{2, 0} << M::NextChar << false << P{2, 0} << P{2, 0};
-    QTest::newRow("Left at a line's start: the line before's end") << P{1, 0} << P{1, 0} << M::PreviousChar << false << P{0, 11} << P{0, 11};
+    QTest::newRow("Left at a line's start: the line before's end")
+        << P{1, 0} << P{1, 0} << M::PreviousChar << false << P{0, 11} << P{0, 11};
     QTest::newRow("Left at the start: stays") << P{0, 0} << P{0, 0} << M::PreviousChar << false << P{0, 0} << P{0, 0};
-    QTest::newRow("Right leaves a selection at its end") << P{1, 1} << P{0, 2} << M::NextChar << false << P{1, 1} << P{1, 1};
-    QTest::newRow("Left leaves a selection at its start") << P{0, 2} << P{1, 1} << M::PreviousChar << false << P{0, 2} << P{0, 2};
-    QTest::newRow("Shift+Right extends the selection") << P{0, 2} << P{1, 1} << M::NextChar << true << P{0, 2} << P{1, 2};
-    QTest::newRow("Down within a wrapped line keeps x") << P{0, 5} << P{0, 5} << M::NextLine << false << P{0, 9} << P{0, 9};
+    QTest::newRow("Right leaves a selection at its end")
+        << P{1, 1} << P{0, 2} << M::NextChar << false << P{1, 1} << P{1, 1};
+    QTest::newRow("Left leaves a selection at its start")
+        << P{0, 2} << P{1, 1} << M::PreviousChar << false << P{0, 2} << P{0, 2};
+    QTest::newRow("Shift+Right extends the selection")
+        << P{0, 2} << P{1, 1} << M::NextChar << true << P{0, 2} << P{1, 2};
+    QTest::newRow("Down within a wrapped line keeps x")
+        << P{0, 5} << P{0, 5} << M::NextLine << false << P{0, 9} << P{0, 9};
     QTest::newRow("Down to a shorter line") << P{0, 9} << P{0, 9} << M::NextLine << false << P{1, 1} << P{1, 1};
     QTest::newRow("Down onto the empty last line") << P{1, 2} << P{1, 2} << M::NextLine << false << P{2, 0} << P{2, 0};
-    QTest::newRow("Down from the last row: the end") << P{2, 0} << P{2, 0} << M::NextLine << false << P{2, 0} << P{2, 0};
-    QTest::newRow("Up from the first row: the start") << P{0, 2} << P{0, 2} << M::PreviousLine << false << P{0, 0} << P{0, 0};
-    QTest::newRow("Shift+Up into a wrapped line's last row") << P{1, 2} << P{1, 2} << M::PreviousLine << true << P{1, 2} << P{0, 10};
+    QTest::newRow("Down from the last row: the end")
+        << P{2, 0} << P{2, 0} << M::NextLine << false << P{2, 0} << P{2, 0};
+    QTest::newRow("Up from the first row: the start")
+        << P{0, 2} << P{0, 2} << M::PreviousLine << false << P{0, 0} << P{0, 0};
+    QTest::newRow("Shift+Up into a wrapped line's last row")
+        << P{1, 2} << P{1, 2} << M::PreviousLine << true << P{1, 2} << P{0, 10};
     QTest::newRow("Page Down by three rows") << P{0, 1} << P{0, 1} << M::NextPage << false << P{1, 1} << P{1, 1};
     QTest::newRow("Page Up by three rows") << P{2, 0} << P{2, 0} << M::PreviousPage << false << P{0, 4} << P{0, 4};
     QTest::newRow("Home: the row's start") << P{0, 6} << P{0, 6} << M::StartOfLine << false << P{0, 4} << P{0, 4};
-    QTest::newRow("End of a wrapped row: before its last character") << P{0, 5} << P{0, 5} << M::EndOfLine << false << P{0, 7} << P{0, 7};
-    QTest::newRow("End of a line's last row: the line's end") << P{0, 9} << P{0, 9} << M::EndOfLine << false << P{0, 11} << P{0, 11};
+    QTest::newRow("End of a wrapped row: before its last character")
+        << P{0, 5} << P{0, 5} << M::EndOfLine << false << P{0, 7} << P{0, 7};
+    QTest::newRow("End of a line's last row: the line's end")
+        << P{0, 9} << P{0, 9} << M::EndOfLine << false << P{0, 11} << P{0, 11};
     QTest::newRow("Ctrl+Home") << P{1, 1} << P{1, 1} << M::StartOfDocument << false << P{0, 0} << P{0, 0};
     QTest::newRow("Ctrl+Shift+End") << P{1, 1} << P{1, 1} << M::EndOfDocument << true << P{1, 1} << P{2, 0};
 }
@@ -250,11 +265,13 @@ void TestLogModel::edits_data()
     QTest::newRow("typing on the empty last line makes it a line")
         << true << P{2, 0} << P{2, 0} << "note" << true << 2 << 0 << QStringList{"note"} << false << P{2, 4};
     QTest::newRow("Enter on the empty last line: an empty line before it")
-        << true << P{2, 0} << P{2, 0} << "\n" << true << 2 << 0 << QStringList{""} << true << P{3, 0};
-    QTest::newRow("Enter in a line splits it")
-        << true << P{0, 5} << P{0, 5} << "\n" << true << 0 << 1 << QStringList{"hello", " world"} << true << P{1, 0};
+        << true << P{2, 0} << P{2, 0} << "\n"
+        << true << 2 << 0 << QStringList{""} << true << P{3, 0};
+    QTest::newRow("Enter in a line splits it") << true << P{0, 5} << P{0, 5} << "\n"
+                                               << true << 0 << 1 << QStringList{"hello", " world"} << true << P{1, 0};
     QTest::newRow("Backspace at a line's start joins it to the one before")
-        << true << P{1, 0} << P{1, 0} << "<Backspace>" << true << 0 << 2 << QStringList{"hello worldab"} << true << P{0, 11};
+        << true << P{1, 0} << P{1, 0} << "<Backspace>" << true << 0 << 2 << QStringList{"hello worldab"} << true
+        << P{0, 11};
     QTest::newRow("Backspace at the start deletes nothing")
         << true << P{0, 0} << P{0, 0} << "<Backspace>" << false << 0 << 0 << QStringList{} << true << P{0, 0};
     QTest::newRow("Delete at the end deletes nothing")
@@ -264,7 +281,8 @@ void TestLogModel::edits_data()
     QTest::newRow("typing after the operator's own last line")
         << false << P{1, 4} << P{1, 4} << "!" << true << 1 << 1 << QStringList{"note!"} << false << P{1, 5};
     QTest::newRow("Enter after the operator's own last line ends the log with a line break")
-        << false << P{1, 4} << P{1, 4} << "\n" << true << 1 << 1 << QStringList{"note"} << true << P{2, 0};
+        << false << P{1, 4} << P{1, 4} << "\n"
+        << true << 1 << 1 << QStringList{"note"} << true << P{2, 0};
 }
 
 void TestLogModel::edits()
@@ -334,7 +352,8 @@ void TestLogModel::followState_data()
     QTest::addColumn<bool>("following");
     QTest::addColumn<int>("newLines");
     QTest::newRow("untouched, it follows and counts nothing") << QStringList{"append", "append"} << true << 0;
-    QTest::newRow("held, it counts what comes") << QStringList{"append", "hold", "append", "append", "append"} << false << 3;
+    QTest::newRow("held, it counts what comes")
+        << QStringList{"append", "hold", "append", "append", "append"} << false << 3;
     QTest::newRow("a scroll off the end holds") << QStringList{"act 100", "append"} << false << 1;
     QTest::newRow("a scroll to the end follows and forgets the count")
         << QStringList{"hold", "append", "act 110", "append"} << true << 0;

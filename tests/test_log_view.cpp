@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's log view against a plain text field as the reference: for
 // each sequence of appended lines, typing, deleting, pasting and moving, both
 // must hold the same text, break it into the same rows, and leave the caret
@@ -60,7 +61,8 @@ void appendToReference(QPlainTextEdit &reference, const QString &text, std::vect
     QTextDocument *document = reference.document();
     const QString all = reference.toPlainText();
     const int lastStart = document->lastBlock().position();
-    const bool lastIsConsoles = std::ranges::any_of(consoleLines, [&](const QTextCursor &line) { return line.position() == lastStart; });
+    const bool lastIsConsoles = std::ranges::any_of(
+        consoleLines, [&](const QTextCursor &line) { return line.position() == lastStart; });
     QTextCursor at(document);
     if (!all.isEmpty() && !all.endsWith(u'\n') && !lastIsConsoles) {
         // The document moves the caret and the selection on over what goes
@@ -156,9 +158,11 @@ void TestLogView::matchesPlainTextField_data()
 {
     QTest::addColumn<QStringList>("steps");
     const QString hundredBytes = QStringLiteral("02 ").repeated(100).trimmed();
-    QTest::newRow("frames wrap at word boundaries") << QStringList{"append R:" + hundredBytes, "append S:02 06 30 31 46 31 37 30"};
+    QTest::newRow("frames wrap at word boundaries")
+        << QStringList{"append R:" + hundredBytes, "append S:02 06 30 31 46 31 37 30"};
     QTest::newRow("an empty read") << QStringList{"append R:", "append Listen start"};
-    QTest::newRow("card line with Korean") << QStringList{"append 001번(127.0.0.1) 카드번호:1234567890", "append Client에러발생 0-127.0.0.1"};
+    QTest::newRow("card line with Korean")
+        << QStringList{"append 001번(127.0.0.1) 카드번호:1234567890", "append Client에러발생 0-127.0.0.1"};
     QTest::newRow("a word longer than a row breaks anywhere") << QStringList{"append " + QString(200, u'x')};
     QTest::newRow("spaces hang past the edge") << QStringList{"append " + QString(68, u'a') + "     b"};
     QTest::newRow("typing at the end of a console line")
@@ -166,47 +170,63 @@ void TestLogView::matchesPlainTextField_data()
     QTest::newRow("Ctrl+End is the empty line after the last; typing there is a line of its own")
         << QStringList{"append R:02 05 30 37 52 35 30", "key Ctrl+End", "type typed one"};
     QTest::newRow("typing while the console appends: the note stays one line, the last")
-        << QStringList{"append Listen start", "key Ctrl+End", "type ab", "append R:02 05 30 37 52 35 30", "type c",
-                       "append Client Connected 127.0.0.2"};
-    QTest::newRow("a note ended with Enter: appends go after it")
-        << QStringList{"append Listen start", "key Ctrl+End", "type ab", "append one", "key Return", "append two", "type c"};
+        << QStringList{"append Listen start",           "key Ctrl+End", "type ab",
+                       "append R:02 05 30 37 52 35 30", "type c",       "append Client Connected 127.0.0.2"};
+    QTest::newRow("a note ended with Enter: appends go after it") << QStringList{
+        "append Listen start", "key Ctrl+End", "type ab", "append one", "key Return", "append two", "type c"};
     QTest::newRow("the caret moved off the note: appends still go above it")
         << QStringList{"append Listen start", "key Ctrl+End", "type note", "key Ctrl+Home", "append one", "type >",
-                       "key Ctrl+End", "type !", "append two"};
+                       "key Ctrl+End",        "type !",       "append two"};
     QTest::newRow("a selection from a console line into the note grows over what goes in between")
         << QStringList{"append one", "key Ctrl+End", "type note", "key Shift+Up", "append two", "key Ctrl+C"};
     QTest::newRow("Select All and Copy take the last line break")
         << QStringList{"append Listen start", "append R:02 05 30 37 52 35 30", "key Ctrl+A", "key Ctrl+C"};
-    QTest::newRow("a selection stays while lines arrive")
-        << QStringList{"append one", "append two", "key Ctrl+A", "append three", "append R:" + hundredBytes, "key Ctrl+C"};
-    QTest::newRow("a selection ending at a typed line's end stays too")
-        << QStringList{"append one", "key Ctrl+End", "type note", "key Shift+Left", "key Shift+Left", "append two", "key Ctrl+C"};
+    QTest::newRow("a selection stays while lines arrive") << QStringList{
+        "append one", "append two", "key Ctrl+A", "append three", "append R:" + hundredBytes, "key Ctrl+C"};
+    QTest::newRow("a selection ending at a typed line's end stays too") << QStringList{
+        "append one", "key Ctrl+End", "type note", "key Shift+Left", "key Shift+Left", "append two", "key Ctrl+C"};
     QTest::newRow("a drag stays on the rows under the mouse while lines arrive")
-        << QStringList{"append Listen start", "append Client Connected 127.0.0.2", "press 33,9", "append R:" + hundredBytes,
-                       "append R:" + hundredBytes, "append R:" + hundredBytes, "move 51,21", "release 51,21", "key Ctrl+C"};
+        << QStringList{"append Listen start",
+                       "append Client Connected 127.0.0.2",
+                       "press 33,9",
+                       "append R:" + hundredBytes,
+                       "append R:" + hundredBytes,
+                       "append R:" + hundredBytes,
+                       "move 51,21",
+                       "release 51,21",
+                       "key Ctrl+C"};
     QTest::newRow("Backspace at the empty last line, then an append")
         << QStringList{"append one", "key Ctrl+End", "key Backspace", "append two", "type x"};
-    QTest::newRow("Enter splits a line; appends still go to the end")
-        << QStringList{"append A line", "append B line", "key Ctrl+Home", "key End", "key Return", "type typed", "append C line"};
-    QTest::newRow("Backspace joins lines") << QStringList{"append one", "append two", "key Ctrl+End", "key Home", "key Backspace"};
+    QTest::newRow("Enter splits a line; appends still go to the end") << QStringList{
+        "append A line", "append B line", "key Ctrl+Home", "key End", "key Return", "type typed", "append C line"};
+    QTest::newRow("Backspace joins lines")
+        << QStringList{"append one", "append two", "key Ctrl+End", "key Home", "key Backspace"};
     QTest::newRow("Delete at a line's end joins the next")
         << QStringList{"append one", "append two", "key Ctrl+Home", "key End", "key Delete"};
-    QTest::newRow("select all, delete, append") << QStringList{"append x", "append y", "key Ctrl+A", "key Delete", "append z"};
-    QTest::newRow("paste several lines in the middle") << QStringList{"append ab", "key Ctrl+Home", "key Right", "paste 1\n2\n3"};
-    QTest::newRow("a selection across lines typed over")
-        << QStringList{"append hello", "append world", "key Ctrl+Home", "key Right", "key Right", "key Shift+Down", "type Z"};
+    QTest::newRow("select all, delete, append")
+        << QStringList{"append x", "append y", "key Ctrl+A", "key Delete", "append z"};
+    QTest::newRow("paste several lines in the middle")
+        << QStringList{"append ab", "key Ctrl+Home", "key Right", "paste 1\n2\n3"};
+    QTest::newRow("a selection across lines typed over") << QStringList{
+        "append hello", "append world", "key Ctrl+Home", "key Right", "key Right", "key Shift+Down", "type Z"};
     QTest::newRow("Down moves by rows of a wrapped line")
         << QStringList{"append R:" + hundredBytes, "key Ctrl+Home", "key Right", "key Down", "key Down", "type #"};
     QTest::newRow("Up from the end into a wrapped line")
         << QStringList{"append R:" + hundredBytes, "append tail", "key Ctrl+End", "key Up", "key Up", "type #"};
-    QTest::newRow("Home and End on a wrapped row")
-        << QStringList{"append R:" + hundredBytes, "key Ctrl+Home", "key Down", "key End", "type <", "key Home", "type >"};
-    QTest::newRow("typing into an empty log, then a console line") << QStringList{"type note", "append Listen start", "type !"};
+    QTest::newRow("Home and End on a wrapped row") << QStringList{
+        "append R:" + hundredBytes, "key Ctrl+Home", "key Down", "key End", "type <", "key Home", "type >"};
+    QTest::newRow("typing into an empty log, then a console line")
+        << QStringList{"type note", "append Listen start", "type !"};
     QTest::newRow("Enter in an empty log") << QStringList{"key Return", "append Listen start"};
-    QTest::newRow("Page Down and Shift+Page Up")
-        << QStringList{"append R:" + hundredBytes, "append R:" + hundredBytes, "append R:" + hundredBytes, "key Ctrl+Home",
-                       "key PgDown", "key Shift+PgUp", "type *"};
-    QTest::newRow("a typed line wraps like a console line") << QStringList{"type " + QStringLiteral("word ").repeated(30)};
+    QTest::newRow("Page Down and Shift+Page Up") << QStringList{"append R:" + hundredBytes,
+                                                                "append R:" + hundredBytes,
+                                                                "append R:" + hundredBytes,
+                                                                "key Ctrl+Home",
+                                                                "key PgDown",
+                                                                "key Shift+PgUp",
+                                                                "type *"};
+    QTest::newRow("a typed line wraps like a console line")
+        << QStringList{"type " + QStringLiteral("word ").repeated(30)};
     QTest::newRow("a mouse drag selects, typing replaces it")
         << QStringList{"append Listen start", "append Client Connected 127.0.0.2", "drag 33,9 51,21", "type #"};
     QTest::newRow("a click places the caret, Shift+click extends")
@@ -214,12 +234,13 @@ void TestLogView::matchesPlainTextField_data()
     QTest::newRow("Shift+Backspace deletes as Backspace does")
         << QStringList{"append one", "key Ctrl+End", "type abc", "key Shift+Backspace", "key Backspace"};
     QTest::newRow("Left and Right leave a selection at its start and end")
-        << QStringList{"append hello world", "key Ctrl+Home", "key Right", "key Shift+Right", "key Shift+Right", "key Right",
-                       "type >", "key Shift+Left", "key Shift+Left", "key Left", "type <"};
-    QTest::newRow("Ctrl+X cuts the selection") << QStringList{"append hello", "append world", "key Ctrl+Home", "key Shift+Down",
-                                                               "key Ctrl+X", "type >"};
-    QTest::newRow("Shift+End selects to a wrapped row's end")
-        << QStringList{"append R:" + hundredBytes, "key Ctrl+Home", "key Down", "key Right", "key Shift+End", "key Ctrl+C"};
+        << QStringList{"append hello world", "key Ctrl+Home", "key Right", "key Shift+Right",
+                       "key Shift+Right",    "key Right",     "type >",    "key Shift+Left",
+                       "key Shift+Left",     "key Left",      "type <"};
+    QTest::newRow("Ctrl+X cuts the selection")
+        << QStringList{"append hello", "append world", "key Ctrl+Home", "key Shift+Down", "key Ctrl+X", "type >"};
+    QTest::newRow("Shift+End selects to a wrapped row's end") << QStringList{
+        "append R:" + hundredBytes, "key Ctrl+Home", "key Down", "key Right", "key Shift+End", "key Ctrl+C"};
     QTest::newRow("Ctrl+Shift+Home selects to the start")
         << QStringList{"append one", "append two", "key Ctrl+End", "key Ctrl+Shift+Home", "key Ctrl+C"};
     QTest::newRow("the keypad's Enter breaks the line; keys the log has no use for do nothing")
@@ -265,7 +286,8 @@ void TestLogView::matchesPlainTextField()
                 return QPoint(xy.value(0).toInt(), xy.value(1).toInt());
             };
             const auto moveTo = [&](QPoint at) {
-                QMouseEvent move(QEvent::MouseMove, at, mouseTarget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QMouseEvent move(QEvent::MouseMove, at, mouseTarget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
                 QCoreApplication::sendEvent(mouseTarget, &move);
             };
             if (verb == "drag") {
@@ -355,7 +377,8 @@ void TestLogView::lineTallerThan65535RowsIsReachable_data()
 {
     QTest::addColumn<QString>("unit");
     QTest::addColumn<int>("repeats");
-    QTest::newRow("hex with spaces") << QStringLiteral("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30 ") << 200'000;
+    QTest::newRow("hex with spaces") << QStringLiteral("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30 ")
+                                     << 200'000;
     QTest::newRow("one word") << QStringLiteral("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo+/") << 300'000;
 }
 
@@ -398,7 +421,8 @@ void TestLogView::lineTallerThan65535RowsIsReachable()
     QCOMPARE(text.size(), pasted.size() + qsizetype(QStringLiteral("#\ntail").size()));
     QVERIFY(text.endsWith(pasted.right(3) + QStringLiteral("#\ntail")));
     // The key stored the line anew; the old copy went back.
-    QVERIFY2(m_view->store().memoryUsed() < std::size_t(pasted.size()) * 3 / 2, qPrintable(QString::number(m_view->store().memoryUsed())));
+    QVERIFY2(m_view->store().memoryUsed() < std::size_t(pasted.size()) * 3 / 2,
+             qPrintable(QString::number(m_view->store().memoryUsed())));
     m_view->log().clear();
 }
 
@@ -487,11 +511,13 @@ void TestLogView::replaceKeepsAnUnchangedLastLine_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<bool>("lastKept");
     const QString frame = QStringLiteral("     Re: 02 05 30 37 52 35 30 ");
-    QTest::newRow("Enter at the start of a frame line") << QStringList{"R:02 05 30 37 52 35 30"} << 0 << 1 << QStringList{"", frame} << true;
+    QTest::newRow("Enter at the start of a frame line")
+        << QStringList{"R:02 05 30 37 52 35 30"} << 0 << 1 << QStringList{"", frame} << true;
     QTest::newRow("a selection from a text line to a frame line's start, Enter typed over it")
         << QStringList{"Listen start", "R:02 05 30 37 52 35 30"} << 0 << 2 << QStringList{"List", frame} << true;
     QTest::newRow("Enter inside a frame line: both halves typed")
-        << QStringList{"R:02 05 30 37 52 35 30"} << 0 << 1 << QStringList{"     Re: 02 05 ", "30 37 52 35 30 "} << false;
+        << QStringList{"R:02 05 30 37 52 35 30"} << 0 << 1 << QStringList{"     Re: 02 05 ", "30 37 52 35 30 "}
+        << false;
 }
 
 void TestLogView::replaceKeepsAnUnchangedLastLine()
@@ -540,7 +566,10 @@ void TestLogView::frameRowsAsTheRenderedTextWraps()
                 const int rows = frameLineRows(kind, bytes.size(), width, widths);
                 if (rows != expected)
                     QFAIL(qPrintable(QStringLiteral("%1 bytes, %2 columns: %3 rows, wrapped text %4")
-                                         .arg(byteCount).arg(halfColumns / 2.0).arg(rows).arg(expected)));
+                                         .arg(byteCount)
+                                         .arg(halfColumns / 2.0)
+                                         .arg(rows)
+                                         .arg(expected)));
             }
         }
     }

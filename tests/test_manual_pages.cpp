@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual pages the build makes (help2man over each program's --help,
 // with the hand-written parts in packaging/man), read as man renders them,
 // against the programs themselves: every option --help lists is in the
@@ -72,11 +73,13 @@ QSet<QString> helpOptions(const QString &program)
 // The text of one section of a rendered page, its heading left out.
 QString section(const QString &page, const QString &heading)
 {
-    const qsizetype start = page.indexOf(QRegularExpression(QStringLiteral("^%1$").arg(heading), QRegularExpression::MultilineOption));
+    const qsizetype start = page.indexOf(
+        QRegularExpression(QStringLiteral("^%1$").arg(heading), QRegularExpression::MultilineOption));
     if (start < 0)
         return {};
     const qsizetype body = page.indexOf(u'\n', start) + 1;
-    const qsizetype end = page.indexOf(QRegularExpression(QStringLiteral("^[A-Z]"), QRegularExpression::MultilineOption), body);
+    const qsizetype end = page.indexOf(
+        QRegularExpression(QStringLiteral("^[A-Z]"), QRegularExpression::MultilineOption), body);
     return page.mid(body, end < 0 ? -1 : end - body);
 }
 
@@ -118,12 +121,14 @@ Run runInto(const StatusRun &row)
 {
     const QString &how = row.how;
     if (how == QLatin1String("the headless console told to quit"))
-        return run(programPath(row.program), {QStringLiteral("--headless"), QStringLiteral("--port"),
-                                              QString::number(loopback::freePort()), QStringLiteral("--commands")},
+        return run(programPath(row.program),
+                   {QStringLiteral("--headless"), QStringLiteral("--port"), QString::number(loopback::freePort()),
+                    QStringLiteral("--commands")},
                    "quit\n");
     if (how == QLatin1String("a port already taken")) {
         loopback::PortBlocker blocker;
-        return run(programPath(row.program), {QStringLiteral("--headless"), QStringLiteral("--port"), QString::number(blocker.port())});
+        return run(programPath(row.program),
+                   {QStringLiteral("--headless"), QStringLiteral("--port"), QString::number(blocker.port())});
     }
     if (how == QLatin1String("an unknown option"))
         return run(programPath(row.program), {QStringLiteral("--no-such-option")});
@@ -144,8 +149,9 @@ Run runInto(const StatusRun &row)
         return run(programPath(row.program), at + QStringList{QStringLiteral("report"), QStringLiteral("1234567890")});
     // Twelve devices under an open-file limit of 10.
     return run(programPath(row.program),
-               at + QStringList{QStringLiteral("load"), QStringLiteral("--devices"), QStringLiteral("12"), QStringLiteral("--reports"),
-                                QStringLiteral("1")},
+               at
+                   + QStringList{QStringLiteral("load"), QStringLiteral("--devices"), QStringLiteral("12"),
+                                 QStringLiteral("--reports"), QStringLiteral("1")},
                {}, [] {
                    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
                    const rlimit limit = {10, 10};
@@ -171,7 +177,8 @@ private slots:
 void TestManualPages::initTestCase()
 {
     for (const QString &program : programs)
-        QVERIFY2(!renderedPage(program).isEmpty(), qPrintable(QStringLiteral("man cannot render %1's page").arg(program)));
+        QVERIFY2(!renderedPage(program).isEmpty(),
+                 qPrintable(QStringLiteral("man cannot render %1's page").arg(program)));
 }
 
 namespace {
@@ -197,8 +204,9 @@ void TestManualPages::everyHelpOptionIsInThePage()
     QVERIFY(listed.contains(QStringLiteral("--help")));
     const QString page = renderedPage(program);
     for (const QString &option : listed) {
-        const QRegularExpression named(QStringLiteral("(^|[\\s,\\[(])%1($|[\\s,\\]).=;])").arg(QRegularExpression::escape(option)),
-                                       QRegularExpression::MultilineOption);
+        const QRegularExpression named(
+            QStringLiteral("(^|[\\s,\\[(])%1($|[\\s,\\]).=;])").arg(QRegularExpression::escape(option)),
+            QRegularExpression::MultilineOption);
         QVERIFY2(page.contains(named), qPrintable(QStringLiteral("%1 is not in %2's page").arg(option, program)));
     }
     // And the page names no option neither program's --help names (a usage
@@ -206,12 +214,15 @@ void TestManualPages::everyHelpOptionIsInThePage()
     static const QRegularExpression anyOption(QStringLiteral("(?:^|[\\s\\[(])(--[a-z][a-z-]*[a-z])"));
     QSet<QString> taken;
     for (const QString &each : programs) {
-        for (const QRegularExpressionMatch &found : anyOption.globalMatch(run(programPath(each), {QStringLiteral("--help")}).out))
+        for (const QRegularExpressionMatch &found :
+             anyOption.globalMatch(run(programPath(each), {QStringLiteral("--help")}).out))
             taken << found.captured(1);
     }
     for (const QRegularExpressionMatch &found : anyOption.globalMatch(page))
-        QVERIFY2(taken.contains(found.captured(1)),
-                 qPrintable(QStringLiteral("%1's page names %2, which neither program takes").arg(program, found.captured(1))));
+        QVERIFY2(
+            taken.contains(found.captured(1)),
+            qPrintable(
+                QStringLiteral("%1's page names %2, which neither program takes").arg(program, found.captured(1))));
 }
 
 void TestManualPages::everyStatusDocumentedIsRun_data()
@@ -247,14 +258,17 @@ void TestManualPages::programEndsWithTheDocumentedStatus_data()
 {
     QTest::addColumn<int>("row");
     for (int i = 0; i < statusRuns.size(); ++i)
-        QTest::addRow("%s %d: %s", qPrintable(statusRuns[i].program), statusRuns[i].status, qPrintable(statusRuns[i].how)) << i;
+        QTest::addRow("%s %d: %s", qPrintable(statusRuns[i].program), statusRuns[i].status,
+                      qPrintable(statusRuns[i].how))
+            << i;
 }
 
 void TestManualPages::programEndsWithTheDocumentedStatus()
 {
     QFETCH(int, row);
     const Run ended = runInto(statusRuns[row]);
-    QVERIFY2(ended.exitCode == statusRuns[row].status, qPrintable(QStringLiteral("status %1: %2%3").arg(ended.exitCode).arg(ended.out, ended.err)));
+    QVERIFY2(ended.exitCode == statusRuns[row].status,
+             qPrintable(QStringLiteral("status %1: %2%3").arg(ended.exitCode).arg(ended.out, ended.err)));
 }
 
 QTEST_GUILESS_MAIN(TestManualPages)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The own-address panel: which address is shown, and that it is looked up
 // once per run; and IPv4 text as the console writes and reads it.
 #include <QtTest>
@@ -12,7 +13,10 @@
 Q_DECLARE_METATYPE(std::vector<IPv4Address>)
 
 namespace {
-IPv4Address ip(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) { return {a, b, c, d}; }
+IPv4Address ip(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d)
+{
+    return {a, b, c, d};
+}
 }  // namespace
 
 class TestOwnAddress : public QObject {
@@ -32,13 +36,15 @@ void TestOwnAddress::shownAddress_data()
     QTest::addColumn<std::vector<IPv4Address>>("interfaces");
     QTest::addColumn<QString>("shown");  // empty: lookup failed, panel unchanged
     const std::vector<IPv4Address> lanAndLoopback = {ip(127, 0, 0, 1), ip(192, 168, 0, 10), ip(10, 0, 0, 5)};
-    QTest::newRow("first of several") << std::vector{ip(192, 168, 0, 10), ip(10, 0, 0, 5)} << lanAndLoopback << "192.168.0.10";
+    QTest::newRow("first of several") << std::vector{ip(192, 168, 0, 10), ip(10, 0, 0, 5)} << lanAndLoopback
+                                      << "192.168.0.10";
     QTest::newRow("no leading zeros") << std::vector{ip(10, 0, 0, 5)} << lanAndLoopback << "10.0.0.5";
     QTest::newRow("Debian's 127.0.1.1: first interface address")
         << std::vector{ip(127, 0, 1, 1)} << lanAndLoopback << "192.168.0.10";
     QTest::newRow("loopback first, LAN later: the lookup's first")
         << std::vector{ip(127, 0, 1, 1), ip(192, 168, 0, 10)} << lanAndLoopback << "127.0.1.1";
-    QTest::newRow("loopback only anywhere: kept") << std::vector{ip(127, 0, 1, 1)} << std::vector{ip(127, 0, 0, 1)} << "127.0.1.1";
+    QTest::newRow("loopback only anywhere: kept")
+        << std::vector{ip(127, 0, 1, 1)} << std::vector{ip(127, 0, 0, 1)} << "127.0.1.1";
     QTest::newRow("nothing looked up") << std::vector<IPv4Address>{} << lanAndLoopback << "";
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pacing per device (--pacing device): each device's frames at least the
 // pause apart, in order, other devices served meanwhile, frames held for a
 // device that goes away dropped and reported; the option on both fronts and
@@ -107,7 +108,8 @@ public:
     PacedConsole()
     {
         m_previousReporter = setFailureReporter([this](const QString &message) { failures << message; });
-        QObject::connect(&form.protocolView(), &ConsoleLog::lineAppended, [this](const QString &line) { protocolLines << line; });
+        QObject::connect(&form.protocolView(), &ConsoleLog::lineAppended,
+                         [this](const QString &line) { protocolLines << line; });
         form.show();
     }
     ~PacedConsole() { setFailureReporter(m_previousReporter); }
@@ -144,7 +146,10 @@ private:
     FailureReporter m_previousReporter;
 };
 
-QString sendLine(const char *spacedHex) { return QStringLiteral("Send-->: ") + QString::fromLatin1(spacedHex) + u' '; }
+QString sendLine(const char *spacedHex)
+{
+    return QStringLiteral("Send-->: ") + QString::fromLatin1(spacedHex) + u' ';
+}
 
 }  // namespace
 
@@ -244,8 +249,10 @@ void TestPacing::otherDevicesAreServedDuringAPause()
     // Logged as they went out: the second device's answer first.
     const QStringList sends = console.protocolLines.filter(QStringLiteral("Send-->: "));
     QCOMPARE(sends, QStringList(3, sendLine(approve01)));
-    const qsizetype secondReportLine = console.protocolLines.lastIndexOf(QStringLiteral("     Re: ") + QString::fromLatin1(cardReport01) + u' ');
-    QCOMPARE(console.protocolLines.mid(secondReportLine), (QStringList{console.protocolLines[secondReportLine], sendLine(approve01), sendLine(approve01)}));
+    const qsizetype secondReportLine = console.protocolLines.lastIndexOf(QStringLiteral("     Re: ")
+                                                                         + QString::fromLatin1(cardReport01) + u' ');
+    QCOMPARE(console.protocolLines.mid(secondReportLine),
+             (QStringList{console.protocolLines[secondReportLine], sendLine(approve01), sendLine(approve01)}));
     QVERIFY2(console.failures.isEmpty(), qPrintable(console.failures.join('\n')));
 }
 
@@ -262,7 +269,8 @@ void TestPacing::faultedFramesKeepTheirDevicesPace_data()
     QTest::newRow("check") << "check" << wire("02 06 30 31 46 31 37 31") << 0.0 << 200.0;
     QTest::newRow("id 7F: 06^37^46^46^31 = 00") << "id 7F" << wire("02 06 37 46 46 31 30 30") << 0.0 << 200.0;
     QTest::newRow("truncate 5") << "truncate 5" << wire("02 06 30 31 46") << 0.0 << 200.0;
-    QTest::newRow("duplicate") << "duplicate" << wire("02 06 30 31 46 31 37 30 02 06 30 31 46 31 37 30") << 0.0 << 200.0;
+    QTest::newRow("duplicate") << "duplicate" << wire("02 06 30 31 46 31 37 30 02 06 30 31 46 31 37 30") << 0.0
+                               << 200.0;
     QTest::newRow("delay 300") << "delay 300" << wire(approve01) << 300.0 << 500.0;
 }
 
@@ -304,7 +312,8 @@ void TestPacing::faultedFramesKeepTheirDevicesPace()
     QCOMPARE(secondAnswer->bytes, answer);
     QVERIFY(othersAnswer->atMs > 0 && secondAnswer->atMs > 0);
     // The millisecond clock of the report's send is rounded down: 1 ms more.
-    QVERIFY2(othersAnswer->atMs - otherReportMs < 50.0, qPrintable(QString::number(othersAnswer->atMs - otherReportMs)));
+    QVERIFY2(othersAnswer->atMs - otherReportMs < 50.0,
+             qPrintable(QString::number(othersAnswer->atMs - otherReportMs)));
     QVERIFY2(secondAnswer->atMs - firstAnswer->atMs >= gapMs - clockToleranceMs,
              qPrintable(QString::number(secondAnswer->atMs - firstAnswer->atMs)));
     QCOMPARE(console.protocolLines.filter(QStringLiteral("fault: ")).size(), 2);
@@ -339,7 +348,8 @@ void TestPacing::heldFramesOfADeviceThatLeavesAreDropped()
     else
         dispatchEvent([&] { console.form.Button4Click(); });
 
-    const QString dropped = QStringLiteral("3 frames waiting for 127.0.0.2 were not sent: the device went away during its pause");
+    const QString dropped = QStringLiteral(
+        "3 frames waiting for 127.0.0.2 were not sent: the device went away during its pause");
     QTRY_COMPARE(console.failures, QStringList{dropped});
     QCOMPARE(console.session().framesHeld(), 0);
     // Past the three pauses nothing more was sent or logged.
@@ -360,7 +370,8 @@ void TestPacing::heldFramesAreBounded()
     QCOMPARE(console.failures, QStringList{});
     console.sendFrame(0, wire(approve01));
     QCOMPARE(console.failures,
-             QStringList{QStringLiteral("The frame for 127.0.0.2 was not sent: 64 frames already wait for that device's pause")});
+             QStringList{QStringLiteral(
+                 "The frame for 127.0.0.2 was not sent: 64 frames already wait for that device's pause")});
     QCOMPARE(console.session().framesHeld(), 64);
     QCOMPARE(console.sendLines(), 1);
     QVERIFY(receiveFrame(device, 7));
@@ -379,12 +390,12 @@ void TestPacing::queueHoldsAFrameUntilItsMoment()
     DeviceLink device = console.device(port, "127.0.0.2");
     TCustomWinSocket *connection = console.form.ServerSocket1->connectionAt(0);
     QStringList released;
-    OutgoingQueue queue(
-        2, [&](TCustomWinSocket &to, const OutgoingFrame &frame, bool held) {
-            released << QString::fromLatin1(frame.bytes) + (held ? " held" : " at once");
-            to.send(frame.bytes);
-        },
-        {});
+    OutgoingQueue queue(2,
+                        [&](TCustomWinSocket &to, const OutgoingFrame &frame, bool held) {
+                            released << QString::fromLatin1(frame.bytes) + (held ? " held" : " at once");
+                            to.send(frame.bytes);
+                        },
+                        {});
     const auto frame = [](const char *bytes) {
         OutgoingFrame outgoing;
         outgoing.bytes = bytes;
@@ -428,7 +439,8 @@ void TestPacing::devicesLeavingWhileOthersWait()
     }
     for (std::size_t n = 0; n < devices.size(); ++n)
         devices[n].send(wireBytes(cardReport01));
-    QTRY_COMPARE(console.protocolLines.count(QStringLiteral("     Re: ") + QString::fromLatin1(cardReport01) + u' '), 80);
+    QTRY_COMPARE(console.protocolLines.count(QStringLiteral("     Re: ") + QString::fromLatin1(cardReport01) + u' '),
+                 80);
     for (std::size_t n = 1; n < devices.size(); n += 2)
         devices[n].reset();
 
@@ -436,12 +448,14 @@ void TestPacing::devicesLeavingWhileOthersWait()
         const std::optional<Arrival> answer = receiveFrame(devices[n], 8);
         QVERIFY(answer);
         QCOMPARE(answer->bytes, wire(approve01));
-        QVERIFY2(answer->atMs - firstAnswers[n].atMs >= 200 - clockToleranceMs, qPrintable(QString::number(answer->atMs - firstAnswers[n].atMs)));
+        QVERIFY2(answer->atMs - firstAnswers[n].atMs >= 200 - clockToleranceMs,
+                 qPrintable(QString::number(answer->atMs - firstAnswers[n].atMs)));
     }
     QTRY_COMPARE(console.session().framesHeld(), 0);
     QTRY_COMPARE(console.failures.size(), 20);
     for (const QString &failure : console.failures)
-        QVERIFY2(failure.startsWith("1 frame waiting for 127.0.1.") && failure.endsWith(" was not sent: the device went away during its pause"),
+        QVERIFY2(failure.startsWith("1 frame waiting for 127.0.1.")
+                     && failure.endsWith(" was not sent: the device went away during its pause"),
                  qPrintable(failure));
     QCOMPARE(console.sendLines(), 40 + 20);
 }
@@ -489,14 +503,18 @@ void TestPacing::pacingOption_data()
     QTest::newRow("window, --pacing=device") << QStringList{"--pacing=device"} << "window" << device << "";
     QTest::newRow("headless default") << QStringList{"--headless"} << "headless" << global << "";
     QTest::newRow("headless, device") << QStringList{"--headless", "--pacing", "device"} << "headless" << device << "";
-    QTest::newRow("unknown mode") << QStringList{"--pacing", "fast"} << "usage" << 0
-                                  << "cardconsole: --pacing takes global or device, not 'fast' (see cardconsole --help)\n";
-    QTest::newRow("mode in capitals") << QStringList{"--headless", "--pacing", "Device"} << "usage" << 0
-                                      << "cardconsole: --pacing takes global or device, not 'Device' (see cardconsole --help)\n";
+    QTest::newRow("unknown mode")
+        << QStringList{"--pacing", "fast"} << "usage" << 0
+        << "cardconsole: --pacing takes global or device, not 'fast' (see cardconsole --help)\n";
+    QTest::newRow("mode in capitals")
+        << QStringList{"--headless", "--pacing", "Device"} << "usage" << 0
+        << "cardconsole: --pacing takes global or device, not 'Device' (see cardconsole --help)\n";
     QTest::newRow("no mode") << QStringList{"--pacing"} << "usage" << 0
                              << "cardconsole: Missing value after '--pacing'. (see cardconsole --help)\n";
-    QTest::newRow("window with a headless option") << QStringList{"--pacing", "device", "--port", "9000"} << "usage" << 0
-                                                   << "cardconsole: the window takes no options but --pacing, --fault, --capture, --bind, --allow and --language; add --headless to run without it (see cardconsole --help)\n";
+    QTest::newRow("window with a headless option")
+        << QStringList{"--pacing", "device", "--port", "9000"} << "usage" << 0
+        << "cardconsole: the window takes no options but --pacing, --fault, --capture, --bind, --allow and --language; "
+           "add --headless to run without it (see cardconsole --help)\n";
 }
 
 void TestPacing::pacingOption()

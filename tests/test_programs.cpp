@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cardconsole --headless and cardsim as real processes talking over loopback.
 #include <QtTest>
 
@@ -40,7 +41,10 @@ Run run(const QString &program, const QStringList &arguments, const QByteArray &
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
-Run cardsim(const QStringList &arguments, const QByteArray &input = {}) { return run(CARDSIM_PATH, arguments, input); }
+Run cardsim(const QStringList &arguments, const QByteArray &input = {})
+{
+    return run(CARDSIM_PATH, arguments, input);
+}
 
 // A headless console as on a machine without a desktop session, where the
 // toolkit would note the missing runtime directory; `timeZone`, when given,
@@ -59,7 +63,10 @@ public:
     }
 };
 
-QDateTime stampOf(const QString &line) { return QDateTime::fromString(line.section(u' ', 0, 0), Qt::ISODateWithMs); }
+QDateTime stampOf(const QString &line)
+{
+    return QDateTime::fromString(line.section(u' ', 0, 0), Qt::ISODateWithMs);
+}
 
 }  // namespace
 
@@ -104,17 +111,20 @@ void TestPrograms::approveAndRejectEndToEnd()
     QCOMPARE(approved.exitCode, 0);
     QCOMPARE(approved.out, QStringLiteral("approve 02 06 30 31 46 31 37 30\n"));
 
-    const Run rejected = cardsim({"--port", console.portText(), "--source-address", "127.0.0.7", "--id", "0A", "report", "9999999999"});
+    const Run rejected = cardsim(
+        {"--port", console.portText(), "--source-address", "127.0.0.7", "--id", "0A", "report", "9999999999"});
     QCOMPARE(rejected.exitCode, 1);
     QCOMPARE(rejected.out, QStringLiteral("reject 02 06 30 41 46 32 30 33\n"));
 
     QCOMPARE(console.terminate(), 0);
     const QString out = console.output();
-    const QRegularExpression stamp("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ", QRegularExpression::MultilineOption);
+    const QRegularExpression stamp("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ",
+                                   QRegularExpression::MultilineOption);
     QCOMPARE(out.count(stamp), out.count('\n'));
-    for (const char *line : {"[protocol] Client Connected 127.0.0.1", "[card] 001번(127.0.0.1) 카드번호:1234567890",
-                             "[protocol] Send-->: 02 06 30 31 46 31 37 30 ", "[card] 010번(127.0.0.7) 카드번호:9999999999",
-                             "[protocol] Send-->: 02 06 30 41 46 32 30 33 ", "[protocol] Client Disconnected"})
+    for (const char *line :
+         {"[protocol] Client Connected 127.0.0.1", "[card] 001번(127.0.0.1) 카드번호:1234567890",
+          "[protocol] Send-->: 02 06 30 31 46 31 37 30 ", "[card] 010번(127.0.0.7) 카드번호:9999999999",
+          "[protocol] Send-->: 02 06 30 41 46 32 30 33 ", "[protocol] Client Disconnected"})
         QVERIFY2(out.contains(QString::fromUtf8(line)), line);
     // Only the console's own lines: no notes from the toolkit.
     QCOMPARE(console.errors(), QString());
@@ -139,7 +149,8 @@ void TestPrograms::controlBytesReachNoTerminal()
     DeviceLink device = loopback::connectDevice(console.port());
     device.send(loopback::wireBytes("02 10 30 31 41 31 1B 5B 32 4A 0A 35 36 37 38 39 00 00"));
     QTRY_VERIFY(console.output().contains("[card] 001"));
-    QVERIFY2(console.output().contains(QString::fromUtf8("카드번호:\\x1B[2J\\x0A56789\n")), qPrintable(console.output()));
+    QVERIFY2(console.output().contains(QString::fromUtf8("카드번호:\\x1B[2J\\x0A56789\n")),
+             qPrintable(console.output()));
     QVERIFY(!console.output().contains(QChar(0x1B)));
 
     // The text \x1B sent as four characters must not read as an escaped ESC.
@@ -185,7 +196,8 @@ void TestPrograms::takenPortEndsHeadlessConsole()
     loopback::PortBlocker blocker;
     const Run console = run(CARDCONSOLE_PATH, {"--headless", "--port", QString::number(blocker.port())});
     QCOMPARE(console.exitCode, 1);
-    QVERIFY2(console.err.contains("error: Windows socket error: Address already in use (98), on API 'bind'"), qPrintable(console.err));
+    QVERIFY2(console.err.contains("error: Windows socket error: Address already in use (98), on API 'bind'"),
+             qPrintable(console.err));
     QVERIFY(!console.out.contains("Listen start"));
 }
 
@@ -206,11 +218,12 @@ void TestPrograms::freePortIsNamedBeforeListenStart()
     QFETCH(QString, port);
     QFETCH(bool, json);
     const QString stamp = "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}";
-    const QRegularExpression portLine(
-        json ? "^\\{\"time\":\"" + stamp + "[+-]\\d\\d:\\d\\d\",\"log\":\"listening\",\"port\":(\\d+)\\}$"
-             : "^" + stamp + " \\[listening\\] port (\\d+)$");
-    const QRegularExpression listenStartLine(json ? "^\\{\"time\":\"[^\"]+\",\"log\":\"protocol\",\"text\":\"Listen start\"\\}$"
-                                                  : "^" + stamp + " \\[protocol\\] Listen start$");
+    const QRegularExpression portLine(json ? "^\\{\"time\":\"" + stamp
+                                                 + "[+-]\\d\\d:\\d\\d\",\"log\":\"listening\",\"port\":(\\d+)\\}$"
+                                           : "^" + stamp + " \\[listening\\] port (\\d+)$");
+    const QRegularExpression listenStartLine(
+        json ? "^\\{\"time\":\"[^\"]+\",\"log\":\"protocol\",\"text\":\"Listen start\"\\}$"
+             : "^" + stamp + " \\[protocol\\] Listen start$");
     QStringList arguments{"--headless", "--port", port, "--approved-card", "1234567890"};
     if (json)
         arguments << "--json";
@@ -222,11 +235,14 @@ void TestPrograms::freePortIsNamedBeforeListenStart()
     }
     for (int i = 0; i < 2; ++i) {
         QString out;
-        const bool started = QTest::qWaitFor([&] {
-            out += QString::fromUtf8(consoles[i].readAllStandardOutput());
-            return out.count(u'\n') >= 2;
-        }, 5000);
-        QVERIFY2(started, qPrintable("the console wrote: " + out + QString::fromUtf8(consoles[i].readAllStandardError())));
+        const bool started = QTest::qWaitFor(
+            [&] {
+                out += QString::fromUtf8(consoles[i].readAllStandardOutput());
+                return out.count(u'\n') >= 2;
+            },
+            5000);
+        QVERIFY2(started,
+                 qPrintable("the console wrote: " + out + QString::fromUtf8(consoles[i].readAllStandardError())));
         const QStringList lines = out.split(u'\n');
         const QRegularExpressionMatch named = portLine.match(lines[0]);
         QVERIFY2(named.hasMatch(), qPrintable(lines[0]));
@@ -251,7 +267,8 @@ void TestPrograms::terminationEndsALoadedConsoleAtOnce()
     HeadlessConsole console({"--approved-card", "1234567890"});
     QVERIFY(console.listening());
     QProcess load;
-    load.start(CARDSIM_PATH, {"--port", console.portText(), "--timeout", "60000", "load", "--devices", "20", "--reports", "20"});
+    load.start(CARDSIM_PATH,
+               {"--port", console.portText(), "--timeout", "60000", "load", "--devices", "20", "--reports", "20"});
     QVERIFY(load.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(console.output().count("Send-->") >= 10, 10000);
     QElapsedTimer sinceRequest;
@@ -270,7 +287,8 @@ void TestPrograms::commandsDriveTheHandlers()
     QVERIFY(console.listening());
     QProcess device;
     device.start(CARDSIM_PATH, {"--port", console.portText(), "--id", "07", "--answer-poll", "02 05 30 37 52 35 30",
-                                "--answer-version", "02 08 30 31 42 32 31 2E 30", "--answer-retry", "02 05 30 31 4E 34 41", "listen"});
+                                "--answer-version", "02 08 30 31 42 32 31 2E 30", "--answer-retry",
+                                "02 05 30 31 4E 34 41", "listen"});
     QVERIFY(device.waitForStarted());
     QVERIFY(!console.awaitLine("[protocol] Client Connected 127.0.0.1").isEmpty());
 
@@ -291,7 +309,8 @@ void TestPrograms::commandsDriveTheHandlers()
 
     console.command("send 0 hello  world");
     QString printed;
-    QTRY_VERIFY((printed += QString::fromUtf8(device.readAllStandardOutput())).contains("68 65 6C 6C 6F 20 20 77 6F 72 6C 64"));
+    QTRY_VERIFY(
+        (printed += QString::fromUtf8(device.readAllStandardOutput())).contains("68 65 6C 6C 6F 20 20 77 6F 72 6C 64"));
     QVERIFY(printed.contains("poll 02 05 30 37 52 35 30"));
 
     // Approved card and automatic approval, then a report from the device.
@@ -310,7 +329,8 @@ void TestPrograms::commandsDriveTheHandlers()
     // The end of the input ends the commands, not the console.
     console.process().closeWriteChannel();
     QTest::qWait(100);
-    const Run report = cardsim({"--port", console.portText(), "--source-address", "127.0.0.9", "--id", "09", "report", "1234567890"});
+    const Run report = cardsim(
+        {"--port", console.portText(), "--source-address", "127.0.0.9", "--id", "09", "report", "1234567890"});
     QCOMPARE(report.exitCode, 2);  // logged, not answered: automatic approval is off
     QVERIFY(!console.awaitLine("[card] 009번(127.0.0.9)").isEmpty());
     QCOMPARE(console.errors(), QString());
@@ -323,13 +343,20 @@ void TestPrograms::badCommandsRunNothing_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("error");
-    QTest::newRow("unknown") << "bogus" << "unknown command 'bogus'";
-    QTest::newRow("too few") << "poll 0" << "'poll' takes 2 arguments, not 1";
-    QTest::newRow("too many") << "version now" << "'version' takes 0 arguments, not 1";
-    QTest::newRow("INDEX longer than its field") << "ok 12 01" << "INDEX takes at most 1 character as its field does: 12";
-    QTest::newRow("ID longer than its field") << "poll 0 012" << "ID takes at most 2 characters as its field does: 012";
-    QTest::newRow("card longer than its field") << "approved 12345678901" << "CARD takes at most 10 characters as its field does";
-    QTest::newRow("auto neither on nor off") << "auto maybe" << "'auto' takes on or off, not maybe";
+    QTest::newRow("unknown") << "bogus"
+                             << "unknown command 'bogus'";
+    QTest::newRow("too few") << "poll 0"
+                             << "'poll' takes 2 arguments, not 1";
+    QTest::newRow("too many") << "version now"
+                              << "'version' takes 0 arguments, not 1";
+    QTest::newRow("INDEX longer than its field") << "ok 12 01"
+                                                 << "INDEX takes at most 1 character as its field does: 12";
+    QTest::newRow("ID longer than its field") << "poll 0 012"
+                                              << "ID takes at most 2 characters as its field does: 012";
+    QTest::newRow("card longer than its field") << "approved 12345678901"
+                                                << "CARD takes at most 10 characters as its field does";
+    QTest::newRow("auto neither on nor off") << "auto maybe"
+                                             << "'auto' takes on or off, not maybe";
 }
 
 void TestPrograms::badCommandsRunNothing()
@@ -344,7 +371,10 @@ void TestPrograms::badCommandsRunNothing()
     QVERIFY(!console.awaitLine("[list] count 1").isEmpty());
     QTRY_VERIFY(console.errors().contains(error));
     QCOMPARE(console.errors().count(u'\n'), 1);
-    QVERIFY(console.errors().contains("(commands: poll INDEX ID, ok INDEX ID, error INDEX ID, version, retry, send INDEX TEXT, sendhex INDEX HEX, frame INDEX ID COMMAND [DATA], clear, list, stats, approved CARD, auto on|off, fault KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list, quit)"));
+    QVERIFY(console.errors().contains(
+        "(commands: poll INDEX ID, ok INDEX ID, error INDEX ID, version, retry, send INDEX TEXT, sendhex INDEX HEX, "
+        "frame INDEX ID COMMAND [DATA], clear, list, stats, approved CARD, auto on|off, fault KIND [ARGS] [for "
+        "ADDRESS] [next N] [chance P] [seed S]|clear|list, quit)"));
     QVERIFY(!console.output().contains("Send-->"));
     QCOMPARE(device.takeAvailable(), std::string());
 }
@@ -372,7 +402,8 @@ void TestPrograms::jsonLinesForEveryKindOfLine()
         QVERIFY2(problem.error == QJsonParseError::NoError && document.isObject(), qPrintable(line));
         const QJsonObject object = document.object();
         QVERIFY2(QDateTime::fromString(object["time"].toString(), Qt::ISODateWithMs).isValid(), qPrintable(line));
-        QVERIFY2(QRegularExpression("[+-]\\d\\d:\\d\\d$").match(object["time"].toString()).hasMatch(), qPrintable(line));
+        QVERIFY2(QRegularExpression("[+-]\\d\\d:\\d\\d$").match(object["time"].toString()).hasMatch(),
+                 qPrintable(line));
         lines << object;
     }
     const auto find = [&](const QString &key, const QString &value) {
@@ -389,7 +420,9 @@ void TestPrograms::jsonLinesForEveryKindOfLine()
     QCOMPARE(raw["peer"].toString(), QStringLiteral("127.0.0.5"));
     QCOMPARE(raw["position"].toInt(), 0);
     const QJsonObject card = find("log", "card");
-    QCOMPARE(card["text"].toString(), QString::fromUtf8("001번(127.0.0.5) 카드번호:") + QString::fromLatin1("\x1B\"\\\n\xC9\xFF" "7890"));
+    QCOMPARE(card["text"].toString(), QString::fromUtf8("001번(127.0.0.5) 카드번호:")
+                                          + QString::fromLatin1("\x1B\"\\\n\xC9\xFF"
+                                                                "7890"));
     QVERIFY(!card.contains("bytes"));
     const QJsonObject sent = find("kind", "sent");
     QCOMPARE(sent["bytes"].toString(), QStringLiteral("0206303146323733"));
@@ -409,8 +442,7 @@ void TestPrograms::jsonReceivedLineCarriesFrameFields_data()
     QTest::addColumn<QString>("wire");
     QTest::addColumn<QByteArray>("frame");
     QTest::newRow("02 10 30 31 41 31 ... 36 30: card report, check value right")
-        << "02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30"
-        << QByteArray(R"json({"fields":[
+        << "02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30" << QByteArray(R"json({"fields":[
                {"name":"STX","offset":0,"length":1,"value":"02","verdict":"right","note":""},
                {"name":"length","offset":1,"length":1,"value":"10","verdict":"right","note":"16 bytes follow"},
                {"name":"device ID","offset":2,"length":2,"value":"01","verdict":"unchecked","note":""},
@@ -418,17 +450,14 @@ void TestPrograms::jsonReceivedLineCarriesFrameFields_data()
                {"name":"card number","offset":6,"length":10,"value":"1234567890","verdict":"unchecked","note":""},
                {"name":"check value","offset":16,"length":2,"value":"60","verdict":"right","note":""}]})json");
     QTest::newRow("02 10 30 37 41 31 ... 33 41: card report, check value wrong")
-        << "02 10 30 37 41 31 39 39 39 39 39 39 39 39 39 39 33 41"
-        << QByteArray(R"json({"fields":[
+        << "02 10 30 37 41 31 39 39 39 39 39 39 39 39 39 39 33 41" << QByteArray(R"json({"fields":[
                {"name":"STX","offset":0,"length":1,"value":"02","verdict":"right","note":""},
                {"name":"length","offset":1,"length":1,"value":"10","verdict":"right","note":"16 bytes follow"},
                {"name":"device ID","offset":2,"length":2,"value":"07","verdict":"unchecked","note":""},
                {"name":"command","offset":4,"length":2,"value":"A1","verdict":"unchecked","note":""},
                {"name":"card number","offset":6,"length":10,"value":"9999999999","verdict":"unchecked","note":""},
                {"name":"check value","offset":16,"length":2,"value":"3A","verdict":"wrong","note":"should be \"67\""}]})json");
-    QTest::newRow("FF 00 1B: not a frame")
-        << "FF 00 1B"
-        << QByteArray(R"json({"fields":[
+    QTest::newRow("FF 00 1B: not a frame") << "FF 00 1B" << QByteArray(R"json({"fields":[
                {"name":"STX","offset":0,"length":1,"value":"FF","verdict":"wrong","note":"it starts with FF, not STX (02)"}]})json");
 }
 
@@ -465,9 +494,12 @@ void TestPrograms::consoleUsage_data()
     QTest::newRow("--help-all, which --help lists") << QStringList{"--help-all"} << 0 << "--approved-card";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "Unknown option 'bogus'";
     QTest::newRow("options without --headless") << QStringList{"--port", "9000"} << 2 << "add --headless";
-    QTest::newRow("port not a number") << QStringList{"--headless", "--port", "abc"} << 2 << "--port: 'abc' is not a valid integer value";
-    QTest::newRow("port out of range") << QStringList{"--headless", "--port", "-1"} << 2 << "--port: Port -1 is out of range: use 1 to 65535";
-    QTest::newRow("port in hex") << QStringList{"--headless", "--port", "$10000"} << 2 << "--port: Port 65536 is out of range";
+    QTest::newRow("port not a number") << QStringList{"--headless", "--port", "abc"} << 2
+                                       << "--port: 'abc' is not a valid integer value";
+    QTest::newRow("port out of range") << QStringList{"--headless", "--port", "-1"} << 2
+                                       << "--port: Port -1 is out of range: use 1 to 65535";
+    QTest::newRow("port in hex") << QStringList{"--headless", "--port", "$10000"} << 2
+                                 << "--port: Port 65536 is out of range";
     QTest::newRow("approved card longer than its field")
         << QStringList{"--headless", "--approved-card", "12345678901"} << 2
         << "--approved-card takes at most 10 characters, not 11: 12345678901";
@@ -522,9 +554,12 @@ void TestPrograms::jsonTimeCarriesTheZoneOffset_data()
 {
     QTest::addColumn<QString>("zone");
     QTest::addColumn<QString>("offset");
-    QTest::newRow("UTC") << "UTC0" << "+00:00";
-    QTest::newRow("-03:30") << "<-0330>3:30" << "-03:30";
-    QTest::newRow("+05:45") << "<+0545>-5:45" << "+05:45";
+    QTest::newRow("UTC") << "UTC0"
+                         << "+00:00";
+    QTest::newRow("-03:30") << "<-0330>3:30"
+                            << "-03:30";
+    QTest::newRow("+05:45") << "<+0545>-5:45"
+                            << "+05:45";
 }
 
 void TestPrograms::jsonTimeCarriesTheZoneOffset()
@@ -542,7 +577,8 @@ void TestPrograms::jsonTimeCarriesTheZoneOffset()
     QCOMPARE(pattern.match(time).captured(1), offset);
     const QDateTime moment = QDateTime::fromString(time, Qt::ISODateWithMs);
     QVERIFY2(moment >= before && moment <= after,
-             qPrintable(QStringLiteral("%1 is not between %2 and %3").arg(time, before.toString(Qt::ISODateWithMs), after.toString(Qt::ISODateWithMs))));
+             qPrintable(QStringLiteral("%1 is not between %2 and %3")
+                            .arg(time, before.toString(Qt::ISODateWithMs), after.toString(Qt::ISODateWithMs))));
 }
 
 void TestPrograms::simulatorArgumentErrors_data()
@@ -551,16 +587,19 @@ void TestPrograms::simulatorArgumentErrors_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("card too short") << QStringList{"report", "123"} << "a card number has 10 characters, not 3: 123";
     QTest::newRow("card too long") << QStringList{"report", "12345678901"} << "a card number has 10 characters, not 11";
-    QTest::newRow("ID of one character") << QStringList{"--id", "1", "report", "1234567890"} << "a device ID has 2 characters: 1";
+    QTest::newRow("ID of one character") << QStringList{"--id", "1", "report", "1234567890"}
+                                         << "a device ID has 2 characters: 1";
     QTest::newRow("no command") << QStringList{} << "no command given";
     QTest::newRow("unknown command") << QStringList{"dance"} << "unknown command dance";
     QTest::newRow("unknown option") << QStringList{"--colour", "red", "listen"} << "unknown option --colour";
     QTest::newRow("port not a number") << QStringList{"--port", "x", "listen"} << "option --port does not take x";
     QTest::newRow("missing value") << QStringList{"listen", "--port"} << "option --port needs a value";
-    QTest::newRow("answer not hex bytes") << QStringList{"--answer-poll", "02 0G", "listen"} << "option --answer-poll does not take 02 0G";
+    QTest::newRow("answer not hex bytes")
+        << QStringList{"--answer-poll", "02 0G", "listen"} << "option --answer-poll does not take 02 0G";
     QTest::newRow("unreachable host") << QStringList{"--host", "127.0.0.1", "--port", "1", "report", "1234567890"}
                                       << "cannot connect to 127.0.0.1:1: Connection refused";
-    QTest::newRow("unknown host") << QStringList{"--host", "no-such-host.invalid", "report", "1234567890"} << "cannot resolve host";
+    QTest::newRow("unknown host") << QStringList{"--host", "no-such-host.invalid", "report", "1234567890"}
+                                  << "cannot resolve host";
 }
 
 void TestPrograms::simulatorArgumentErrors()
@@ -602,7 +641,9 @@ void TestPrograms::devicesBeyondTheLimitWaitForRoom()
 
     std::vector<DeviceLink> connected;
     for (int i = 0; i < devices; ++i)
-        connected.push_back(DeviceLink::connectTo("127.0.0.1", console.port(), "127.3." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1), std::chrono::seconds(5)));
+        connected.push_back(DeviceLink::connectTo(
+            "127.0.0.1", console.port(), "127.3." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1),
+            std::chrono::seconds(5)));
     const auto admitted = [&] { return int(console.output().count(QStringLiteral("Client Connected"))); };
     QVERIFY(QTest::qWaitFor([&] { return admitted() >= limit - kept - 20; }, 10000));
     QTest::qWait(1000);  // ten retries of the paused accept
@@ -648,15 +689,20 @@ void TestPrograms::windowWithoutADisplayEndsWithOneLine_data()
     QTest::addColumn<QString>("display");   // empty: unset
     QTest::addColumn<QString>("platform");  // empty: unset
     QTest::addColumn<QString>("says");
-    QTest::newRow("no DISPLAY") << "" << "" << "cardconsole: no display to show the window on (DISPLAY is not set)";
+    QTest::newRow("no DISPLAY") << ""
+                                << ""
+                                << "cardconsole: no display to show the window on (DISPLAY is not set)";
     // A display number with no server's socket behind it.
     int unserved = 4000;
     while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unserved)))
         ++unserved;
-    QTest::newRow("a DISPLAY nobody serves") << QStringLiteral(":%1").arg(unserved) << ""
-                                             << "cardconsole: the window cannot be shown: no display platform could be started";
-    QTest::newRow("a platform that does not exist") << "" << "no-such-platform"
-                                                    << "cardconsole: the window cannot be shown: no display platform could be started";
+    QTest::newRow("a DISPLAY nobody serves")
+        << QStringLiteral(":%1").arg(unserved) << ""
+        << "cardconsole: the window cannot be shown: no display platform could be started";
+    QTest::newRow("a platform that does not exist")
+        << ""
+        << "no-such-platform"
+        << "cardconsole: the window cannot be shown: no display platform could be started";
 }
 
 void TestPrograms::windowWithoutADisplayEndsWithOneLine()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame codec against hand-worked byte vectors.
 #include <QtTest>
 
@@ -12,7 +13,10 @@ using loopback::wire;
 
 namespace {
 
-QByteArray bytes(const std::string &frame) { return QByteArray(frame.data(), qsizetype(frame.size())); }
+QByteArray bytes(const std::string &frame)
+{
+    return QByteArray(frame.data(), qsizetype(frame.size()));
+}
 
 }  // namespace
 
@@ -64,7 +68,8 @@ void TestProtocol::builtFrames_data()
     QTest::newRow("approve 01: 02 06 30 31 46 31 37 30") << 'A' << QByteArray("01") << wire("02 06 30 31 46 31 37 30");
     QTest::newRow("reject 01: 02 06 30 31 46 32 37 33") << 'J' << QByteArray("01") << wire("02 06 30 31 46 32 37 33");
     QTest::newRow("poll 0A: 02 05 30 41 52 32 36") << 'R' << QByteArray("0A") << wire("02 05 30 41 52 32 36");
-    QTest::newRow("approve 0A, check 00: 02 06 30 41 46 31 30 30") << 'A' << QByteArray("0A") << wire("02 06 30 41 46 31 30 30");
+    QTest::newRow("approve 0A, check 00: 02 06 30 41 46 31 30 30")
+        << 'A' << QByteArray("0A") << wire("02 06 30 41 46 31 30 30");
     QTest::newRow("poll lowercase 0a: 02 05 30 61 52 30 36") << 'R' << QByteArray("0a") << wire("02 05 30 61 52 30 36");
     QTest::newRow("poll single 1: 02 05 31 00 52 36 36") << 'R' << QByteArray("1\0", 2) << wire("02 05 31 00 52 36 36");
 }
@@ -89,7 +94,10 @@ void TestProtocol::storedFrames()
 
 void TestProtocol::checkValueKeepsLeadingZero()
 {
-    QCOMPARE(checkValue("\x06" "0A" "F1"), std::string("00"));
+    QCOMPARE(checkValue("\x06"
+                        "0A"
+                        "F1"),
+             std::string("00"));
     QCOMPARE(checkValue(std::string_view("\x0F", 1)), std::string("0F"));
 }
 
@@ -182,20 +190,24 @@ void TestProtocol::cardReportDecoding_data()
     QTest::addColumn<bool>("asksForApproval");
 
     QTest::newRow("02 10 30 31 41 31 1234567890 check")
-        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30")
-        << 0x10 << QByteArray("01") << 1 << QByteArray("A1") << QByteArray("1234567890") << true;
+        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30") << 0x10 << QByteArray("01") << 1
+        << QByteArray("A1") << QByteArray("1234567890") << true;
     QTest::newRow("lowercase id 0a keeps characters, number 0x2A")
-        << wire("02 10 30 61 41 31 31 32 33 34 35 36 37 38 39 30")
-        << 0x10 << QByteArray("0a") << 0x2A << QByteArray("A1") << QByteArray("1234567890") << true;
+        << wire("02 10 30 61 41 31 31 32 33 34 35 36 37 38 39 30") << 0x10 << QByteArray("0a") << 0x2A
+        << QByteArray("A1") << QByteArray("1234567890") << true;
     QTest::newRow("zero byte inside card number: still ten bytes")
-        << wire("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30 35 34")
-        << 0x10 << QByteArray("01") << 1 << QByteArray("A1") << QByteArray("123\0" "567890", 10) << true;
+        << wire("02 10 30 31 41 31 31 32 33 00 35 36 37 38 39 30 35 34") << 0x10 << QByteArray("01") << 1
+        << QByteArray("A1")
+        << QByteArray("123\0"
+                      "567890",
+                      10)
+        << true;
     QTest::newRow("length 0x10, command B1: reported, not approved")
-        << wire("02 10 30 31 42 31 31 32 33 34 35 36 37 38 39 30")
-        << 0x10 << QByteArray("01") << 1 << QByteArray("B1") << QByteArray("1234567890") << false;
+        << wire("02 10 30 31 42 31 31 32 33 34 35 36 37 38 39 30") << 0x10 << QByteArray("01") << 1 << QByteArray("B1")
+        << QByteArray("1234567890") << false;
     QTest::newRow("length 0x11, command A1: not a card report")
-        << wire("02 11 30 31 41 31 31 32 33 34 35 36 37 38 39 30 30")
-        << 0x11 << QByteArray("01") << 1 << QByteArray("A1") << QByteArray("1234567890") << false;
+        << wire("02 11 30 31 41 31 31 32 33 34 35 36 37 38 39 30 30") << 0x11 << QByteArray("01") << 1
+        << QByteArray("A1") << QByteArray("1234567890") << false;
 }
 
 void TestProtocol::cardReportDecoding()
@@ -254,10 +266,10 @@ void TestProtocol::streamSplitsIntoPieces_data()
         << QByteArrayList({wire("02 06 30 31 46 31 37 30"), wire("02 05 30 31 4E 34 41")}) << QByteArray();
     QTest::newRow("incomplete frame waits") << wire("02 06 30 31 46") << QByteArrayList() << wire("02 06 30 31 46");
     QTest::newRow("lone STX waits") << wire("02") << QByteArrayList() << wire("02");
-    QTest::newRow("text, then a frame")
-        << QByteArray("hi") + wire("02 05 30 31 52 35 36")
-        << QByteArrayList({"hi", wire("02 05 30 31 52 35 36")}) << QByteArray();
-    QTest::newRow("zero length frame, then text") << wire("02 00 41") << QByteArrayList({wire("02 00"), "A"}) << QByteArray();
+    QTest::newRow("text, then a frame") << QByteArray("hi") + wire("02 05 30 31 52 35 36")
+                                        << QByteArrayList({"hi", wire("02 05 30 31 52 35 36")}) << QByteArray();
+    QTest::newRow("zero length frame, then text")
+        << wire("02 00 41") << QByteArrayList({wire("02 00"), "A"}) << QByteArray();
 }
 
 void TestProtocol::streamSplitsIntoPieces()
@@ -304,19 +316,20 @@ void TestProtocol::framesFromParts_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QByteArray>("expected");
     // 05 ^ 30 ^ 31 ^ 52 = 56: the poll frame as built
-    QTest::newRow("02 05 30 31 52 35 36") << QByteArray("01") << QByteArray("R") << QByteArray() << wire("02 05 30 31 52 35 36");
+    QTest::newRow("02 05 30 31 52 35 36")
+        << QByteArray("01") << QByteArray("R") << QByteArray() << wire("02 05 30 31 52 35 36");
     // 06 ^ 30 ^ 41 ^ 46 ^ 31 = 00
-    QTest::newRow("02 06 30 41 46 31 30 30") << QByteArray("0A") << QByteArray("F1") << QByteArray()
-                                             << wire("02 06 30 41 46 31 30 30");
+    QTest::newRow("02 06 30 41 46 31 30 30")
+        << QByteArray("0A") << QByteArray("F1") << QByteArray() << wire("02 06 30 41 46 31 30 30");
     // 07 ^ 30 ^ 37 ^ 5A ^ 61 ^ 62 = 59: data is covered
-    QTest::newRow("02 07 30 37 5A 61 62 35 39") << QByteArray("07") << QByteArray("Z") << QByteArray("ab")
-                                                << wire("02 07 30 37 5A 61 62 35 39");
+    QTest::newRow("02 07 30 37 5A 61 62 35 39")
+        << QByteArray("07") << QByteArray("Z") << QByteArray("ab") << wire("02 07 30 37 5A 61 62 35 39");
     // The README's card report, check 60
     QTest::newRow("02 10 30 31 41 31 ... 36 30") << QByteArray("01") << QByteArray("A1") << QByteArray("1234567890")
-                                                  << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30");
+                                                 << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30");
     // 07 ^ 01 ^ FF ^ 52 ^ 00 ^ 80 = 2B: any byte, zero included
-    QTest::newRow("02 07 01 FF 52 00 80 32 42") << QByteArray("\x01\xff") << QByteArray("R") << QByteArray("\x00\x80", 2)
-                                                << wire("02 07 01 FF 52 00 80 32 42");
+    QTest::newRow("02 07 01 FF 52 00 80 32 42")
+        << QByteArray("\x01\xff") << QByteArray("R") << QByteArray("\x00\x80", 2) << wire("02 07 01 FF 52 00 80 32 42");
 }
 
 void TestProtocol::framesFromParts()
@@ -385,18 +398,24 @@ void TestProtocol::frameDescriptions_data()
     QTest::addColumn<QString>("description");
     QTest::newRow("02 10 30 31 41 31 ... 36 30: card report, right check")
         << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30")
-        << "length 10: 16 bytes follow|device ID \"01\", command \"A1\"|card number \"1234567890\"|check value \"60\": right";
+        << "length 10: 16 bytes follow|device ID \"01\", command \"A1\"|card number \"1234567890\"|check value \"60\": "
+           "right";
     QTest::newRow("02 10 ... 58 58: wrong check")
         << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58")
-        << "length 10: 16 bytes follow|device ID \"01\", command \"A1\"|card number \"1234567890\"|check value \"XX\": wrong, should be \"60\"";
-    QTest::newRow("02 05 30 31 52 35 36: poll") << wire("02 05 30 31 52 35 36")
+        << "length 10: 16 bytes follow|device ID \"01\", command \"A1\"|card number \"1234567890\"|check value \"XX\": "
+           "wrong, should be \"60\"";
+    QTest::newRow("02 05 30 31 52 35 36: poll")
+        << wire("02 05 30 31 52 35 36")
         << "length 05: 5 bytes follow|device ID \"01\", command \"R\"|check value \"56\": right";
-    QTest::newRow("02 10 00 31 ...: zero byte shown escaped") << wire("02 10 00 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30")
-        << "length 10: 16 bytes follow|device ID \"\\x001\", command \"A1\"|card number \"1234567890\"|check value \"60\": wrong, should be \"50\"";
+    QTest::newRow("02 10 00 31 ...: zero byte shown escaped")
+        << wire("02 10 00 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30")
+        << "length 10: 16 bytes follow|device ID \"\\x001\", command \"A1\"|card number \"1234567890\"|check value "
+           "\"60\": wrong, should be \"50\"";
     QTest::newRow("41 42: not STX") << wire("41 42") << "not a frame: it starts with 41, not STX (02)";
-    QTest::newRow("02 05 30: too short") << wire("02 05 30") << "not a frame: 3 bytes, fewer than the 7 of the shortest";
-    QTest::newRow("02 09 30 31 52 35 36: length disagrees") << wire("02 09 30 31 52 35 36")
-        << "not a frame: length 09 says 9 bytes follow, but 5 do";
+    QTest::newRow("02 05 30: too short") << wire("02 05 30")
+                                         << "not a frame: 3 bytes, fewer than the 7 of the shortest";
+    QTest::newRow("02 09 30 31 52 35 36: length disagrees")
+        << wire("02 09 30 31 52 35 36") << "not a frame: length 09 says 9 bytes follow, but 5 do";
     QTest::newRow("nothing") << QByteArray() << "no bytes";
 }
 
@@ -426,24 +445,28 @@ void TestProtocol::frameFields_data()
                                    {F::Command, 4, 2, "A1", V::Unchecked, ""},
                                    {F::CardNumber, 6, 10, "1234567890", V::Unchecked, ""},
                                    {F::CheckValue, 16, 2, "XX", V::Wrong, "should be \"60\""}};
-    QTest::newRow("02 05 30 31 52 35 36: poll, one command byte") << wire("02 05 30 31 52 35 36") << true
+    QTest::newRow("02 05 30 31 52 35 36: poll, one command byte")
+        << wire("02 05 30 31 52 35 36") << true
         << std::vector<FrameField>{{F::Stx, 0, 1, "02", V::Right, ""},
                                    {F::Length, 1, 1, "05", V::Right, "5 bytes follow"},
                                    {F::DeviceId, 2, 2, "01", V::Unchecked, ""},
                                    {F::Command, 4, 1, "R", V::Unchecked, ""},
                                    {F::CheckValue, 5, 2, "56", V::Right, ""}};
-    QTest::newRow("02 06 22 5C 46 31 ...: quote and backslash as \\xNN") << wire("02 06 22 5C 46 31 30 30") << true
+    QTest::newRow("02 06 22 5C 46 31 ...: quote and backslash as \\xNN")
+        << wire("02 06 22 5C 46 31 30 30") << true
         << std::vector<FrameField>{{F::Stx, 0, 1, "02", V::Right, ""},
                                    {F::Length, 1, 1, "06", V::Right, "6 bytes follow"},
                                    {F::DeviceId, 2, 2, "\\x22\\x5C", V::Unchecked, ""},
                                    {F::Command, 4, 2, "F1", V::Unchecked, ""},
                                    {F::CheckValue, 6, 2, "00", V::Wrong, "should be \"0F\""}};
-    QTest::newRow("41 42: not STX") << wire("41 42") << false
-        << std::vector<FrameField>{{F::Stx, 0, 1, "41", V::Wrong, "it starts with 41, not STX (02)"}};
+    QTest::newRow("41 42: not STX") << wire(
+        "41 42") << false << std::vector<FrameField>{{F::Stx, 0, 1, "41", V::Wrong, "it starts with 41, not STX (02)"}};
     QTest::newRow("02 05 30: too short") << wire("02 05 30") << false
-        << std::vector<FrameField>{{F::Stx, 0, 1, "02", V::Right, ""},
-                                   {F::Size, 0, 3, "3", V::Wrong, "3 bytes, fewer than the 7 of the shortest"}};
-    QTest::newRow("02 09 30 31 52 35 36: length disagrees") << wire("02 09 30 31 52 35 36") << false
+                                         << std::vector<FrameField>{{F::Stx, 0, 1, "02", V::Right, ""},
+                                                                    {F::Size, 0, 3, "3", V::Wrong,
+                                                                     "3 bytes, fewer than the 7 of the shortest"}};
+    QTest::newRow("02 09 30 31 52 35 36: length disagrees")
+        << wire("02 09 30 31 52 35 36") << false
         << std::vector<FrameField>{{F::Stx, 0, 1, "02", V::Right, ""},
                                    {F::Length, 1, 1, "09", V::Wrong, "length 09 says 9 bytes follow, but 5 do"}};
     QTest::newRow("nothing") << QByteArray() << false << std::vector<FrameField>{};
@@ -459,8 +482,9 @@ void TestProtocol::frameFields()
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const FrameField &got = description.fields[i];
         const QString where = QStringLiteral("field %1 (%2)").arg(i).arg(frameFieldName(got.name));
-        QVERIFY2(got == fields[i], qPrintable(where + ": " + QString::fromStdString(got.value) + " / "
-                                              + frameVerdictName(got.verdict) + " / " + QString::fromStdString(got.note)));
+        QVERIFY2(got == fields[i],
+                 qPrintable(where + ": " + QString::fromStdString(got.value) + " / " + frameVerdictName(got.verdict)
+                            + " / " + QString::fromStdString(got.note)));
     }
 }
 
@@ -469,15 +493,17 @@ void TestProtocol::frameProblems_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("problem");  // -1: no bytes
-    QTest::newRow("02 10 ... 36 30: right") << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30")
-                                            << int(FrameProblem::None);
-    QTest::newRow("02 10 ... 58 58: check") << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58")
-                                            << int(FrameProblem::CheckValue);
+    QTest::newRow("02 10 ... 36 30: right")
+        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30") << int(FrameProblem::None);
+    QTest::newRow("02 10 ... 58 58: check")
+        << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 58 58") << int(FrameProblem::CheckValue);
     QTest::newRow("02 05 30 31 52 35 36: right") << wire("02 05 30 31 52 35 36") << int(FrameProblem::None);
     QTest::newRow("41 42: start byte") << wire("41 42") << int(FrameProblem::StartByte);
     QTest::newRow("02 05 30: too short") << wire("02 05 30") << int(FrameProblem::Length);
-    QTest::newRow("02 09 30 31 52 35 36: length disagrees") << wire("02 09 30 31 52 35 36") << int(FrameProblem::Length);
-    QTest::newRow("02 05 30 31 52 35 36 02: one byte more") << wire("02 05 30 31 52 35 36 02") << int(FrameProblem::Length);
+    QTest::newRow("02 09 30 31 52 35 36: length disagrees")
+        << wire("02 09 30 31 52 35 36") << int(FrameProblem::Length);
+    QTest::newRow("02 05 30 31 52 35 36 02: one byte more")
+        << wire("02 05 30 31 52 35 36 02") << int(FrameProblem::Length);
     QTest::newRow("nothing") << QByteArray() << -1;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The README's two Python rigs, taken from README.md as it stands and run
 // against the built console: the pytest file with the rig package installed
 // (RIG_PYTHON, the venv the python_package fixture made), and the raw JSON
@@ -29,7 +30,8 @@ QStringList pythonBlocksOf(const QString &markdownPath)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QRegularExpression block(QStringLiteral("^```python\\n(.*?)^```"),
-                                   QRegularExpression::DotMatchesEverythingOption | QRegularExpression::MultilineOption);
+                                   QRegularExpression::DotMatchesEverythingOption
+                                       | QRegularExpression::MultilineOption);
     QStringList blocks;
     for (const QRegularExpressionMatch &match : block.globalMatch(QString::fromUtf8(file.readAll())))
         blocks << match.captured(1);
@@ -101,10 +103,12 @@ bool connectDevice(QProcess &device, int port, const QString &pollAnswer)
         if (!device.waitForStarted())
             return false;
         QString said;
-        (void)QTest::qWaitFor([&] {
-            said += QString::fromUtf8(device.readAllStandardError());
-            return said.contains("connected as device") || device.state() == QProcess::NotRunning;
-        }, int(std::max<qint64>(deadline.remainingTime(), 0)));
+        (void)QTest::qWaitFor(
+            [&] {
+                said += QString::fromUtf8(device.readAllStandardError());
+                return said.contains("connected as device") || device.state() == QProcess::NotRunning;
+            },
+            int(std::max<qint64>(deadline.remainingTime(), 0)));
         if (said.contains("connected as device"))
             return true;
         if (device.state() != QProcess::NotRunning) {
@@ -136,7 +140,8 @@ void TestReadmeExample::pytestRigPasses()
             rigEnvironment());
     QVERIFY2(rig.started(), RIG_PYTHON " did not start");
     const bool finished = rig.process().waitForFinished(60000);
-    const QString printed = QString::fromUtf8(rig.process().readAllStandardOutput() + rig.process().readAllStandardError());
+    const QString printed = QString::fromUtf8(rig.process().readAllStandardOutput()
+                                              + rig.process().readAllStandardError());
     QVERIFY2(finished, qPrintable("the rig did not end within 60 s; it said: " + printed));
     QVERIFY2(rig.process().exitStatus() == QProcess::NormalExit && rig.process().exitCode() == 0, qPrintable(printed));
     QVERIFY2(printed.contains(QRegularExpression("\\b1 passed\\b")), qPrintable(printed));

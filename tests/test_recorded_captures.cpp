@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loop closed over the console's own recording: the headless console
 // records real loopback devices with --capture, then the Wireshark dissector
 // (in the real tshark) reads that file, and cardsim replays it against a
@@ -37,25 +38,35 @@ const char *const version01 = "02 06 30 31 42 32 37 37";
 const char *const retry01 = "02 05 30 31 4E 34 41";
 const char *const garbage = "FF 00 FE 0D 0A";
 
-Run cardsim(const QStringList &arguments) { return capture_tools::run(QStringLiteral(CARDSIM_PATH), arguments); }
+Run cardsim(const QStringList &arguments)
+{
+    return capture_tools::run(QStringLiteral(CARDSIM_PATH), arguments);
+}
 
 Run tshark(const QString &file, const QStringList &more)
 {
-    return capture_tools::run(QStringLiteral("tshark"),
-                              QStringList{QStringLiteral("-X"), QStringLiteral("lua_script:") + dissector,
-                                          QStringLiteral("-r"), file}
-                                  + more);
+    return capture_tools::run(
+        QStringLiteral("tshark"),
+        QStringList{QStringLiteral("-X"), QStringLiteral("lua_script:") + dissector, QStringLiteral("-r"), file}
+            + more);
 }
 
 // sender | command | name | device ID | card | check right | should be | outside
-const QStringList fieldArguments = {
-    QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("separator=|"),
-    QStringLiteral("-e"), QStringLiteral("ip.src"), QStringLiteral("-e"), QStringLiteral("cardreader.cmd"),
-    QStringLiteral("-e"), QStringLiteral("cardreader.cmd_name"), QStringLiteral("-e"), QStringLiteral("cardreader.device_id"),
-    QStringLiteral("-e"), QStringLiteral("cardreader.card"), QStringLiteral("-e"), QStringLiteral("cardreader.check_ok"),
-    QStringLiteral("-e"), QStringLiteral("cardreader.check_expected"), QStringLiteral("-e"), QStringLiteral("cardreader.outside")};
+const QStringList fieldArguments = {QStringLiteral("-T"), QStringLiteral("fields"),
+                                    QStringLiteral("-E"), QStringLiteral("separator=|"),
+                                    QStringLiteral("-e"), QStringLiteral("ip.src"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.cmd"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.cmd_name"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.device_id"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.card"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.check_ok"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.check_expected"),
+                                    QStringLiteral("-e"), QStringLiteral("cardreader.outside")};
 
-QStringList rows(const QString &text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+QStringList rows(const QString &text)
+{
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 int localPort(const DeviceLink &device)
 {
@@ -232,8 +243,8 @@ QString recordForReplay(const QString &file, bool manualPoll, QList<int> *ports,
 // What went wrong, or nothing.
 QString recordOneReport(const QString &file, const QString &fault, std::size_t answerBytes)
 {
-    HeadlessProcess console({QStringLiteral("--capture"), file, QStringLiteral("--approved-card"), QStringLiteral("1234567890"),
-                             QStringLiteral("--fault"), fault});
+    HeadlessProcess console({QStringLiteral("--capture"), file, QStringLiteral("--approved-card"),
+                             QStringLiteral("1234567890"), QStringLiteral("--fault"), fault});
     if (!console.listening())
         return QStringLiteral("the console did not listen");
     DeviceLink a = loopback::connectDevice(console.port(), "127.0.0.21");
@@ -254,12 +265,27 @@ QString recordOneReport(const QString &file, const QString &fault, std::size_t a
 // frame | sender | command | device ID | answers | time since | answered in,
 // for every frame, over two passes (-2: a report shows where it was
 // answered only once the answer was read).
-const QStringList pairFieldArguments = {
-    QStringLiteral("-2"), QStringLiteral("-Y"), QStringLiteral("cardreader"), QStringLiteral("-T"), QStringLiteral("fields"),
-    QStringLiteral("-E"), QStringLiteral("separator=|"), QStringLiteral("-e"), QStringLiteral("frame.number"),
-    QStringLiteral("-e"), QStringLiteral("ip.src"), QStringLiteral("-e"), QStringLiteral("cardreader.cmd"),
-    QStringLiteral("-e"), QStringLiteral("cardreader.device_id"), QStringLiteral("-e"), QStringLiteral("cardreader.response_to"),
-    QStringLiteral("-e"), QStringLiteral("cardreader.response_time"), QStringLiteral("-e"), QStringLiteral("cardreader.response_in")};
+const QStringList pairFieldArguments = {QStringLiteral("-2"),
+                                        QStringLiteral("-Y"),
+                                        QStringLiteral("cardreader"),
+                                        QStringLiteral("-T"),
+                                        QStringLiteral("fields"),
+                                        QStringLiteral("-E"),
+                                        QStringLiteral("separator=|"),
+                                        QStringLiteral("-e"),
+                                        QStringLiteral("frame.number"),
+                                        QStringLiteral("-e"),
+                                        QStringLiteral("ip.src"),
+                                        QStringLiteral("-e"),
+                                        QStringLiteral("cardreader.cmd"),
+                                        QStringLiteral("-e"),
+                                        QStringLiteral("cardreader.device_id"),
+                                        QStringLiteral("-e"),
+                                        QStringLiteral("cardreader.response_to"),
+                                        QStringLiteral("-e"),
+                                        QStringLiteral("cardreader.response_time"),
+                                        QStringLiteral("-e"),
+                                        QStringLiteral("cardreader.response_in")};
 
 // recordOneReport with `fault` into the test's folder, then the pairing
 // fields of its two frames, the report and the answer. What went wrong, or
@@ -310,7 +336,8 @@ void TestRecordedCaptures::initTestCase()
 
 void TestRecordedCaptures::dissectorDecodesTheRecording()
 {
-    const Run decoded = tshark(recording().file, QStringList{QStringLiteral("-Y"), QStringLiteral("cardreader")} + fieldArguments);
+    const Run decoded = tshark(recording().file,
+                               QStringList{QStringLiteral("-Y"), QStringLiteral("cardreader")} + fieldArguments);
     QVERIFY2(decoded.exitCode == 0, qPrintable(decoded.err));
     QCOMPARE(rows(decoded.out), everyDecodedPacket);
 }
@@ -318,7 +345,8 @@ void TestRecordedCaptures::dissectorDecodesTheRecording()
 void TestRecordedCaptures::wrongCheckValueFilterSelectsTheBadFrame()
 {
     const Run selected = tshark(recording().file,
-                                QStringList{QStringLiteral("-Y"), QStringLiteral("cardreader.check_ok == 0")} + fieldArguments);
+                                QStringList{QStringLiteral("-Y"), QStringLiteral("cardreader.check_ok == 0")}
+                                    + fieldArguments);
     QVERIFY2(selected.exitCode == 0, qPrintable(selected.err));
     QCOMPARE(rows(selected.out), QStringList{everyDecodedPacket[12]});
 }
@@ -328,18 +356,20 @@ void TestRecordedCaptures::wrongCheckValueFilterSelectsTheBadFrame()
 void TestRecordedCaptures::conversationBytesAreWhatWasSent()
 {
     const Recording &run = recording();
-    const Run conversations = capture_tools::run(QStringLiteral("tshark"),
-                                                 {QStringLiteral("-r"), run.file, QStringLiteral("-q"), QStringLiteral("-z"),
-                                                  QStringLiteral("conv,tcp")});
+    const Run conversations = capture_tools::run(
+        QStringLiteral("tshark"),
+        {QStringLiteral("-r"), run.file, QStringLiteral("-q"), QStringLiteral("-z"), QStringLiteral("conv,tcp")});
     QVERIFY2(conversations.exitCode == 0, qPrintable(conversations.err));
     const QStringList lines = conversations.out.split(u'\n').filter(QStringLiteral("<->"));
     QCOMPARE(lines.size(), 2);
     // A sent 3 reports of 18, 9 + 9, 36, 18 and 5 garbage bytes, and got
     // 3 approvals and 1 rejection of 8, a poll of 7, a version request of 8,
     // a retry request of 7. B sent 18 + 8 and got a rejection of 8.
-    const QMap<QString, int> payload{{QStringLiteral("127.0.0.21:%1").arg(run.portA), 18 + 18 + 18 + 36 + 18 + 5 + 4 * 8 + 7 + 8 + 7},
-                                     {QStringLiteral("127.0.0.22:%1").arg(run.portB), 18 + 8 + 8}};
-    static const QRegularExpression totals(QStringLiteral(R"((\d+) +(\d+) bytes +(\d+) +(\d+) bytes +(\d+) +(\d+) bytes)"));
+    const QMap<QString, int> payload{
+        {QStringLiteral("127.0.0.21:%1").arg(run.portA), 18 + 18 + 18 + 36 + 18 + 5 + 4 * 8 + 7 + 8 + 7},
+        {QStringLiteral("127.0.0.22:%1").arg(run.portB), 18 + 8 + 8}};
+    static const QRegularExpression totals(
+        QStringLiteral(R"((\d+) +(\d+) bytes +(\d+) +(\d+) bytes +(\d+) +(\d+) bytes)"));
     for (auto it = payload.begin(); it != payload.end(); ++it) {
         const QStringList found = lines.filter(it.key());
         QVERIFY2(found.size() == 1, qPrintable(conversations.out));
@@ -362,7 +392,8 @@ void TestRecordedCaptures::replayAgainstTheSameSettingMatches()
     const Run replayed = cardsim({QStringLiteral("--port"), console.portText(), QStringLiteral("--capture-port"),
                                   QString::number(recordedPort), QStringLiteral("replay"), file});
     QVERIFY2(replayed.exitCode == 0, qPrintable(replayed.out + replayed.err));
-    QCOMPARE(replayed.out, QStringLiteral("replay: 2 connections, 16 bytes from the console in the capture: all match\n"));
+    QCOMPARE(replayed.out,
+             QStringLiteral("replay: 2 connections, 16 bytes from the console in the capture: all match\n"));
     QCOMPARE(replayed.err, QString());
 }
 
@@ -421,9 +452,10 @@ void TestRecordedCaptures::answerDelayedByAFaultShowsItsLatency()
     QStringList report, answer;
     const QString failure = recordedPair(m_dir.path(), QStringLiteral("delay 300"), &report, &answer);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QCOMPARE(report.mid(1), (QStringList{QStringLiteral("127.0.0.21"), QStringLiteral("A1"), QStringLiteral("01"), QString(),
-                                         QString(), answer[0]}));
-    QCOMPARE(answer.mid(1, 4), (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("F1"), QStringLiteral("01"), report[0]}));
+    QCOMPARE(report.mid(1), (QStringList{QStringLiteral("127.0.0.21"), QStringLiteral("A1"), QStringLiteral("01"),
+                                         QString(), QString(), answer[0]}));
+    QCOMPARE(answer.mid(1, 4),
+             (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("F1"), QStringLiteral("01"), report[0]}));
     QCOMPARE(answer[6], QString());
     const double seconds = answer[5].toDouble();
     qInfo("answered %s s after the report", qPrintable(answer[5]));
@@ -439,14 +471,17 @@ void TestRecordedCaptures::answerWithAnotherIdIsFlagged()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(report.mid(2, 2), (QStringList{QStringLiteral("A1"), QStringLiteral("01")}));
     QCOMPARE(report[6], answer[0]);
-    QCOMPARE(answer.mid(1, 4), (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("F1"), QStringLiteral("7F"), report[0]}));
+    QCOMPARE(answer.mid(1, 4),
+             (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("F1"), QStringLiteral("7F"), report[0]}));
 
-    const Run flagged = tshark(m_dir.filePath(QStringLiteral("id-7F.pcap")), {QStringLiteral("-Y"), QStringLiteral("cardreader.device_id_differs"), QStringLiteral("-T"),
-                                      QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("frame.number"),
-                                      QStringLiteral("-e"), QStringLiteral("cardreader.check_ok"), QStringLiteral("-e"),
-                                      QStringLiteral("_ws.expert.message")});
+    const Run flagged = tshark(
+        m_dir.filePath(QStringLiteral("id-7F.pcap")),
+        {QStringLiteral("-Y"), QStringLiteral("cardreader.device_id_differs"), QStringLiteral("-T"),
+         QStringLiteral("fields"), QStringLiteral("-e"), QStringLiteral("frame.number"), QStringLiteral("-e"),
+         QStringLiteral("cardreader.check_ok"), QStringLiteral("-e"), QStringLiteral("_ws.expert.message")});
     QVERIFY2(flagged.exitCode == 0, qPrintable(flagged.err));
-    QCOMPARE(rows(flagged.out), QStringList{answer[0] + QStringLiteral("\t1\tDevice ID 7F differs from its report's (01)")});
+    QCOMPARE(rows(flagged.out),
+             QStringList{answer[0] + QStringLiteral("\t1\tDevice ID 7F differs from its report's (01)")});
 }
 
 // Three bytes of the approval (02 06 30), then the device closes and the
@@ -458,19 +493,21 @@ void TestRecordedCaptures::answerTruncatedByAFaultIsCutShort()
     const QString failure = recordOneReport(file, QStringLiteral("truncate 3"), 3);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    const Run shown = tshark(file, {QStringLiteral("-Y"), QStringLiteral("cardreader"), QStringLiteral("-T"), QStringLiteral("fields"),
-                                    QStringLiteral("-E"), QStringLiteral("separator=|"), QStringLiteral("-e"), QStringLiteral("ip.src"),
-                                    QStringLiteral("-e"), QStringLiteral("cardreader.cmd"), QStringLiteral("-e"),
-                                    QStringLiteral("tcp.flags.fin"), QStringLiteral("-e"), QStringLiteral("cardreader.cut_short"),
-                                    QStringLiteral("-e"), QStringLiteral("cardreader.frame_len"), QStringLiteral("-e"),
-                                    QStringLiteral("_ws.expert.message")});
+    const Run shown = tshark(
+        file,
+        {QStringLiteral("-Y"), QStringLiteral("cardreader"), QStringLiteral("-T"), QStringLiteral("fields"),
+         QStringLiteral("-E"), QStringLiteral("separator=|"), QStringLiteral("-e"), QStringLiteral("ip.src"),
+         QStringLiteral("-e"), QStringLiteral("cardreader.cmd"), QStringLiteral("-e"), QStringLiteral("tcp.flags.fin"),
+         QStringLiteral("-e"), QStringLiteral("cardreader.cut_short"), QStringLiteral("-e"),
+         QStringLiteral("cardreader.frame_len"), QStringLiteral("-e"), QStringLiteral("_ws.expert.message")});
     QVERIFY2(shown.exitCode == 0, qPrintable(shown.err));
     const QStringList found = rows(shown.out);
     QCOMPARE(found.size(), 2);
     QCOMPARE(found[0].section(u'|', 0, 4), QStringLiteral("127.0.0.21|A1|0||18"));
     QCOMPARE(found[1].section(u'|', 0, 4), QStringLiteral("127.0.0.1||1|020630|8"));
-    QVERIFY2(found[1].section(u'|', 5).contains(QStringLiteral("Frame cut short by the connection's end: 3 of its 8 bytes")),
-             qPrintable(found[1]));
+    QVERIFY2(
+        found[1].section(u'|', 5).contains(QStringLiteral("Frame cut short by the connection's end: 3 of its 8 bytes")),
+        qPrintable(found[1]));
 }
 
 QTEST_GUILESS_MAIN(TestRecordedCaptures)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reply faults from the headless console's command line and standard
 // input, on a real process and loopback devices.
 #include <QtTest>
@@ -91,9 +92,12 @@ void TestReplyFaultCommands::badFaultsRefused_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("error");
-    QTest::newRow("unknown") << "fault late" << "is not a fault: unknown fault 'late'";
-    QTest::newRow("none") << "fault" << "is not a fault: a fault needs a kind";
-    QTest::newRow("bad chance") << "fault drop chance 2" << "is not a fault: chance takes a probability from 0 to 1, not 2";
+    QTest::newRow("unknown") << "fault late"
+                             << "is not a fault: unknown fault 'late'";
+    QTest::newRow("none") << "fault"
+                          << "is not a fault: a fault needs a kind";
+    QTest::newRow("bad chance") << "fault drop chance 2"
+                                << "is not a fault: chance takes a probability from 0 to 1, not 2";
 }
 
 void TestReplyFaultCommands::badFaultsRefused()
@@ -115,7 +119,8 @@ void TestReplyFaultCommands::badOptionEndsWithUsage()
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 2);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
-             "cardconsole: --fault \"delay soon\": delay takes milliseconds from 0 to 600000, not soon (see cardconsole --help)\n");
+             "cardconsole: --fault \"delay soon\": delay takes milliseconds from 0 to 600000, not soon (see "
+             "cardconsole --help)\n");
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
 }
 
@@ -126,23 +131,42 @@ void TestReplyFaultCommands::cardsimReportNotices_data()
     QTest::addColumn<QString>("err");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("atLeastMs");  // the answer's delay as cardsim reports it
-    QTest::newRow("none") << "check for 127.0.0.99" << "reject 02 06 30 31 46 32 37 33\n"
-                          << ", check value 73 right, device ID 01 right\n" << 1 << 0;
-    QTest::newRow("check") << "check" << "reject 02 06 30 31 46 32 37 34\n"
-                           << ", check value 74 wrong (73 expected), device ID 01 right\n" << 3 << 0;
-    QTest::newRow("id 0A") << "id 0A" << "reject 02 06 30 41 46 32 30 33\n"
-                           << ", check value 03 right, device ID 0A wrong (01 expected)\n" << 3 << 0;
-    QTest::newRow("truncate 4") << "truncate 4" << "cut short 02 06 30 31\n"
-                                << "cardsim: the answer was cut short: 4 bytes of a frame of 8\n" << 3 << 0;
-    QTest::newRow("delay 700") << "delay 700" << "reject 02 06 30 31 46 32 37 33\n"
-                               << ", check value 73 right, device ID 01 right\n" << 1 << 700;
-    QTest::newRow("split 3 300") << "split 3 300" << "reject 02 06 30 31 46 32 37 33\n"
-                                 << ", check value 73 right, device ID 01 right\n" << 1 << 600;
-    QTest::newRow("duplicate") << "duplicate" << "reject 02 06 30 31 46 32 37 33\n"
-                               << ", check value 73 right, device ID 01 right\n" << 1 << 0;
-    QTest::newRow("drop") << "drop" << "" << "cardsim: no answer within 2500 ms\n" << 2 << 0;
-    QTest::newRow("close") << "close" << "reject 02 06 30 31 46 32 37 33\n"
-                           << ", check value 73 right, device ID 01 right\n" << 1 << 0;
+    QTest::newRow("none") << "check for 127.0.0.99"
+                          << "reject 02 06 30 31 46 32 37 33\n"
+                          << ", check value 73 right, device ID 01 right\n"
+                          << 1 << 0;
+    QTest::newRow("check") << "check"
+                           << "reject 02 06 30 31 46 32 37 34\n"
+                           << ", check value 74 wrong (73 expected), device ID 01 right\n"
+                           << 3 << 0;
+    QTest::newRow("id 0A") << "id 0A"
+                           << "reject 02 06 30 41 46 32 30 33\n"
+                           << ", check value 03 right, device ID 0A wrong (01 expected)\n"
+                           << 3 << 0;
+    QTest::newRow("truncate 4") << "truncate 4"
+                                << "cut short 02 06 30 31\n"
+                                << "cardsim: the answer was cut short: 4 bytes of a frame of 8\n"
+                                << 3 << 0;
+    QTest::newRow("delay 700") << "delay 700"
+                               << "reject 02 06 30 31 46 32 37 33\n"
+                               << ", check value 73 right, device ID 01 right\n"
+                               << 1 << 700;
+    QTest::newRow("split 3 300") << "split 3 300"
+                                 << "reject 02 06 30 31 46 32 37 33\n"
+                                 << ", check value 73 right, device ID 01 right\n"
+                                 << 1 << 600;
+    QTest::newRow("duplicate") << "duplicate"
+                               << "reject 02 06 30 31 46 32 37 33\n"
+                               << ", check value 73 right, device ID 01 right\n"
+                               << 1 << 0;
+    QTest::newRow("drop") << "drop"
+                          << ""
+                          << "cardsim: no answer within 2500 ms\n"
+                          << 2 << 0;
+    QTest::newRow("close") << "close"
+                           << "reject 02 06 30 31 46 32 37 33\n"
+                           << ", check value 73 right, device ID 01 right\n"
+                           << 1 << 0;
 }
 
 void TestReplyFaultCommands::cardsimReportNotices()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reply faults on real loopback connections: the bytes a device gets, when
 // it gets them, what becomes of its connection, and what the Protocol View
 // says; other devices answered meanwhile; everything as designed once the
@@ -29,9 +30,15 @@ namespace {
 const char *const report01 = "02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30";
 const char *const reject01 = "02 06 30 31 46 32 37 33";
 
-QString sendLine(const char *spacedHex) { return QStringLiteral("Send-->: %1 ").arg(QLatin1String(spacedHex)); }
+QString sendLine(const char *spacedHex)
+{
+    return QStringLiteral("Send-->: %1 ").arg(QLatin1String(spacedHex));
+}
 
-ReplyFault fault(const char *text) { return std::get<ReplyFault>(parseReplyFault(QString::fromLatin1(text))); }
+ReplyFault fault(const char *text)
+{
+    return std::get<ReplyFault>(parseReplyFault(QString::fromLatin1(text)));
+}
 
 // The session with the lines that show what the faults did.
 struct FaultSession : ListeningSession {
@@ -72,7 +79,10 @@ std::pair<QByteArray, int> readToEnd(DeviceLink &device, int timeoutMs = 5000)
     return {got, -1};
 }
 
-double msSince(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e6; }
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
 
 // A loaded machine may be late by a lot, never early: lower bounds are
 // tight, upper bounds only say "not stuck".
@@ -108,7 +118,8 @@ void TestReplyFaultWire::frameFaults_data()
     QTest::newRow("truncate 4") << "truncate 4" << wire("02 06 30 31")
                                 << QStringList{sendLine("02 06 30 31"), "fault: truncated to 4 bytes"};
     QTest::newRow("duplicate") << "duplicate" << wire("02 06 30 31 46 32 37 33 02 06 30 31 46 32 37 33")
-                               << QStringList{sendLine("02 06 30 31 46 32 37 33 02 06 30 31 46 32 37 33"), "fault: sent twice"};
+                               << QStringList{sendLine("02 06 30 31 46 32 37 33 02 06 30 31 46 32 37 33"),
+                                              "fault: sent twice"};
     QTest::newRow("drop") << "drop" << QByteArray() << QStringList{"fault: dropped"};
 }
 
@@ -156,8 +167,8 @@ void TestReplyFaultWire::connectionEnds()
     else
         QVERIFY(got.isEmpty() || got == wire(reject01));
     const qsizetype report = console.lines.indexOf(QStringLiteral("     Re: %1 ").arg(report01));
-    QCOMPARE(console.lines.mid(report),
-             (QStringList{QStringLiteral("     Re: %1 ").arg(report01), sendLine(reject01), line, "Client Disconnected"}));
+    QCOMPARE(console.lines.mid(report), (QStringList{QStringLiteral("     Re: %1 ").arg(report01), sendLine(reject01),
+                                                     line, "Client Disconnected"}));
 }
 
 // The held frame waits on a timer: the other device's report is answered
@@ -178,7 +189,8 @@ void TestReplyFaultWire::delayNeverBlocksAnotherDevice()
     QVERIFY2(otherAnsweredMs < 1500.0 - earlyToleranceMs, qPrintable(QString::number(otherAnsweredMs)));
     QCOMPARE(QByteArray::fromStdString(receive(late, 8, 8s)), wire(reject01));
     const double lateMs = msSince(sinceReport);
-    QVERIFY2(lateMs >= 1500.0 - earlyToleranceMs && lateMs < 1500.0 + lateToleranceMs, qPrintable(QString::number(lateMs)));
+    QVERIFY2(lateMs >= 1500.0 - earlyToleranceMs && lateMs < 1500.0 + lateToleranceMs,
+             qPrintable(QString::number(lateMs)));
     // Logged when it went out, the fault's line after it.
     const qsizetype sent = console.lines.lastIndexOf(sendLine(reject01));
     QCOMPARE(console.lines.value(sent + 1), "fault: delayed 1500 ms");
@@ -203,7 +215,9 @@ void TestReplyFaultWire::splitComesInPiecesWithoutBlocking()
     QVERIFY(msSince(sinceReport) >= 600.0 - earlyToleranceMs);
     QCOMPARE(QByteArray::fromStdString(receive(split, 2, 5s)), wire("37 33"));
     QVERIFY(msSince(sinceReport) >= 1200.0 - earlyToleranceMs);
-    QCOMPARE(console.lines.filter("Send-->: ").filter(QRegularExpression("^Send-->: (02 06 30|31 46 32|37 33) $")).size(), 3);
+    QCOMPARE(
+        console.lines.filter("Send-->: ").filter(QRegularExpression("^Send-->: (02 06 30|31 46 32|37 33) $")).size(),
+        3);
     QCOMPARE(console.lines.filter("fault: split").size(), 1);
 }
 
@@ -272,7 +286,8 @@ void TestReplyFaultWire::clearedLeavesTheDesignedBehaviour()
     device.send(wireBytes(report01));
     QCOMPARE(QByteArray::fromStdString(receive(device, 8, 5s)), wire(reject01));
     QTRY_COMPARE(console.lines.size(), before + 2);
-    QCOMPARE(console.lines.mid(before), (QStringList{QStringLiteral("     Re: %1 ").arg(report01), sendLine(reject01)}));
+    QCOMPARE(console.lines.mid(before),
+             (QStringList{QStringLiteral("     Re: %1 ").arg(report01), sendLine(reject01)}));
     console.session.listReplyFaults();
     QCOMPARE(console.lines.last(), "faults: none set");
 }

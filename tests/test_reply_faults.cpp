@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reply faults without sockets: the byte transforms, the fault grammar and
 // which frames a set of faults picks. Frames are written out by hand.
 #include "frame_faults.h"
@@ -10,8 +11,14 @@
 
 namespace {
 
-QByteArray bytes(const std::string &frame) { return QByteArray(frame.data(), qsizetype(frame.size())); }
-std::string_view view(const QByteArray &frame) { return {frame.constData(), std::size_t(frame.size())}; }
+QByteArray bytes(const std::string &frame)
+{
+    return QByteArray(frame.data(), qsizetype(frame.size()));
+}
+std::string_view view(const QByteArray &frame)
+{
+    return {frame.constData(), std::size_t(frame.size())};
+}
 
 // The fault a text describes; a text refused fails the row it is in, and
 // the test program goes on.
@@ -55,14 +62,32 @@ void TestReplyFaults::wrongCheckValue_data()
 {
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("02 06 30 31 46 31 37 30") << QByteArray("\x02\x06" "01F170") << QByteArray("\x02\x06" "01F171");
-    QTest::newRow("02 05 30 31 52 35 36") << QByteArray("\x02\x05" "01R56") << QByteArray("\x02\x05" "01R57");
-    QTest::newRow("02 05 30 38 52 35 46 (F wraps)") << QByteArray("\x02\x05" "08R5F") << QByteArray("\x02\x05" "08R50");
-    QTest::newRow("02 06 30 41 46 31 30 30") << QByteArray("\x02\x06" "0AF100") << QByteArray("\x02\x06" "0AF101");
+    QTest::newRow("02 06 30 31 46 31 37 30") << QByteArray("\x02\x06"
+                                                           "01F170")
+                                             << QByteArray("\x02\x06"
+                                                           "01F171");
+    QTest::newRow("02 05 30 31 52 35 36") << QByteArray("\x02\x05"
+                                                        "01R56")
+                                          << QByteArray("\x02\x05"
+                                                        "01R57");
+    QTest::newRow("02 05 30 38 52 35 46 (F wraps)") << QByteArray("\x02\x05"
+                                                                  "08R5F")
+                                                    << QByteArray("\x02\x05"
+                                                                  "08R50");
+    QTest::newRow("02 06 30 41 46 31 30 30") << QByteArray("\x02\x06"
+                                                           "0AF100")
+                                             << QByteArray("\x02\x06"
+                                                           "0AF101");
     // The right value, not the one sent: a frame sent with a wrong check
     // still gets the right one, changed.
-    QTest::newRow("02 05 30 31 52 39 39") << QByteArray("\x02\x05" "01R99") << QByteArray("\x02\x05" "01R57");
-    QTest::newRow("too short") << QByteArray("\x02\x05" "0") << QByteArray("\x02\x05" "0");
+    QTest::newRow("02 05 30 31 52 39 39") << QByteArray("\x02\x05"
+                                                        "01R99")
+                                          << QByteArray("\x02\x05"
+                                                        "01R57");
+    QTest::newRow("too short") << QByteArray("\x02\x05"
+                                             "0")
+                               << QByteArray("\x02\x05"
+                                             "0");
 }
 
 void TestReplyFaults::wrongCheckValue()
@@ -77,9 +102,21 @@ void TestReplyFaults::deviceId_data()
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QByteArray>("id");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("01 -> 0A approve") << QByteArray("\x02\x06" "01F170") << QByteArray("0A") << QByteArray("\x02\x06" "0AF100");
-    QTest::newRow("01 -> 08 poll") << QByteArray("\x02\x05" "01R56") << QByteArray("08") << QByteArray("\x02\x05" "08R5F");
-    QTest::newRow("too short") << QByteArray("\x02\x05" "01") << QByteArray("08") << QByteArray("\x02\x05" "01");
+    QTest::newRow("01 -> 0A approve") << QByteArray("\x02\x06"
+                                                    "01F170")
+                                      << QByteArray("0A")
+                                      << QByteArray("\x02\x06"
+                                                    "0AF100");
+    QTest::newRow("01 -> 08 poll") << QByteArray("\x02\x05"
+                                                 "01R56")
+                                   << QByteArray("08")
+                                   << QByteArray("\x02\x05"
+                                                 "08R5F");
+    QTest::newRow("too short") << QByteArray("\x02\x05"
+                                             "01")
+                               << QByteArray("08")
+                               << QByteArray("\x02\x05"
+                                             "01");
 }
 
 void TestReplyFaults::deviceId()
@@ -92,11 +129,16 @@ void TestReplyFaults::deviceId()
 
 void TestReplyFaults::truncateAndDuplicate()
 {
-    const QByteArray poll("\x02\x05" "01R56");
-    QCOMPARE(bytes(truncatedFrame(view(poll), 3)), QByteArray("\x02\x05" "0"));
+    const QByteArray poll("\x02\x05"
+                          "01R56");
+    QCOMPARE(bytes(truncatedFrame(view(poll), 3)), QByteArray("\x02\x05"
+                                                              "0"));
     QCOMPARE(bytes(truncatedFrame(view(poll), 0)), QByteArray());
     QCOMPARE(bytes(truncatedFrame(view(poll), 40)), poll);
-    QCOMPARE(bytes(duplicatedFrame(view(poll))), QByteArray("\x02\x05" "01R56" "\x02\x05" "01R56"));
+    QCOMPARE(bytes(duplicatedFrame(view(poll))), QByteArray("\x02\x05"
+                                                            "01R56"
+                                                            "\x02\x05"
+                                                            "01R56"));
 }
 
 void TestReplyFaults::split_data()
@@ -104,17 +146,26 @@ void TestReplyFaults::split_data()
     QTest::addColumn<int>("pieceSize");
     QTest::addColumn<QByteArrayList>("pieces");
     QTest::newRow("2") << 2 << QByteArrayList{"\x02\x06", "01", "F1", "70"};
-    QTest::newRow("3") << 3 << QByteArrayList{"\x02\x06" "0", "1F1", "70"};
+    QTest::newRow("3") << 3
+                       << QByteArrayList{"\x02\x06"
+                                         "0",
+                                         "1F1", "70"};
     QTest::newRow("1") << 1 << QByteArrayList{"\x02", "\x06", "0", "1", "F", "1", "7", "0"};
-    QTest::newRow("8 (whole)") << 8 << QByteArrayList{"\x02\x06" "01F170"};
-    QTest::newRow("20 (whole)") << 20 << QByteArrayList{"\x02\x06" "01F170"};
+    QTest::newRow("8 (whole)") << 8
+                               << QByteArrayList{"\x02\x06"
+                                                 "01F170"};
+    QTest::newRow("20 (whole)") << 20
+                                << QByteArrayList{"\x02\x06"
+                                                  "01F170"};
 }
 
 void TestReplyFaults::split()
 {
     QFETCH(int, pieceSize);
     QFETCH(QByteArrayList, pieces);
-    const std::vector<Frame> got = splitFrame("\x02\x06" "01F170", std::size_t(pieceSize));
+    const std::vector<Frame> got = splitFrame("\x02\x06"
+                                              "01F170",
+                                              std::size_t(pieceSize));
     QByteArrayList shown;
     for (const Frame &piece : got)
         shown << bytes(piece);
@@ -129,22 +180,28 @@ void TestReplyFaults::parses_data()
     QTest::addColumn<int>("byteCount");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("address");
-    QTest::addColumn<int>("next");     // 0: none
-    QTest::addColumn<double>("chance"); // -1: none
-    QTest::addColumn<qint64>("seed");   // -1: none
-    QTest::newRow("delay 3000 next 5") << "delay 3000 next 5" << int(FaultKind::Delay) << 3000 << 0 << "" << "" << 5 << -1.0
-                                       << qint64(-1);
-    QTest::newRow("drop") << "drop" << int(FaultKind::Drop) << 0 << 0 << "" << "" << 0 << -1.0 << qint64(-1);
-    QTest::newRow("check for") << "check for 127.0.0.2" << int(FaultKind::Check) << 0 << 0 << "" << "127.0.0.2" << 0 << -1.0
-                               << qint64(-1);
-    QTest::newRow("id 0A") << "id 0A" << int(FaultKind::Id) << 0 << 0 << "0A" << "" << 0 << -1.0 << qint64(-1);
-    QTest::newRow("truncate 3") << "truncate 3" << int(FaultKind::Truncate) << 0 << 3 << "" << "" << 0 << -1.0 << qint64(-1);
-    QTest::newRow("split 2 50") << "  split  2 50 " << int(FaultKind::Split) << 50 << 2 << "" << "" << 0 << -1.0 << qint64(-1);
+    QTest::addColumn<int>("next");       // 0: none
+    QTest::addColumn<double>("chance");  // -1: none
+    QTest::addColumn<qint64>("seed");    // -1: none
+    QTest::newRow("delay 3000 next 5") << "delay 3000 next 5" << int(FaultKind::Delay) << 3000 << 0 << ""
+                                       << "" << 5 << -1.0 << qint64(-1);
+    QTest::newRow("drop") << "drop" << int(FaultKind::Drop) << 0 << 0 << ""
+                          << "" << 0 << -1.0 << qint64(-1);
+    QTest::newRow("check for") << "check for 127.0.0.2" << int(FaultKind::Check) << 0 << 0 << ""
+                               << "127.0.0.2" << 0 << -1.0 << qint64(-1);
+    QTest::newRow("id 0A") << "id 0A" << int(FaultKind::Id) << 0 << 0 << "0A"
+                           << "" << 0 << -1.0 << qint64(-1);
+    QTest::newRow("truncate 3") << "truncate 3" << int(FaultKind::Truncate) << 0 << 3 << ""
+                                << "" << 0 << -1.0 << qint64(-1);
+    QTest::newRow("split 2 50") << "  split  2 50 " << int(FaultKind::Split) << 50 << 2 << ""
+                                << "" << 0 << -1.0 << qint64(-1);
     QTest::newRow("duplicate all options")
-        << "duplicate seed 7 chance 0.25 next 2 for 10.0.0.1" << int(FaultKind::Duplicate) << 0 << 0 << "" << "10.0.0.1" << 2
-        << 0.25 << qint64(7);
-    QTest::newRow("reset") << "reset" << int(FaultKind::Reset) << 0 << 0 << "" << "" << 0 << -1.0 << qint64(-1);
-    QTest::newRow("close next 1") << "close next 1" << int(FaultKind::Close) << 0 << 0 << "" << "" << 1 << -1.0 << qint64(-1);
+        << "duplicate seed 7 chance 0.25 next 2 for 10.0.0.1" << int(FaultKind::Duplicate) << 0 << 0 << ""
+        << "10.0.0.1" << 2 << 0.25 << qint64(7);
+    QTest::newRow("reset") << "reset" << int(FaultKind::Reset) << 0 << 0 << ""
+                           << "" << 0 << -1.0 << qint64(-1);
+    QTest::newRow("close next 1") << "close next 1" << int(FaultKind::Close) << 0 << 0 << ""
+                                  << "" << 1 << -1.0 << qint64(-1);
 }
 
 void TestReplyFaults::parses()
@@ -179,21 +236,34 @@ void TestReplyFaults::refuses_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("empty") << "" << "a fault needs a kind: delay, drop, check, id, truncate, split, duplicate, reset, close";
-    QTest::newRow("unknown") << "late 5" << "unknown fault 'late'; the kinds are delay, drop, check, id, truncate, split, duplicate, reset, close";
-    QTest::newRow("delay without ms") << "delay" << "'delay' takes 1 argument";
-    QTest::newRow("delay negative") << "delay -1" << "delay takes milliseconds from 0 to 600000, not -1";
-    QTest::newRow("split one argument") << "split 2" << "'split' takes 2 arguments";
-    QTest::newRow("split 0") << "split 0 5" << "split takes a piece size of 1 byte or more, not 0";
-    QTest::newRow("id three") << "id 0AB" << "id takes two characters of one byte each, not 0AB";
-    QTest::newRow("next 0") << "drop next 0" << "next takes a number of frames from 1, not 0";
-    QTest::newRow("chance 1.5") << "drop chance 1.5" << "chance takes a probability from 0 to 1, not 1.5";
-    QTest::newRow("seed x") << "drop chance 0.5 seed x" << "seed takes a whole number from 0 to 4294967295, not x";
+    QTest::newRow("empty") << ""
+                           << "a fault needs a kind: delay, drop, check, id, truncate, split, duplicate, reset, close";
+    QTest::newRow("unknown")
+        << "late 5"
+        << "unknown fault 'late'; the kinds are delay, drop, check, id, truncate, split, duplicate, reset, close";
+    QTest::newRow("delay without ms") << "delay"
+                                      << "'delay' takes 1 argument";
+    QTest::newRow("delay negative") << "delay -1"
+                                    << "delay takes milliseconds from 0 to 600000, not -1";
+    QTest::newRow("split one argument") << "split 2"
+                                        << "'split' takes 2 arguments";
+    QTest::newRow("split 0") << "split 0 5"
+                             << "split takes a piece size of 1 byte or more, not 0";
+    QTest::newRow("id three") << "id 0AB"
+                              << "id takes two characters of one byte each, not 0AB";
+    QTest::newRow("next 0") << "drop next 0"
+                            << "next takes a number of frames from 1, not 0";
+    QTest::newRow("chance 1.5") << "drop chance 1.5"
+                                << "chance takes a probability from 0 to 1, not 1.5";
+    QTest::newRow("seed x") << "drop chance 0.5 seed x"
+                            << "seed takes a whole number from 0 to 4294967295, not x";
     QTest::newRow("for not an address") << "drop for 127.0.0.01"
                                         << "for takes a device's IPv4 address, such as 192.168.0.20, not 127.0.0.01";
-    QTest::newRow("for twice") << "drop for 10.0.0.1 for 10.0.0.2"
-                               << "unexpected 'for'; after the kind come [for ADDRESS] [next N] [chance P] [seed S], each once";
-    QTest::newRow("dangling") << "drop next" << "'next' needs a value";
+    QTest::newRow("for twice")
+        << "drop for 10.0.0.1 for 10.0.0.2"
+        << "unexpected 'for'; after the kind come [for ADDRESS] [next N] [chance P] [seed S], each once";
+    QTest::newRow("dangling") << "drop next"
+                              << "'next' needs a value";
 }
 
 void TestReplyFaults::refuses()
@@ -208,8 +278,8 @@ void TestReplyFaults::refuses()
 void TestReplyFaults::textParsesBack()
 {
     for (const QString &text : {QStringLiteral("delay 3000 next 5"), QStringLiteral("id 0A for 127.0.0.1"),
-                               QStringLiteral("split 2 50 chance 0.5 seed 9"), QStringLiteral("truncate 4"),
-                               QStringLiteral("reset"), QStringLiteral("drop chance 0.1234567 seed 3")}) {
+                                QStringLiteral("split 2 50 chance 0.5 seed 9"), QStringLiteral("truncate 4"),
+                                QStringLiteral("reset"), QStringLiteral("drop chance 0.1234567 seed 3")}) {
         const ReplyFault fault = parsedFault(text);
         QCOMPARE(replyFaultText(fault), text);
     }
@@ -219,15 +289,24 @@ void TestReplyFaults::logLines_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("line");
-    QTest::newRow("delay") << "delay 3000" << "fault: delayed 3000 ms";
-    QTest::newRow("drop") << "drop" << "fault: dropped";
-    QTest::newRow("check") << "check" << "fault: wrong check value";
-    QTest::newRow("id") << "id 0A" << "fault: device ID 0A";
-    QTest::newRow("truncate") << "truncate 3" << "fault: truncated to 3 bytes";
-    QTest::newRow("split") << "split 2 50" << "fault: split into pieces of 2 bytes, 50 ms apart";
-    QTest::newRow("duplicate") << "duplicate" << "fault: sent twice";
-    QTest::newRow("reset") << "reset" << "fault: connection reset";
-    QTest::newRow("close") << "close" << "fault: connection closed";
+    QTest::newRow("delay") << "delay 3000"
+                           << "fault: delayed 3000 ms";
+    QTest::newRow("drop") << "drop"
+                          << "fault: dropped";
+    QTest::newRow("check") << "check"
+                           << "fault: wrong check value";
+    QTest::newRow("id") << "id 0A"
+                        << "fault: device ID 0A";
+    QTest::newRow("truncate") << "truncate 3"
+                              << "fault: truncated to 3 bytes";
+    QTest::newRow("split") << "split 2 50"
+                           << "fault: split into pieces of 2 bytes, 50 ms apart";
+    QTest::newRow("duplicate") << "duplicate"
+                               << "fault: sent twice";
+    QTest::newRow("reset") << "reset"
+                           << "fault: connection reset";
+    QTest::newRow("close") << "close"
+                           << "fault: connection closed";
 }
 
 void TestReplyFaults::logLines()

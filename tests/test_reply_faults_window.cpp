@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's reply faults: "Reply Faults..." in Protocol View's menu, its
 // dialog setting and clearing them, and the title saying so while any is
 // set; the designed title and replies once they are cleared.
@@ -83,11 +84,16 @@ void TestReplyFaultsWindow::typedMistakesAreShown_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("problem");
     QTest::addColumn<bool>("settable");
-    QTest::newRow("nothing") << "" << "" << false;
-    QTest::newRow("good") << "split 2 50 next 3" << "" << true;
-    QTest::newRow("unknown") << "slow" << "unknown fault 'slow'; the kinds are delay, drop, check, id, truncate, split, duplicate, reset, close"
-                             << false;
-    QTest::newRow("bad id") << "id 1" << "id takes two characters of one byte each, not 1" << false;
+    QTest::newRow("nothing") << ""
+                             << "" << false;
+    QTest::newRow("good") << "split 2 50 next 3"
+                          << "" << true;
+    QTest::newRow("unknown")
+        << "slow"
+        << "unknown fault 'slow'; the kinds are delay, drop, check, id, truncate, split, duplicate, reset, close"
+        << false;
+    QTest::newRow("bad id") << "id 1"
+                            << "id takes two characters of one byte each, not 1" << false;
 }
 
 void TestReplyFaultsWindow::typedMistakesAreShown()

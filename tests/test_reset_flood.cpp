@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Devices that report a card and reset at once, as fast as they can, from
 // many loopback hosts: once they stop, the headless console must have let
 // every one of them go and answer a new device at once.
@@ -54,7 +55,8 @@ void TestResetFlood::consoleRecoversAtOnceAfterResetFlood()
 
     const int port = freePort();
     ChildProcess console;
-    QVERIFY(console.start({CARDCONSOLE_PATH, "--headless", "--port", std::to_string(port), "--approved-card", "1234567890"}));
+    QVERIFY(console.start(
+        {CARDCONSOLE_PATH, "--headless", "--port", std::to_string(port), "--approved-card", "1234567890"}));
     const std::optional<std::string> first = console.readLine(5s);
     QVERIFY2(first && first->find("Listen start") != std::string::npos, first ? first->c_str() : "no output");
     // The console blocks on a full pipe; what it says is not checked here.

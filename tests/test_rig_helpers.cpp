@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The helpers the tests, the soak, the benchmarks and cardsim share: the
 // nearest-rank percentile their reports print, and the free port they start
 // servers on.
@@ -96,7 +97,7 @@ void TestRigHelpers::freePortIsListenableAndBelowEphemeralPorts()
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(std::uint16_t(port));
     const bool listening = ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-                           && ::listen(listener, 1) == 0;
+                        && ::listen(listener, 1) == 0;
     ::close(listener);
     QVERIFY(listening);
 }

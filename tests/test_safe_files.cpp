@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files that hold card numbers, made through the paths an operator and a
 // rig take: Record to File (LogRecorder::start), Record Capture (the
 // session's startCapture), Save As (LogSaver) and the headless console's
@@ -42,13 +43,16 @@ QString headlessCapture(const QString &path)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         QProcess console;
-        console.start(QStringLiteral(CARDCONSOLE_PATH), {QStringLiteral("--headless"), QStringLiteral("--port"),
-                                                        QString::number(freePort()), QStringLiteral("--capture"), path});
+        console.start(QStringLiteral(CARDCONSOLE_PATH),
+                      {QStringLiteral("--headless"), QStringLiteral("--port"), QString::number(freePort()),
+                       QStringLiteral("--capture"), path});
         QByteArray out;
-        const bool listening = QTest::qWaitFor([&] {
-            out += console.readAllStandardOutput();
-            return out.contains("Listen start") || console.state() == QProcess::NotRunning;
-        }, 10000);
+        const bool listening = QTest::qWaitFor(
+            [&] {
+                out += console.readAllStandardOutput();
+                return out.contains("Listen start") || console.state() == QProcess::NotRunning;
+            },
+            10000);
         if (!listening || console.state() == QProcess::NotRunning) {
             console.waitForFinished(5000);
             const QString errors = QString::fromUtf8(console.readAllStandardError());
@@ -100,8 +104,7 @@ QString writeWith(Writer writer, const QString &path)
             return QStringLiteral("the save did not finish within 10 s");
         return error;
     }
-    case Writer::HeadlessCapture:
-        return headlessCapture(path);
+    case Writer::HeadlessCapture: return headlessCapture(path);
     }
     return QStringLiteral("no such writer");
 }
@@ -159,7 +162,7 @@ private slots:
 void TestSafeFiles::newFilesAreOwnerOnly_data()
 {
     QTest::addColumn<Writer>("writer");
-    QTest::addColumn<int>("mask");  // the umask
+    QTest::addColumn<int>("mask");          // the umask
     QTest::addColumn<int>("existingMode");  // 0: no file there yet
     QTest::addColumn<int>("expectedMode");
 
@@ -229,9 +232,10 @@ void TestSafeFiles::plantedSymlinkIsRefused()
     QVERIFY2(error.contains(QStringLiteral("it is a symbolic link, and a recording is never written through one")),
              qPrintable(error));
     if (writer == Writer::HeadlessCapture) {
-        const QRegularExpression told(QStringLiteral("^\\S+ error: Cannot record a capture to %1: it is a symbolic link, "
-                                                     "and a recording is never written through one\\.\n$")
-                                          .arg(QRegularExpression::escape(link)));
+        const QRegularExpression told(
+            QStringLiteral("^\\S+ error: Cannot record a capture to %1: it is a symbolic link, "
+                           "and a recording is never written through one\\.\n$")
+                .arg(QRegularExpression::escape(link)));
         QVERIFY2(told.match(error).hasMatch(), qPrintable(error));
     }
     if (dangling) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A frame sent by hand: the session command under the window's dialog and
 // the headless console's `sendhex` and `frame`, over loopback to real
 // devices. Every expected frame is written out with its check value worked
@@ -31,7 +32,10 @@ struct TwoDevices {
     DeviceLink &at(int position) { return position == 0 ? first : second; }
 };
 
-QString sentLine(const char *spacedHex) { return QStringLiteral("Send-->: %1 ").arg(QLatin1String(spacedHex)); }
+QString sentLine(const char *spacedHex)
+{
+    return QStringLiteral("Send-->: %1 ").arg(QLatin1String(spacedHex));
+}
 
 // Right-clicks the view and returns its menu's item texts; picks `item`
 // in the menu's own loop when it is there.
@@ -104,10 +108,14 @@ void TestSendFrame::sessionFailures_data()
     QTest::addColumn<QString>("position");
     QTest::addColumn<QString>("failure");
     QTest::addColumn<int>("targetIndex");  // starts at 7
-    QTest::newRow("not a number") << "a" << "'a' is not a valid integer value" << 7;
-    QTest::newRow("empty") << "" << "'' is not a valid integer value" << 7;
-    QTest::newRow("no connection at 5") << "5" << "List index out of bounds (5)" << 5;
-    QTest::newRow("negative") << "-1" << "List index out of bounds (-1)" << -1;
+    QTest::newRow("not a number") << "a"
+                                  << "'a' is not a valid integer value" << 7;
+    QTest::newRow("empty") << ""
+                           << "'' is not a valid integer value" << 7;
+    QTest::newRow("no connection at 5") << "5"
+                                        << "List index out of bounds (5)" << 5;
+    QTest::newRow("negative") << "-1"
+                              << "List index out of bounds (-1)" << -1;
 }
 
 void TestSendFrame::sessionFailures()
@@ -138,13 +146,17 @@ void TestSendFrame::noPauseForAFrameThatCannotArrive()
     QObject::connect(&console.form.protocolView(), &ConsoleLog::lineAppended, [&](const QString &line) {
         if (line == "Client Disconnected" && took < 0) {
             took = 0;
-            QMetaObject::invokeMethod(&console.form, [&] {
-                QCOMPARE(console.form.ServerSocket1->count(), 2);
-                QElapsedTimer timer;
-                timer.start();
-                dispatchEvent([&] { console.form.session().sendFrame("0", wire("02 05 30 31 52 35 36").toStdString()); });
-                took = std::max<qint64>(timer.elapsed(), 1);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &console.form,
+                [&] {
+                    QCOMPARE(console.form.ServerSocket1->count(), 2);
+                    QElapsedTimer timer;
+                    timer.start();
+                    dispatchEvent(
+                        [&] { console.form.session().sendFrame("0", wire("02 05 30 31 52 35 36").toStdString()); });
+                    took = std::max<qint64>(timer.elapsed(), 1);
+                },
+                Qt::QueuedConnection);
         }
     });
     setup.first.close();
@@ -168,16 +180,19 @@ void TestSendFrame::headlessCommands_data()
     // 06 ^ 30 ^ 41 ^ 46 ^ 31 = 00, written as two digits
     QTest::newRow("frame 0A F1: 02 06 30 41 46 31 30 30") << "frame 1 0A F1" << wire("02 06 30 41 46 31 30 30") << "";
     // 07 ^ 30 ^ 37 ^ 5A ^ 61 ^ 62 = 59
-    QTest::newRow("frame 07 Z ab: 02 07 30 37 5A 61 62 35 39") << "frame 1 07 Z ab" << wire("02 07 30 37 5A 61 62 35 39") << "";
+    QTest::newRow("frame 07 Z ab: 02 07 30 37 5A 61 62 35 39")
+        << "frame 1 07 Z ab" << wire("02 07 30 37 5A 61 62 35 39") << "";
     // The card report the README shows: 10 ^ 30 ^ 31 ^ 41 ^ 31 ^ '1'..'9' ^ '0' = 60
     QTest::newRow("frame 01 A1 1234567890: a card report")
         << "frame 1 01 A1 1234567890" << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30") << "";
     // 08 ^ 61 ^ 62 ^ 51 ^ 20 ^ 78 ^ 20 = 22: data keeps its spaces
     QTest::newRow("frame ab Q ' x ': lowercase ID, spaced data")
         << "frame 1 ab Q  x " << wire("02 08 61 62 51 20 78 20 32 32") << "";
-    QTest::newRow("sendhex odd digit refused") << "sendhex 1 02 1" << QByteArray()
-                                               << "HEX takes bytes as pairs of hex digits, spaced or not: 02 1 (commands: ";
-    QTest::newRow("frame ID of one character refused") << "frame 1 1 R" << QByteArray() << "ID takes two characters: 1 (commands: ";
+    QTest::newRow("sendhex odd digit refused")
+        << "sendhex 1 02 1" << QByteArray()
+        << "HEX takes bytes as pairs of hex digits, spaced or not: 02 1 (commands: ";
+    QTest::newRow("frame ID of one character refused")
+        << "frame 1 1 R" << QByteArray() << "ID takes two characters: 1 (commands: ";
     QTest::newRow("no connection at 5") << "sendhex 5 02" << QByteArray() << "error: List index out of bounds (5)";
 }
 
@@ -204,9 +219,11 @@ void TestSendFrame::headlessCommands()
         QCOMPARE(console.output().count("Send-->: "), 0);
     } else {
         QCOMPARE(console.errors(), QString());
-        QVERIFY(console.output().contains(" [protocol] Send-->: " + QString::fromLatin1(bytes.toHex(' ').toUpper()) + " \n"));
+        QVERIFY(console.output().contains(" [protocol] Send-->: " + QString::fromLatin1(bytes.toHex(' ').toUpper())
+                                          + " \n"));
     }
-    QCOMPARE(QByteArray::fromStdString(receive(second, std::size_t(bytes.size()), std::chrono::milliseconds(bytes.isEmpty() ? 50 : 5000))),
+    QCOMPARE(QByteArray::fromStdString(
+                 receive(second, std::size_t(bytes.size()), std::chrono::milliseconds(bytes.isEmpty() ? 50 : 5000))),
              bytes);
     QCOMPARE(first.takeAvailable(), std::string());
 }
@@ -274,29 +291,38 @@ void TestSendFrame::dialogRefusesWhatIsNotAFrame()
 // Check values worked by hand: 05 ^ 30 ^ 31 ^ 52 = 56.
 void TestSendFrame::dialogSaysHowTheBytesRead_data()
 {
-    QTest::addColumn<QString>("hex");       // typed in the hex tab; "parts:ID,COMMAND" fills the parts instead
-    QTest::addColumn<QString>("bytes");     // the Frame: label
-    QTest::addColumn<QString>("reading");   // the Reads as: label
+    QTest::addColumn<QString>("hex");      // typed in the hex tab; "parts:ID,COMMAND" fills the parts instead
+    QTest::addColumn<QString>("bytes");    // the Frame: label
+    QTest::addColumn<QString>("reading");  // the Reads as: label
     QTest::addColumn<bool>("sendable");
     const QString none = "(not a frame yet)";
     QTest::newRow("nothing typed") << "" << none << "no bytes yet: nothing typed" << false;
     QTest::newRow("a letter no hex digit") << "02 0G" << none << "no bytes yet: 'G' is not a hex digit" << false;
     QTest::newRow("half a byte") << "02 05 3" << none << "no bytes yet: '3' is half a byte" << false;
-    QTest::newRow("too short") << "02 05 30" << "02 05 30" << "not a frame: 3 bytes, fewer than the 7 of the shortest" << true;
-    QTest::newRow("no STX") << "41 42 43 44 45 46 47" << "41 42 43 44 45 46 47"
+    QTest::newRow("too short") << "02 05 30"
+                               << "02 05 30"
+                               << "not a frame: 3 bytes, fewer than the 7 of the shortest" << true;
+    QTest::newRow("no STX") << "41 42 43 44 45 46 47"
+                            << "41 42 43 44 45 46 47"
                             << "not a frame: it starts with 41, not STX (02)" << true;
-    QTest::newRow("the length byte disagrees") << "02 09 30 31 52 35 36" << "02 09 30 31 52 35 36"
+    QTest::newRow("the length byte disagrees") << "02 09 30 31 52 35 36"
+                                               << "02 09 30 31 52 35 36"
                                                << "not a frame: length 09 says 9 bytes follow, but 5 do" << true;
-    QTest::newRow("a wrong check value") << "020530315230 30" << "02 05 30 31 52 30 30"
+    QTest::newRow("a wrong check value") << "020530315230 30"
+                                         << "02 05 30 31 52 30 30"
                                          << "check value \"00\": wrong, should be \"56\"" << true;
-    QTest::newRow("a frame") << "02 05 30 31 52 35 36" << "02 05 30 31 52 35 36" << "check value \"56\": right" << true;
-    QTest::newRow("parts: an ID of one character") << "parts:1,R" << none << "no bytes yet: the device ID takes two characters"
-                                                   << false;
+    QTest::newRow("a frame") << "02 05 30 31 52 35 36"
+                             << "02 05 30 31 52 35 36"
+                             << "check value \"56\": right" << true;
+    QTest::newRow("parts: an ID of one character")
+        << "parts:1,R" << none << "no bytes yet: the device ID takes two characters" << false;
     QTest::newRow("parts: no command") << "parts:01," << none << "no bytes yet: the command takes a character at least"
                                        << false;
     QTest::newRow("parts: a character of two bytes")
         << "parts:0가,R" << none << "no bytes yet: the parts take characters of one byte each" << false;
-    QTest::newRow("parts: 01 R") << "parts:01,R" << "02 05 30 31 52 35 36" << "check value \"56\": right" << true;
+    QTest::newRow("parts: 01 R") << "parts:01,R"
+                                 << "02 05 30 31 52 35 36"
+                                 << "check value \"56\": right" << true;
 }
 
 void TestSendFrame::dialogSaysHowTheBytesRead()
@@ -411,7 +437,8 @@ void TestSendFrame::keepsTheFramesSentByHand()
     const auto openDialog = [&] {
         useMenu(view, "Send Frame...");
         SendFrameDialog *dialog = nullptr;
-        if (!QTest::qWaitFor([&] { return (dialog = console.form.findChild<SendFrameDialog *>()) && dialog->isVisible(); }, 5000))
+        if (!QTest::qWaitFor(
+                [&] { return (dialog = console.form.findChild<SendFrameDialog *>()) && dialog->isVisible(); }, 5000))
             return static_cast<SendFrameDialog *>(nullptr);
         return dialog;
     };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The socket-server layer over real loopback connections: list order,
 // release, failures and error events.
 #include <QtTest>
@@ -6,8 +7,8 @@
 
 #include "TServerSocket.h"
 #include "event_dispatch.h"
-#include "readiness_watch.h"
 #include "process_limits.h"
+#include "readiness_watch.h"
 #include "support/loopback.h"
 #include "support/process_usage.h"
 
@@ -147,8 +148,7 @@ void TestServer::bindFailureThenFreePort()
         s.server.open();
         QFAIL("bound a port another socket listens on");
     } catch (const Failure &failure) {
-        QCOMPARE(failure.message(),
-                 QStringLiteral("Windows socket error: Address already in use (98), on API 'bind'"));
+        QCOMPARE(failure.message(), QStringLiteral("Windows socket error: Address already in use (98), on API 'bind'"));
     }
     QVERIFY(!s.server.isActive());
     QVERIFY(s.events.isEmpty());
@@ -334,15 +334,18 @@ void TestServer::connectingFasterThanListingLeavesDescriptors()
     rlimit original{};
     ::getrlimit(RLIMIT_NOFILE, &original);
     const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &original); });
-    const auto openNow = [] { return long(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()); };
+    const auto openNow = [] {
+        return long(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+    };
     // Room for two thirds of the burst at once.
     rlimit tight = original;
     tight.rlim_cur = rlim_t(openNow() + 2 + 2 * burst / 3);
     ::setrlimit(RLIMIT_NOFILE, &tight);
     const int port = s.listenOnFreePort();  // reads the limit
     ::setrlimit(RLIMIT_NOFILE, &original);  // the devices' own ends need more
-    for (int i = 0; i < burst; ++i)  // the event loop stands still meanwhile
-        devices.push_back(DeviceLink::connectTo("127.0.0.1", port, "127.2." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1), 5s));
+    for (int i = 0; i < burst; ++i)         // the event loop stands still meanwhile
+        devices.push_back(DeviceLink::connectTo(
+            "127.0.0.1", port, "127.2." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1), 5s));
     for (DeviceLink &device : devices)
         device.reset();
     ::setrlimit(RLIMIT_NOFILE, &tight);
@@ -359,7 +362,8 @@ void TestServer::connectingFasterThanListingLeavesDescriptors()
         else
             ::close(spare);
     }
-    QVERIFY2(withoutADescriptor == 0, qPrintable(QStringLiteral("no descriptor left at %1 of %2 moments").arg(withoutADescriptor).arg(moments)));
+    QVERIFY2(withoutADescriptor == 0,
+             qPrintable(QStringLiteral("no descriptor left at %1 of %2 moments").arg(withoutADescriptor).arg(moments)));
     QCOMPARE(s.events.count(QStringLiteral("disconnect")), burst);
     QTRY_COMPARE(s.server.count(), 0);
     QVERIFY(s.failures.isEmpty());
@@ -377,7 +381,8 @@ void TestServer::burstOfDevicesIsAcceptedWhole()
     std::vector<DeviceLink> devices;
     devices.reserve(burst);
     for (int i = 0; i < burst; ++i)  // the event loop stands still meanwhile
-        devices.push_back(DeviceLink::connectTo("127.0.0.1", port, "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1), 5s));
+        devices.push_back(DeviceLink::connectTo(
+            "127.0.0.1", port, "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1), 5s));
     QTRY_COMPARE_WITH_TIMEOUT(s.server.count(), burst, 3000);
     QCOMPARE(s.events.count(), burst + 1);
     QCOMPARE(s.server.connectionAt(burst - 1)->peerAddress(), QStringLiteral("127.1.3.250"));
@@ -442,9 +447,10 @@ void TestServer::devicesTakenBeforeAFailedConnectAreStillListed()
     for (int i = 2; i <= 7; ++i)  // the event loop stands still meanwhile
         devices.push_back(DeviceLink::connectTo("127.0.0.1", port, "127.0.0." + std::to_string(i), 5s));
     QTRY_COMPARE(s.server.count(), 6);
-    QCOMPARE(s.entries(), QStringList({"0-127.0.0.2", "1-127.0.0.3", "2-127.0.0.4", "3-127.0.0.5", "4-127.0.0.6", "5-127.0.0.7"}));
-    QCOMPARE(s.events.mid(1), QStringList({"connect 127.0.0.2", "connect 127.0.0.3", "connect 127.0.0.4", "connect 127.0.0.5",
-                                           "connect 127.0.0.6", "connect 127.0.0.7"}));
+    QCOMPARE(s.entries(),
+             QStringList({"0-127.0.0.2", "1-127.0.0.3", "2-127.0.0.4", "3-127.0.0.5", "4-127.0.0.6", "5-127.0.0.7"}));
+    QCOMPARE(s.events.mid(1), QStringList({"connect 127.0.0.2", "connect 127.0.0.3", "connect 127.0.0.4",
+                                           "connect 127.0.0.5", "connect 127.0.0.6", "connect 127.0.0.7"}));
     QCOMPARE(s.failures, QStringList({"connect handler failed"}));
 }
 
@@ -468,20 +474,21 @@ void TestServer::listFollowsDepartures_data()
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QStringList>("senders");  // address=first position
 
-    QTest::newRow("the first leaves")
-        << QStringList({"127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.4"}) << false << QList<int>({0})
-        << QStringList({"0-127.0.0.3", "1-127.0.0.2", "2-127.0.0.4"})
-        << QStringList({"127.0.0.2=1", "127.0.0.3=0", "127.0.0.4=2", "127.0.0.9=3", "=3"});
+    QTest::newRow("the first leaves") << QStringList({"127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.4"}) << false
+                                      << QList<int>({0}) << QStringList({"0-127.0.0.3", "1-127.0.0.2", "2-127.0.0.4"})
+                                      << QStringList(
+                                             {"127.0.0.2=1", "127.0.0.3=0", "127.0.0.4=2", "127.0.0.9=3", "=3"});
     QTest::newRow("a middle one leaves, the device closing")
         << QStringList({"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) << true << QList<int>({1})
         << QStringList({"0-127.0.0.2", "1-127.0.0.4", "2-127.0.0.5"})
         << QStringList({"127.0.0.2=0", "127.0.0.3=3", "127.0.0.4=1", "127.0.0.5=2"});
-    QTest::newRow("the last leaves")
-        << QStringList({"127.0.0.2", "127.0.0.3", "127.0.0.2"}) << false << QList<int>({2})
-        << QStringList({"0-127.0.0.2", "1-127.0.0.3"}) << QStringList({"127.0.0.2=0", "127.0.0.3=1"});
+    QTest::newRow("the last leaves") << QStringList({"127.0.0.2", "127.0.0.3", "127.0.0.2"}) << false << QList<int>({2})
+                                     << QStringList({"0-127.0.0.2", "1-127.0.0.3"})
+                                     << QStringList({"127.0.0.2=0", "127.0.0.3=1"});
     QTest::newRow("every device behind one address leaves")
-        << QStringList({"127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.3", "127.0.0.2"}) << false << QList<int>({0, 2, 4})
-        << QStringList({"0-127.0.0.3", "1-127.0.0.3"}) << QStringList({"127.0.0.2=2", "127.0.0.3=0"});
+        << QStringList({"127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.3", "127.0.0.2"}) << false
+        << QList<int>({0, 2, 4}) << QStringList({"0-127.0.0.3", "1-127.0.0.3"})
+        << QStringList({"127.0.0.2=2", "127.0.0.3=0"});
     QTest::newRow("the first of two behind one address leaves, the device closing")
         << QStringList({"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.2"}) << true << QList<int>({0})
         << QStringList({"0-127.0.0.3", "1-127.0.0.4", "2-127.0.0.2"})

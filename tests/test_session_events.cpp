@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session's events as a subscriber sees them, on real loopback
 // connections: which device, what bytes, what they were, how long a fault
 // or pacing held them, how long an answer took, how a connection ended.
@@ -52,8 +53,8 @@ struct Heard {
             received << QByteArray(event.bytes.data(), qsizetype(event.bytes.size()));
         });
         QObject::connect(&events, &SessionEvents::bytesSent, [this](const SessionEvent::BytesSent &event) {
-            sent << Sent{QByteArray(event.bytes.data(), qsizetype(event.bytes.size())), event.what, event.fault.has_value(),
-                         ms(event.held)};
+            sent << Sent{QByteArray(event.bytes.data(), qsizetype(event.bytes.size())), event.what,
+                         event.fault.has_value(), ms(event.held)};
         });
         QObject::connect(&events, &SessionEvents::cardReported, [this](const SessionEvent::CardReported &event) {
             cards << QString::fromStdString(event.report->deviceId + ':' + event.report->cardNumber);
@@ -61,11 +62,11 @@ struct Heard {
         QObject::connect(&events, &SessionEvents::cardAnswered, [this](const SessionEvent::CardAnswered &event) {
             answers << std::pair{event.answer, ms(event.sinceReport)};
         });
-        QObject::connect(&events, &SessionEvents::connectionEnded, [this](const auto &event) { endings << event.ending; });
+        QObject::connect(&events, &SessionEvents::connectionEnded,
+                         [this](const auto &event) { endings << event.ending; });
         QObject::connect(&events, &SessionEvents::connectionFailed, [this](const auto &event) { failures << event; });
     }
 };
-
 
 }  // namespace
 

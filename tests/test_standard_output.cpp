@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless console's standard output never holds the devices: a reader
 // that stops reading leaves the console answering, up to a bound of lines
 // kept for it; at the bound the devices wait instead (nothing is dropped)
@@ -48,7 +49,8 @@ public:
             process.start(CARDCONSOLE_PATH, QStringList{"--headless", "--port", QString::number(port)} + arguments);
             return process;
         };
-        m_port = startOnFreePort(start, [&] { return readSome(4096), m_output.contains("Listen start"); }, 10000);
+        m_port = startOnFreePort(
+            start, [&] { return readSome(4096), m_output.contains("Listen start"); }, 10000);
         m_listening = m_port != 0;
         ::close(m_pipe[1]);
     }
@@ -131,8 +133,8 @@ void TestStandardOutput::unreadOutputLeavesTheDevicesAnswered()
     UnreadConsole console({"--approved-card", "1234567890", "--pacing", "device", "--json"});
     QVERIFY(console.listening());
     QProcess load;
-    load.start(CARDSIM_PATH, {"--port", QString::number(console.port()), "--timeout", "10000", "load", "--devices", "100",
-                              "--reports", "5"});
+    load.start(CARDSIM_PATH, {"--port", QString::number(console.port()), "--timeout", "10000", "load", "--devices",
+                              "100", "--reports", "5"});
     QVERIFY(load.waitForFinished(60000));
     const QString counted = QString::fromUtf8(load.readAllStandardOutput());
     QVERIFY2(counted.contains("replies 500, wrong 0, missing 0"), qPrintable(counted));
@@ -193,7 +195,8 @@ void TestStandardOutput::aFullBoundHoldsTheDevicesAndLosesNothing()
     qint64 received = 0;
     qsizetype parsedUpTo = 0;
     while (!output.contains("\"log\":\"list\"") || received < sent) {
-        QVERIFY2(reading.elapsed() < 60000, qPrintable(QStringLiteral("%1 of %2 bytes came out").arg(received).arg(sent)));
+        QVERIFY2(reading.elapsed() < 60000,
+                 qPrintable(QStringLiteral("%1 of %2 bytes came out").arg(received).arg(sent)));
         if (console.readSome(1 << 20) == 0)
             QTest::qWait(5);
         const qsizetype lastLineEnd = output.lastIndexOf('\n') + 1;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless console's `stats` and --stats-every on a real process, for
 // devices whose traffic is known: the JSON a rig reads and the text a
 // person reads.
@@ -31,7 +32,8 @@ private slots:
 
 void TestStatsCommand::jsonStats()
 {
-    HeadlessProcess console({"--commands", "--json", "--approved-card", "1234567890", "--fault", "delay 300 for 127.0.0.2"});
+    HeadlessProcess console(
+        {"--commands", "--json", "--approved-card", "1234567890", "--fault", "delay 300 for 127.0.0.2"});
     QVERIFY(console.listening());
     console.command("stats");
     const QJsonObject empty = QJsonDocument::fromJson(console.awaitLine("\"log\":\"stats\"").toUtf8()).object();
@@ -85,13 +87,16 @@ void TestStatsCommand::textStatsEverySecond()
     DeviceLink device = connectDevice(console.port(), "127.0.0.4");
     device.send(wireBytes("48 45 4C 4C 4F"));
     const QString line = console.awaitLine(QStringLiteral("[stats] 127.0.0.4 "), 5000);
-    QVERIFY2(QRegularExpression(QStringLiteral(
-                 "\\[stats\\] 127\\.0\\.0\\.4 position 0 ids - connected since \\S+ connections 1 reports 0 approved 0 "
-                 "rejected 0 bad frames 1 \\(check 0, length 0, start 1\\) bytes in 5 out 0 outside frames 5 last seen \\S+ "
-                 "answer ms min - median - p99 - max - faults 0$"))
-                 .match(line)
-                 .hasMatch(),
-             qPrintable(line));
+    QVERIFY2(
+        QRegularExpression(
+            QStringLiteral(
+                "\\[stats\\] 127\\.0\\.0\\.4 position 0 ids - connected since \\S+ connections 1 reports 0 approved 0 "
+                "rejected 0 bad frames 1 \\(check 0, length 0, start 1\\) bytes in 5 out 0 outside frames 5 last seen "
+                "\\S+ "
+                "answer ms min - median - p99 - max - faults 0$"))
+            .match(line)
+            .hasMatch(),
+        qPrintable(line));
     QVERIFY(!console.awaitLine(QStringLiteral("[stats] devices 1"), 3000).isEmpty());
     QCOMPARE(console.terminate(), 0);
 }
@@ -112,7 +117,8 @@ void TestStatsCommand::refusedOption()
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 2);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
-             QStringLiteral("cardconsole: --stats-every takes whole seconds from 1 to 86400, not '%1' (see cardconsole --help)\n")
+             QStringLiteral(
+                 "cardconsole: --stats-every takes whole seconds from 1 to 86400, not '%1' (see cardconsole --help)\n")
                  .arg(value));
 }
 

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console window offscreen: layout and defaults, focus, CLEAR, the
 // listener's log lines, the client list, the error path and the failure box.
 #include <QtTest>
 
 #include "failure_box.h"
 #include "failure_text.h"
-#include "typing_length_limit.h"
 #include "support/console_fixture.h"
 #include "support/process_usage.h"
+#include "typing_length_limit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -181,9 +182,9 @@ void TestWindow::tabOrderLeavesTheLogs()
     QVERIFY(QTest::qWaitForWindowActive(&console.form));
     QCOMPARE(QApplication::focusWidget(), console.control("Button1"));
 
-    const QStringList order = {"Memo1", "Button2", "Button4", "Edit1", "ListBox1", "Edit2", "Button3",
-                               "Button5", "Edit3", "Button6", "Button10", "Button11", "Edit4", "Edit5",
-                               "Button7", "CheckBox1", "Edit6", "Memo2", "Button1"};
+    const QStringList order = {"Memo1",   "Button2",   "Button4", "Edit1",    "ListBox1", "Edit2", "Button3",
+                               "Button5", "Edit3",     "Button6", "Button10", "Button11", "Edit4", "Edit5",
+                               "Button7", "CheckBox1", "Edit6",   "Memo2",    "Button1"};
     for (const QString &expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), expected);
@@ -329,7 +330,8 @@ void TestWindow::disconDropsWithoutDisconnectLines()
     DeviceLink b = console.device(port, "127.0.0.3");
     console.press("Button4");
     QTest::qWait(50);
-    QCOMPARE(console.protocolLines, QStringList({"Listen start", "Client Connected 127.0.0.2", "Client Connected 127.0.0.3"}));
+    QCOMPARE(console.protocolLines,
+             QStringList({"Listen start", "Client Connected 127.0.0.2", "Client Connected 127.0.0.3"}));
     console.refresh();
     QCOMPARE(console.control<QLabel>("Label9")->text(), QStringLiteral("0"));
     QVERIFY(console.clientList().isEmpty());
@@ -487,7 +489,8 @@ void TestWindow::failureBoxKeepsEventsFlowing()
         buttons = int(box.buttons().size());
         // While the box is open, a device connects and the timer ticks.
         device.emplace(connectDevice(port, "127.0.0.2"));
-        connectedWhileOpen = QTest::qWaitFor([&] { return console.protocolLines.contains("Client Connected 127.0.0.2"); }, 3000);
+        connectedWhileOpen = QTest::qWaitFor(
+            [&] { return console.protocolLines.contains("Client Connected 127.0.0.2"); }, 3000);
         tickedWhileOpen = QTest::qWaitFor([&] { return console.clientList() == QStringList({"0-127.0.0.2"}); }, 2500);
     });
     console.setField("Edit3", "<b>8111</b>");
@@ -525,10 +528,13 @@ void TestWindow::failuresWhileABoxIsOpenDoNotNest()
     };
     const OnFailureBox onBox([&](QMessageBox &box) {
         for (int i = 1; i <= burst; ++i) {
-            QMetaObject::invokeMethod(qApp, [i, &countBoxes] {
-                dispatchEvent([i] { throw Failure(QStringLiteral("failure %1").arg(i)); });
-                countBoxes();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [i, &countBoxes] {
+                    dispatchEvent([i] { throw Failure(QStringLiteral("failure %1").arg(i)); });
+                    countBoxes();
+                },
+                Qt::QueuedConnection);
         }
         QTest::qWait(200);
         // Card reports are still answered under the box: the handler that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window keeps between runs only when the operator asks: fields
 // and layout, in settings kept in a folder of the test's own; off (and on a
 // first start) every run starts as designed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs this build tree into a staging folder and checks that the
 # dissector lands in the folder tshark names for global Lua plugins, and
 # that tshark loads it from a plugin folder on its own (no -X lua_script).

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Wireshark dissector for the card-reader protocol the card console speaks:
 --   STX(02) LEN deviceId[2] command[1..2] cardNumber[0|10] check[2]
 -- LEN counts the bytes after itself; the check value is the XOR of every

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Wireshark dissector, installed where Wireshark loads global Lua plugins
 # on Debian: the version-independent plugins folder of the multiarch library
 # directory ("Global Lua Plugins" in `tshark -G folders`). The version folder

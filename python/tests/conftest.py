@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs against the console $CARDCONSOLE names (CTest sets it to the build's)."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Each command method against the built console, what a refused one raises,
 and the client list and statistics as the console gives them."""
 

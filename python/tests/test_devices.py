@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Python devices against the built console: answers, faults, and devices
 whose connection is refused, reset or closed."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The frames a Python device sends and how it reads the console's, against
 bytes worked out by hand and the design's own examples."""
 

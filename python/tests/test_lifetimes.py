@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Starting and ending the console: errors a rig author can act on, the
 escalation from quit to SIGKILL, fixtures that end the console when a test
 fails, and rigs side by side."""

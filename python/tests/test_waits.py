@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Waits: where they look, and what a timeout or an ended console says."""
 
 from __future__ import annotations

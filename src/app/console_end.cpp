@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "console_end.h"
 
 #include "console_session.h"
@@ -12,7 +13,10 @@
 namespace {
 constexpr int caughtSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void onTerminationSignal(int) { requestTermination(); }
+void onTerminationSignal(int)
+{
+    requestTermination();
+}
 }  // namespace
 
 ConsoleEnd::ConsoleEnd(ConsoleSession &session, QObject *parent) : QObject(parent), m_session(session)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the console ends, whatever asks for it: the window closed, the
 // headless `quit`, SIGINT, SIGTERM, SIGHUP, or the reader of standard output

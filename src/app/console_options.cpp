@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "console_options.h"
 
 #include "console_language.h"
@@ -42,20 +43,39 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                                                     "--allow and --language needs --headless."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run without a window; log lines go to standard output."));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on, 1 to 65535 (%1), or 0 for a free port the system chooses, named on the line "
-                                                                                 "before \"Listen start\". Needs --headless.").arg(defaultPort), QStringLiteral("N"), defaultPort);
-    const QCommandLineOption approvedCard(QStringLiteral("approved-card"), QStringLiteral("Card number that is approved, at most %1 characters. Needs --headless.").arg(approvedCardFieldLength), QStringLiteral("TEXT"));
-    const QCommandLineOption noAutoApprove(QStringLiteral("no-auto-approve"), QStringLiteral("Log card reports without answering them. Needs --headless."));
-    const QCommandLineOption commands(QStringLiteral("commands"), QStringLiteral("Read commands from standard input, one a line, as the README and cardconsole(1) list them; a "
-                                                                                     "line it does not take names them all. Needs --headless."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write JSON Lines: one object a line, failures as objects with \"error\". Needs --headless."));
-    const QCommandLineOption pacing(QStringLiteral("pacing"),
-                                    QStringLiteral("How framed sends are paced: global (the default) pauses the whole console 200 ms after "
-                                                   "every framed send; device sends a device's frames at least 200 ms apart and serves "
-                                                   "the others meanwhile, never blocking."),
-                                    QStringLiteral("global|device"), sendPacingName(SendPacing::Global));
-    const QCommandLineOption capture(QStringLiteral("capture"), QStringLiteral("Record the devices' traffic to FILE as a pcap capture, for Wireshark or tshark."), QStringLiteral("FILE"));
+    const QCommandLineOption headless(QStringLiteral("headless"),
+                                      QStringLiteral("Run without a window; log lines go to standard output."));
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("Port to listen on, 1 to 65535 (%1), or 0 for a free port the system chooses, named on the line "
+                       "before \"Listen start\". Needs --headless.")
+            .arg(defaultPort),
+        QStringLiteral("N"), defaultPort);
+    const QCommandLineOption approvedCard(
+        QStringLiteral("approved-card"),
+        QStringLiteral("Card number that is approved, at most %1 characters. Needs --headless.")
+            .arg(approvedCardFieldLength),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption noAutoApprove(
+        QStringLiteral("no-auto-approve"),
+        QStringLiteral("Log card reports without answering them. Needs --headless."));
+    const QCommandLineOption commands(
+        QStringLiteral("commands"),
+        QStringLiteral("Read commands from standard input, one a line, as the README and cardconsole(1) list them; a "
+                       "line it does not take names them all. Needs --headless."));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral("Write JSON Lines: one object a line, failures as objects with \"error\". Needs --headless."));
+    const QCommandLineOption pacing(
+        QStringLiteral("pacing"),
+        QStringLiteral("How framed sends are paced: global (the default) pauses the whole console 200 ms after "
+                       "every framed send; device sends a device's frames at least 200 ms apart and serves "
+                       "the others meanwhile, never blocking."),
+        QStringLiteral("global|device"), sendPacingName(SendPacing::Global));
+    const QCommandLineOption capture(
+        QStringLiteral("capture"),
+        QStringLiteral("Record the devices' traffic to FILE as a pcap capture, for Wireshark or tshark."),
+        QStringLiteral("FILE"));
     const QCommandLineOption fault(QStringLiteral("fault"),
                                    QStringLiteral("Set a reply fault from the start, as the fault command takes it "
                                                   "(\"delay 3000 next 5\"); repeatable, tried in order."),
@@ -63,19 +83,23 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     const QCommandLineOption bind(QStringLiteral("bind"),
                                   QStringLiteral("Listen on this IPv4 address only (every local address without it)."),
                                   QStringLiteral("ADDRESS"));
-    const QCommandLineOption allow(QStringLiteral("allow"),
-                                   QStringLiteral("Accept devices only from this network, as ADDRESS/BITS (10.0.0.0/8); "
-                                                  "repeatable. Others are reset at once and logged once a minute."),
-                                   QStringLiteral("NETWORK/BITS"));
-    const QCommandLineOption statsEvery(QStringLiteral("stats-every"),
-                                        QStringLiteral("Print every device's statistics (as the stats command does) every "
-                                                       "SECONDS, 1 to 86400. Needs --headless."),
-                                        QStringLiteral("SECONDS"));
+    const QCommandLineOption allow(
+        QStringLiteral("allow"),
+        QStringLiteral("Accept devices only from this network, as ADDRESS/BITS (10.0.0.0/8); "
+                       "repeatable. Others are reset at once and logged once a minute."),
+        QStringLiteral("NETWORK/BITS"));
+    const QCommandLineOption statsEvery(
+        QStringLiteral("stats-every"),
+        QStringLiteral("Print every device's statistics (as the stats command does) every "
+                       "SECONDS, 1 to 86400. Needs --headless."),
+        QStringLiteral("SECONDS"));
     const QStringList languages = availableLanguages();
-    const QCommandLineOption language(QStringLiteral("language"),
-                                      QStringLiteral("Show every text in this language: %1 (ko: the design's own texts, "
-                                                     "the default).").arg(languages.join(QStringLiteral(", "))),
-                                      QStringLiteral("CODE"));
+    const QCommandLineOption language(
+        QStringLiteral("language"),
+        QStringLiteral("Show every text in this language: %1 (ko: the design's own texts, "
+                       "the default).")
+            .arg(languages.join(QStringLiteral(", "))),
+        QStringLiteral("CODE"));
     parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing, capture, fault, bind, allow,
                        statsEvery, language});
 
@@ -106,7 +130,8 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     if (parser.isSet(bind)) {
         session.bindAddress = parseDottedDecimal(parser.value(bind));
         if (!session.bindAddress)
-            return usageError(QStringLiteral("--bind takes an IPv4 address such as 192.168.0.10, not '%1'").arg(parser.value(bind)));
+            return usageError(
+                QStringLiteral("--bind takes an IPv4 address such as 192.168.0.10, not '%1'").arg(parser.value(bind)));
         // The system lets a listener bind these, and then no device can
         // ever reach it.
         const std::uint8_t first = (*session.bindAddress)[0];
@@ -118,24 +143,32 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
     for (const QString &text : parser.values(allow)) {
         const std::optional<IPv4Network> network = parseIPv4Network(text);
         if (!network)
-            return usageError(QStringLiteral("--allow takes a network as ADDRESS/BITS, such as 10.0.0.0/8, not '%1'").arg(text));
+            return usageError(
+                QStringLiteral("--allow takes a network as ADDRESS/BITS, such as 10.0.0.0/8, not '%1'").arg(text));
         session.allowedNetworks << *network;
     }
     if (parser.isSet(language) && !languages.contains(parser.value(language)))
         return usageError(QStringLiteral("--language takes %1, not '%2'")
                               .arg(languages.join(QStringLiteral(" or ")), parser.value(language)));
     if (!parser.isSet(headless)) {
-        const QStringList sessionOptions =
-            pacing.names() + fault.names() + capture.names() + bind.names() + allow.names() + language.names();
+        const QStringList sessionOptions = pacing.names() + fault.names() + capture.names() + bind.names()
+                                         + allow.names() + language.names();
         const QStringList given = parser.optionNames();
-        if (std::any_of(given.begin(), given.end(), [&](const QString &name) { return !sessionOptions.contains(name); }))
+        if (std::any_of(given.begin(), given.end(),
+                        [&](const QString &name) { return !sessionOptions.contains(name); }))
             return usageError(QStringLiteral("the window takes no options but --pacing, --fault, --capture, --bind, "
                                              "--allow and --language; add --headless to run without it"));
         return WindowOptions{session, parser.value(language)};
     }
 
-    HeadlessOptions options{session, parser.value(port), parser.value(approvedCard), !parser.isSet(noAutoApprove),
-                            parser.isSet(commands), parser.isSet(json), 0, {}};
+    HeadlessOptions options{session,
+                            parser.value(port),
+                            parser.value(approvedCard),
+                            !parser.isSet(noAutoApprove),
+                            parser.isSet(commands),
+                            parser.isSet(json),
+                            0,
+                            {}};
     options.freePort = isPortZero(options.port);
     try {
         if (!options.freePort)
@@ -153,7 +186,8 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
         bool whole = false;
         const int seconds = parser.value(statsEvery).toInt(&whole);
         if (!whole || seconds < 1 || seconds > 86400)
-            return usageError(QStringLiteral("--stats-every takes whole seconds from 1 to 86400, not '%1'").arg(parser.value(statsEvery)));
+            return usageError(QStringLiteral("--stats-every takes whole seconds from 1 to 86400, not '%1'")
+                                  .arg(parser.value(statsEvery)));
         options.statsEverySeconds = seconds;
     }
     return options;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // cardconsole's command line. Without options the program is the window;
 // --pacing, --fault and --capture shape the session on both fronts, every
@@ -14,10 +15,10 @@
 struct HeadlessOptions {
     SessionOptions session;
     QString port = OperatorFields::initialText(OperatorField::Port);  // checked: a port the listener can take
-    QString approvedCard;                   // checked: fits the approved card number field
+    QString approvedCard;                                             // checked: fits the approved card number field
     bool automaticApproval = OperatorFields::initialAutomaticApproval;
-    bool commands = false;  // read commands from standard input
-    bool json = false;      // JSON Lines instead of text lines
+    bool commands = false;      // read commands from standard input
+    bool json = false;          // JSON Lines instead of text lines
     int statsEverySeconds = 0;  // print the device statistics this often; 0: only on `stats`
     QString language;           // empty: the design's texts
     // --port 0: the system chooses a free port, named on the line before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "headless_console.h"
 
 #include "console_end.h"
@@ -44,7 +45,8 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     output.mirror(session.cardLog());
     output.setHoldDevices([&session](bool held) { session.ServerSocket1->holdDevices(held); });
     DeviceStatistics statistics(session.events());
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&output] { output.flush(); });
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     [&output] { output.flush(); });
     session.setField(OperatorField::Port, options.port);
     session.setField(OperatorField::ApprovedCard, options.approvedCard);
     session.setAutomaticApproval(options.automaticApproval);
@@ -72,8 +74,9 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
         if (options.freePort) {
             // A rig learns the port the system chose from the line just
             // before "Listen start".
-            QObject::connect(&session.events(), &SessionEvents::listenerBound, &output,
-                             [&output](const SessionEvent::ListenerBound &bound) { output.writeListening(bound.port); });
+            QObject::connect(
+                &session.events(), &SessionEvents::listenerBound, &output,
+                [&output](const SessionEvent::ListenerBound &bound) { output.writeListening(bound.port); });
             session.listenOn(0);
         } else {
             session.startListening();

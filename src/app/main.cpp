@@ -1,18 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cardconsole: the server side for networked card-reader devices. Without
 // arguments it is the window; with --headless it runs the same console
 // without one.
 #include "console_language.h"
 #include "console_options.h"
-#include "language_menu.h"
 #include "event_dispatch.h"
 #include "failure_box.h"
 #include "headless_console.h"
+#include "language_menu.h"
 #include "log_view.h"
 #include "log_view_settings.h"
-#include "window_memory.h"
 #include "process_limits.h"
 #include "session_texts.h"
 #include "window_console.h"
+#include "window_memory.h"
 
 #include <QApplication>
 
@@ -33,8 +34,10 @@ bool enoughDescriptors(long limit)
 {
     if (limit < 0 || limit >= fewestDescriptors)
         return true;
-    std::fprintf(stderr, "cardconsole: the open-file limit is %ld descriptors; the console needs at least %ld "
-                         "to start (raise it with ulimit -n)\n", limit, fewestDescriptors);
+    std::fprintf(stderr,
+                 "cardconsole: the open-file limit is %ld descriptors; the console needs at least %ld "
+                 "to start (raise it with ulimit -n)\n",
+                 limit, fewestDescriptors);
     return false;
 }
 
@@ -57,7 +60,8 @@ void endWithoutPlatform(QtMsgType type, const QMessageLogContext &context, const
         return;
     }
     std::fputs("cardconsole: the window cannot be shown: no display platform could be started (see above); "
-               "start it from a desktop session, under xvfb-run, or with --headless\n", stderr);
+               "start it from a desktop session, under xvfb-run, or with --headless\n",
+               stderr);
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
 }
@@ -68,7 +72,8 @@ int runWindow(int argc, char *argv[], long descriptorLimit, const SessionOptions
         return EXIT_FAILURE;
     if (!hasDisplay()) {
         std::fputs("cardconsole: no display to show the window on (DISPLAY is not set); "
-                   "start it from a desktop session, under xvfb-run, or with --headless\n", stderr);
+                   "start it from a desktop session, under xvfb-run, or with --headless\n",
+                   stderr);
         return EXIT_FAILURE;
     }
     // The user's settings (the log views' columns) live under this name.
@@ -131,5 +136,6 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
     // Every device holds a descriptor: take all the system allows.
     const long descriptorLimit = raiseOpenFileLimit();
-    return argc > 1 ? runWithOptions(argc, argv, descriptorLimit) : runWindow(argc, argv, descriptorLimit, SessionOptions{});
+    return argc > 1 ? runWithOptions(argc, argv, descriptorLimit)
+                    : runWindow(argc, argv, descriptorLimit, SessionOptions{});
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pcap_recorder.h"
 
 #include "open_for_writing.h"
@@ -12,9 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -32,9 +33,15 @@ constexpr std::size_t recordHeadBytes = sizeof(std::int64_t) + sizeof(std::uint3
 // original length, 32 bits each.
 constexpr off_t pcapRecordHeaderBytes = 16;
 
-QString withDigitGroups(qint64 number) { return QLocale(QLocale::English).toString(number); }
+QString withDigitGroups(qint64 number)
+{
+    return QLocale(QLocale::English).toString(number);
+}
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 struct CaptureProgress {
     qint64 packetsHanded = 0;
@@ -84,7 +91,8 @@ public:
         m_pcap = pcap_open_dead_with_tstamp_precision(DLT_RAW, snapshotLength, PCAP_TSTAMP_PRECISION_MICRO);
         m_dumper = m_pcap ? pcap_dump_fopen(m_pcap, file) : nullptr;
         if (!m_dumper) {
-            *error = m_pcap ? QString::fromLocal8Bit(pcap_geterr(m_pcap)) : QObject::tr("libpcap cannot write raw IPv4");
+            *error = m_pcap ? QString::fromLocal8Bit(pcap_geterr(m_pcap))
+                            : QObject::tr("libpcap cannot write raw IPv4");
             std::fclose(file);
             return false;
         }
@@ -247,7 +255,8 @@ QString PcapRecorder::overflowed(const RecordingWriter &writer, double waitingMb
     QString reason = tr("the file takes packets more slowly than the console reads and sends them, and %1 MB of "
                         "packets were waiting for it. It holds %2")
                          .arg(QString::number(waitingMb, 'f', 1), writtenUpTo(progress));
-    return reason + (ended ? tr("; later packets are not in it.") : tr("; a write of later packets was still under way."));
+    return reason
+         + (ended ? tr("; later packets are not in it.") : tr("; a write of later packets was still under way."));
 }
 
 QString PcapRecorder::endName() const

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Packets written to a pcap file as the console reads and sends (Record
 // Capture), through libpcap's own file writer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tcp_conversation.h"
 
 TcpConversation::TcpConversation(TcpEndpoint device, TcpEndpoint console, std::uint32_t deviceStart,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One device connection told as TCP segments: the handshake, the bytes each
 // side sent, and its end, with sequence and acknowledgement numbers that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One TCP segment in an IPv4 packet, as bytes: the headers a capture shows
 // for what the console read or sent. No options, no fragments.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "traffic_capture.h"
 
 #include <QRandomGenerator>
@@ -75,18 +76,10 @@ void TrafficCapture::end(TcpConversation &conversation, Ending ending, std::int6
 {
     using Side = TcpConversation::Side;
     switch (ending) {
-    case Ending::DeviceClosed:
-        conversation.close(timeUs, Side::Device, m_recorder);
-        break;
-    case Ending::DeviceReset:
-        conversation.reset(timeUs, Side::Device, m_recorder);
-        break;
-    case Ending::ConsoleClosed:
-        conversation.close(timeUs, Side::Console, m_recorder);
-        break;
-    case Ending::ConsoleReset:
-        conversation.reset(timeUs, Side::Console, m_recorder);
-        break;
+    case Ending::DeviceClosed: conversation.close(timeUs, Side::Device, m_recorder); break;
+    case Ending::DeviceReset: conversation.reset(timeUs, Side::Device, m_recorder); break;
+    case Ending::ConsoleClosed: conversation.close(timeUs, Side::Console, m_recorder); break;
+    case Ending::ConsoleReset: conversation.reset(timeUs, Side::Console, m_recorder); break;
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The console's device connections as a capture: each connection a TCP
 // conversation between the device's address and port and the console's,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "console_language.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,8 @@ QString &installedCode()
 QStringList availableLanguages()
 {
     QStringList codes{designLanguage};
-    const QStringList files = QDir(translationFolder).entryList({translationPrefix + QStringLiteral("*.qm")}, QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(translationFolder).entryList({translationPrefix + QStringLiteral("*.qm")}, QDir::Files, QDir::Name);
     for (const QString &file : files)
         codes << file.mid(translationPrefix.size()).chopped(3);
     return codes;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The language the console shows its texts in. Without a choice it shows
 // the design's own texts, byte for byte (Korean and English, as the console

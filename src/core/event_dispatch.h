@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one place where events enter the console's handlers. A handler may
 // throw a Failure from any depth; the exception travels through plain C++

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "failure.h"
 
 #include <QCoreApplication>
@@ -10,10 +11,7 @@ struct Text {
 };
 }  // namespace
 
-Failure::Failure(QString message)
-    : m_message(std::move(message)), m_utf8(m_message.toUtf8())
-{
-}
+Failure::Failure(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
 
 Failure listIndexOutOfBounds(int index)
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ipv4_network.h"
 
 namespace {
@@ -9,7 +10,8 @@ std::uint32_t maskOf(int prefixBits)
 
 std::uint32_t hostOrder(const IPv4Address &address)
 {
-    return std::uint32_t(address[0]) << 24 | std::uint32_t(address[1]) << 16 | std::uint32_t(address[2]) << 8 | address[3];
+    return std::uint32_t(address[0]) << 24 | std::uint32_t(address[1]) << 16 | std::uint32_t(address[2]) << 8
+         | address[3];
 }
 
 bool IPv4Network::contains(std::uint32_t hostOrderAddress) const

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An IPv4 network as an operator writes it, "10.0.0.0/8": which devices the
 // console accepts. Host bits given are dropped ("10.1.2.3/8" is 10.0.0.0/8),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // IPv4 addresses as the console writes them everywhere (connection lines,
 // the client list, the own-address panel, saved lines): dotted decimal,

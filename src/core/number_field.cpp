@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "number_field.h"
 
 #include <QCoreApplication>
@@ -83,7 +84,8 @@ int readIntegerField(const QString &text)
                 ++i;
             const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
             if (const auto magnitude = readDigits(text, i, 10, limit))
-                return negative ? static_cast<int>(-static_cast<std::int64_t>(*magnitude)) : static_cast<int>(*magnitude);
+                return negative ? static_cast<int>(-static_cast<std::int64_t>(*magnitude))
+                                : static_cast<int>(*magnitude);
         }
     }
     throw Failure(Text::tr("'%1' is not a valid integer value").arg(text));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening a file to record into (a log recording, a capture), safely: such
 // files hold card numbers.

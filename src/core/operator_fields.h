@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fields an operator fills in before pressing a command, with what they
 // hold at start and how much an operator can type into them. One set for
@@ -10,8 +11,9 @@ enum class OperatorField { Port, Index, DeviceId, ApprovedCard, FreeText, CardNu
 
 namespace OperatorFields {
 
-inline constexpr OperatorField all[] = {OperatorField::Port,         OperatorField::Index,    OperatorField::DeviceId,
-                                        OperatorField::ApprovedCard, OperatorField::FreeText, OperatorField::CardNumber};
+inline constexpr OperatorField all[] = {OperatorField::Port,     OperatorField::Index,
+                                        OperatorField::DeviceId, OperatorField::ApprovedCard,
+                                        OperatorField::FreeText, OperatorField::CardNumber};
 
 // Characters an operator can type; the program may write more (a sender
 // index of 12 into the one-character INDEX field). 0: no limit.

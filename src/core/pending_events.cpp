@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pending_events.h"
 
 #include "send_pacing.h"
@@ -25,7 +26,10 @@ void blockThread(std::chrono::milliseconds duration)
 }
 }  // namespace
 
-int pendingEventsNestingLimit() { return nestingLimit; }
+int pendingEventsNestingLimit()
+{
+    return nestingLimit;
+}
 
 void letPendingEventsRun()
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Handlers that wait for a device let the event loop run inside them, so a
 // device's answer, or another device's report, is handled before they return.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording.h"
 
 #include <chrono>
@@ -112,5 +113,6 @@ void Recording::writerFailed(const RecordingWriter *writer, const QString &error
 // message box must not open.
 void Recording::tellLater(const QString &error)
 {
-    QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The console's half of a recording to a file (Record to File, Record
 // Capture): records kept as the console appends, handed to the writer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording_writer.h"
 
 #include <csignal>
@@ -88,8 +89,8 @@ bool RecordingWriter::failed(const QString &reason)
     m_failed = true;
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_owner) {
-        QMetaObject::invokeMethod(m_owner, [notice = m_notice, writer = this, reason] { notice(writer, reason); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_owner, [notice = m_notice, writer = this, reason] { notice(writer, reason); }, Qt::QueuedConnection);
     }
     return false;
 }

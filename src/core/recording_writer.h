@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The writer thread behind a recording to a file (Record to File, Record
 // Capture): the recording hands over chunks of records as the console

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How framed sends are paced. The console's own way (Global) pauses the
 // whole console after every framed send; Device keeps the same spacing per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "termination_request.h"
 
 #include <atomic>
@@ -11,9 +12,15 @@ std::atomic<bool> requestedFlag{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read and written from a signal handler");
 }  // namespace
 
-bool terminationRequested() { return requestedFlag.load(std::memory_order_relaxed); }
+bool terminationRequested()
+{
+    return requestedFlag.load(std::memory_order_relaxed);
+}
 
-void markTerminationRequested() noexcept { requestedFlag.store(true, std::memory_order_relaxed); }
+void markTerminationRequested() noexcept
+{
+    requestedFlag.store(true, std::memory_order_relaxed);
+}
 
 // Only async-signal-safe work here: the event loop does the rest.
 void requestTermination() noexcept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The request to end the console, which anything may make (a signal handler
 // included) and every long wait looks at. How the console then ends is the

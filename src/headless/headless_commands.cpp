@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "headless_commands.h"
 
 #include "console_session.h"
@@ -41,7 +42,9 @@ void HeadlessCommands::execute(const OperatorCommand &command)
     ConsoleSession &session = m_session;
     for (const auto &[field, value] : command.fields)
         session.setField(field, value);
-    const auto press = [&session](void (ConsoleSession::*handler)()) { dispatchEvent([&session, handler] { (session.*handler)(); }); };
+    const auto press = [&session](void (ConsoleSession::*handler)()) {
+        dispatchEvent([&session, handler] { (session.*handler)(); });
+    };
     using Kind = OperatorCommand::Kind;
     switch (command.kind) {
     case Kind::Nothing:
@@ -52,7 +55,9 @@ void HeadlessCommands::execute(const OperatorCommand &command)
     case Kind::Version: press(&ConsoleSession::requestVersion); break;
     case Kind::Retry: press(&ConsoleSession::requestRetry); break;
     case Kind::SendText: press(&ConsoleSession::sendFreeText); break;
-    case Kind::SendFrame: dispatchEvent([&session, &command] { session.sendFrame(command.position, command.frame); }); break;
+    case Kind::SendFrame:
+        dispatchEvent([&session, &command] { session.sendFrame(command.position, command.frame); });
+        break;
     case Kind::Clear: press(&ConsoleSession::clearLogs); break;
     case Kind::List:
         press(&ConsoleSession::refreshClientList);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Commands for the headless console, one a line on standard input, read by
 // the operator command grammar (operator_command.h): each fills the fields a
@@ -19,8 +20,7 @@ public:
     // `reportError` gets a refused command's one-line reason; `printList`
     // gets the client list and counter for "list".
     HeadlessCommands(ConsoleSession &session, std::function<void(const QString &)> reportError,
-                     std::function<void(const QStringList &entries, int count)> printList,
-                     QObject *parent = nullptr);
+                     std::function<void(const QStringList &entries, int count)> printList, QObject *parent = nullptr);
     ~HeadlessCommands() override;
 
     // What `stats` prints; without one, `stats` is refused.

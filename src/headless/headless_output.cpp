@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "headless_output.h"
 
 #include "console_log.h"
@@ -23,18 +24,22 @@ constexpr int drainCheckMs = 20;
 // Both descriptors lead to the same file or pipe (2>&1).
 bool sameFile(int first, int second)
 {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-QString withDigitGroups(qint64 number) { return QLocale(QLocale::English).toString(number); }
+QString withDigitGroups(qint64 number)
+{
+    return QLocale(QLocale::English).toString(number);
+}
 }  // namespace
 
 HeadlessOutput::HeadlessOutput(OutputFormat::Kind format, QObject *parent)
-    : QObject(parent), m_format(OutputFormat::make(format)),
-      m_writer(std::make_shared<StandardOutputWriter>(this, [this](const RecordingWriter *writer, const QString &) {
-          writerFailed(writer);
-      })),
+    : QObject(parent),
+      m_format(OutputFormat::make(format)),
+      m_writer(std::make_shared<StandardOutputWriter>(
+          this, [this](const RecordingWriter *writer, const QString &) { writerFailed(writer); })),
       m_errorsWithOutput(sameFile(STDOUT_FILENO, STDERR_FILENO))
 {
     RecordingWriter::startThread(m_writer);
@@ -50,7 +55,8 @@ HeadlessOutput::~HeadlessOutput()
 void HeadlessOutput::mirror(ConsoleLog &log)
 {
     log.stopKeepingLines();
-    connect(&log, &ConsoleLog::appended, this, [this, name = log.name().toStdString()](const LogLine &line) { write(line, name); });
+    connect(&log, &ConsoleLog::appended, this,
+            [this, name = log.name().toStdString()](const LogLine &line) { write(line, name); });
 }
 
 void HeadlessOutput::write(const LogLine &line, const std::string &log)
@@ -73,7 +79,6 @@ void HeadlessOutput::writeListening(int port)
     m_format->appendListening(m_buffer, port, QDateTime::currentMSecsSinceEpoch());
     flush();
 }
-
 
 void HeadlessOutput::writeStats(const DeviceStatistics &statistics)
 {
@@ -174,8 +179,9 @@ void HeadlessOutput::finish()
     if (writer->end(true, std::chrono::milliseconds(endWaitMs)) || m_gone)
         return;
     const StandardOutputWriter::Progress progress = writer->progress();
-    const QString untold = QStringLiteral("cardconsole: %1 lines (%2 bytes) of standard output were not written: its reader "
-                                          "did not take them within %3 s\n")
+    const QString untold = QStringLiteral(
+                               "cardconsole: %1 lines (%2 bytes) of standard output were not written: its reader "
+                               "did not take them within %3 s\n")
                                .arg(withDigitGroups(progress.linesHanded - progress.linesWritten),
                                     withDigitGroups(qint64(progress.bytesHanded - progress.bytesWritten)),
                                     QString::number(endWaitMs / 1000.0));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the headless console writes: both logs' lines on standard output,
 // stamped and labelled, in the chosen format; failures and refused commands

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "json_format.h"
 
 #include "device_statistics.h"
@@ -6,7 +7,10 @@
 #include <cstdio>
 
 namespace {
-const char *kindName(LogLineKind kind) { return kind == LogLineKind::Sent ? "sent" : "received"; }
+const char *kindName(LogLineKind kind)
+{
+    return kind == LogLineKind::Sent ? "sent" : "received";
+}
 
 void appendLowerHex(std::string &out, std::string_view bytes)
 {
@@ -81,7 +85,8 @@ void JsonFormat::appendLogLine(std::string &out, const LogLine &line, std::strin
         out += kindName(line.kind);
         out += "\",\"bytes\":\"";
         appendLowerHex(out, line.bytes);
-        out += "\",\"peer\":" + jsonString(line.origin.peerAddress) + ",\"position\":" + std::to_string(line.origin.position);
+        out += "\",\"peer\":" + jsonString(line.origin.peerAddress)
+             + ",\"position\":" + std::to_string(line.origin.position);
         if (line.kind == LogLineKind::Received)
             appendFrameFields(out, line.bytes);
         if (!line.fault.isEmpty())
@@ -109,8 +114,8 @@ void JsonFormat::appendListening(std::string &out, int port, qint64 timeMs)
 
 std::string JsonFormat::errorLine(const QString &shownMessage, qint64 timeMs)
 {
-    return "{\"time\":\"" + lineTime(timeMs, TimeStyle::LocalWithOffset).toStdString() + "\",\"error\":"
-         + jsonString(shownMessage) + "}\n";
+    return "{\"time\":\"" + lineTime(timeMs, TimeStyle::LocalWithOffset).toStdString()
+         + "\",\"error\":" + jsonString(shownMessage) + "}\n";
 }
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // JSON Lines: one object a line, with the time's offset from UTC; a frame
 // line carries its bytes, its connection and, received, its frame's fields.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the headless console writes a line: one implementation per format
 // (text lines, JSON Lines), so the output itself only buffers and writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "standard_output_writer.h"
 
 #include <algorithm>
@@ -10,7 +11,10 @@ namespace {
 // closely and an abandoned writer stops soon.
 constexpr std::size_t writePieceBytes = 64 << 10;
 
-std::int64_t linesIn(std::string_view text) { return std::int64_t(std::ranges::count(text, '\n')); }
+std::int64_t linesIn(std::string_view text)
+{
+    return std::int64_t(std::ranges::count(text, '\n'));
+}
 }  // namespace
 
 // A chunk is one stream's text behind the byte that names the stream.

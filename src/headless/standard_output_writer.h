@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The thread that writes the headless console's standard output (and its
 // standard error, when both go to the same place, so that a failure stays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "stdin_line_reader.h"
 
 #include "termination_request.h"
@@ -6,8 +7,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 // Standard input taken in one turn of the event loop, so that a writer that
@@ -112,7 +113,8 @@ void StdinLineReader::handleQueued()
         const QueuedLine line = m_queued.takeFirst();
         m_queuedLength -= line.text.size();
         if (line.tooLong)
-            m_reportError(QStringLiteral("a command line takes at most %1 bytes; ignored up to its end").arg(maxLineBytes));
+            m_reportError(
+                QStringLiteral("a command line takes at most %1 bytes; ignored up to its end").arg(maxLineBytes));
         else
             m_handleLine(line.text);
     }

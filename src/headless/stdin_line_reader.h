@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Command lines from standard input, read without blocking the event loop
 // and handed on one at a time, without their line end (LF or CR LF). A line
@@ -38,8 +39,8 @@ private:
     std::function<void(const QString &)> m_handleLine;
     std::function<void(const QString &)> m_reportError;
     QSocketNotifier *m_input = nullptr;
-    QByteArray m_partial;       // the line read so far; never longer than a line may be
-    bool m_dropping = false;    // inside a refused line, up to its newline
+    QByteArray m_partial;     // the line read so far; never longer than a line may be
+    bool m_dropping = false;  // inside a refused line, up to its newline
     bool m_inputEnded = false;
     // Lines waiting while one is handled; a refused long line keeps its
     // place among them, so its error comes in order.

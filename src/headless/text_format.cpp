@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "text_format.h"
 
 #include "device_statistics.h"
@@ -37,7 +38,10 @@ std::string TextFormat::errorLine(const QString &shownMessage, qint64 timeMs)
 }
 
 namespace {
-std::string orDash(const QString &text) { return text.isEmpty() ? std::string("-") : text.toStdString(); }
+std::string orDash(const QString &text)
+{
+    return text.isEmpty() ? std::string("-") : text.toStdString();
+}
 
 std::string milliseconds(std::optional<double> ms)
 {
@@ -63,16 +67,16 @@ void TextFormat::appendStats(std::string &out, const DeviceStatistics &statistic
         out += " ids " + orDash(device.deviceIds.join(u','));
         out += (device.connected() ? " connected since " : " disconnected at ") + times.of(device.sinceMs);
         out += " connections " + std::to_string(device.connections);
-        out += " reports " + std::to_string(device.reports) + " approved " + std::to_string(device.approved) + " rejected "
-             + std::to_string(device.rejected);
+        out += " reports " + std::to_string(device.reports) + " approved " + std::to_string(device.approved)
+             + " rejected " + std::to_string(device.rejected);
         out += " bad frames " + std::to_string(device.badFrames()) + " (check " + std::to_string(device.wrongCheck)
              + ", length " + std::to_string(device.wrongLength) + ", start " + std::to_string(device.wrongStart) + ')';
         out += " bytes in " + std::to_string(device.bytesIn) + " out " + std::to_string(device.bytesOut)
              + " outside frames " + std::to_string(device.bytesOutsideFrames);
         out += " last seen " + (device.lastSeenMs ? times.of(device.lastSeenMs) : std::string("-"));
         out += " answer ms min " + milliseconds(device.latency.minMs()) + " median "
-             + milliseconds(device.latency.percentileMs(0.5)) + " p99 " + milliseconds(device.latency.percentileMs(0.99))
-             + " max " + milliseconds(device.latency.maxMs());
+             + milliseconds(device.latency.percentileMs(0.5)) + " p99 "
+             + milliseconds(device.latency.percentileMs(0.99)) + " max " + milliseconds(device.latency.maxMs());
         out += " faults " + std::to_string(device.faults) + '\n';
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text lines: "<local time> [<log>] <line as files write it>", failures as
 // "<local time> error: <message>".

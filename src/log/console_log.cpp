@@ -1,11 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "console_log.h"
 
 #include <QDateTime>
 #include <QMetaMethod>
 
-ConsoleLog::ConsoleLog(QString name, QObject *parent) : QObject(parent), m_name(std::move(name))
-{
-}
+ConsoleLog::ConsoleLog(QString name, QObject *parent) : QObject(parent), m_name(std::move(name)) {}
 
 void ConsoleLog::appendLine(const QString &line)
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "log_line.h"
@@ -35,7 +36,8 @@ public:
     void replaceLines(qsizetype first, qsizetype count, const QStringList &texts, const std::vector<int> &rows);
     // Kept lines put back as they were (an operator's edit undone; see
     // LogStore::restore).
-    void restoreLines(qsizetype first, qsizetype count, const std::vector<LogLine> &lines, const std::vector<int> &rows);
+    void restoreLines(qsizetype first, qsizetype count, const std::vector<LogLine> &lines,
+                      const std::vector<int> &rows);
 
     // The line just appended goes in before `line` instead of at the end (a
     // view keeps the note an operator is typing at the end below the lines

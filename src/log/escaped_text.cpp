@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "escaped_text.h"
 
 namespace {
 // U+0080 to U+009F (the C1 controls) in UTF-8 are C2 80 to C2 9F.
 constexpr unsigned char c1Lead = 0xC2;
 
-bool isPlain(unsigned char byte) { return byte >= 0x20 && byte != 0x7F && byte != '\\' && byte != c1Lead; }
+bool isPlain(unsigned char byte)
+{
+    return byte >= 0x20 && byte != 0x7F && byte != '\\' && byte != c1Lead;
+}
 
 void appendHexEscape(std::string &out, unsigned char value)
 {

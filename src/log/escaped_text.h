@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text made safe for one line of a terminal or a file: every control
 // character (C0, DEL and C1) as \xNN with uppercase digits, and the backslash

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The lines of a log a filter lets through, found by a LogScan in slices and
 // kept as the store's line numbers in order, growing as the walk goes on and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a query matches in a log: the lines holding matches, found by a
 // LogScan in slices, with the matches counted before each, so that "3 of 127"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "line_details.h"
 
 #include "frame_description.h"
@@ -10,7 +11,8 @@ QString lineDetails(const LogLine &line)
         return {};
     QStringList details{lineTime(line.timeMs)};
     if (line.kind == LogLineKind::Received)
-        details << QStringLiteral("received from %1 at position %2").arg(line.origin.peerAddress).arg(line.origin.position);
+        details
+            << QStringLiteral("received from %1 at position %2").arg(line.origin.peerAddress).arg(line.origin.position);
     else if (line.kind == LogLineKind::Sent)
         details << QStringLiteral("sent to %1 at position %2").arg(line.origin.peerAddress).arg(line.origin.position);
     if (line.kind == LogLineKind::Received) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "line_filter.h"
 
 #include "frame_description.h"
@@ -54,8 +55,9 @@ bool isBadFrame(const LogLine &line)
     if (!line.isFrame())
         return false;
     const FrameDescription description = describeFrame(line.bytes);
-    return !description.isFrame
-           || std::ranges::any_of(description.fields, [](const FrameField &field) { return field.verdict == FrameVerdict::Wrong; });
+    return !description.isFrame || std::ranges::any_of(description.fields, [](const FrameField &field) {
+        return field.verdict == FrameVerdict::Wrong;
+    });
 }
 
 namespace {
@@ -86,7 +88,7 @@ bool ofKind(const LogLine &line, LineFilter::Kind kind)
 bool LineFilter::accepts(const LogLine &line) const
 {
     return ofKind(line, kind) && (!badFramesOnly || line.isFrame()) && (address.isEmpty() || aboutDevice(line, address))
-           && (!badFramesOnly || isBadFrame(line));
+        && (!badFramesOnly || isBadFrame(line));
 }
 
 QString LineFilter::description() const
@@ -94,7 +96,9 @@ QString LineFilter::description() const
     QString lines;
     switch (kind) {
     case Kind::All: lines = badFramesOnly ? QStringLiteral("Bad Frames") : QString(); break;
-    case Kind::Received: lines = badFramesOnly ? QStringLiteral("Bad Received Frames") : QStringLiteral("Received Frames"); break;
+    case Kind::Received:
+        lines = badFramesOnly ? QStringLiteral("Bad Received Frames") : QStringLiteral("Received Frames");
+        break;
     case Kind::Sent: lines = badFramesOnly ? QStringLiteral("Bad Sent Frames") : QStringLiteral("Sent Frames"); break;
     case Kind::Events: lines = QStringLiteral("Events"); break;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which lines of a log a filtered view shows: every condition set must hold.
 // A device's lines are the frames received from or sent to its address and
@@ -16,8 +17,8 @@
 struct LineFilter {
     enum class Kind { All, Received, Sent, Events };
     Kind kind = Kind::All;
-    QString address;            // only this device's lines; empty: any device's
-    bool badFramesOnly = false; // only bad frames
+    QString address;             // only this device's lines; empty: any device's
+    bool badFramesOnly = false;  // only bad frames
 
     static LineFilter device(const QString &address) { return {Kind::All, address, false}; }
 

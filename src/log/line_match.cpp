@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "line_match.h"
 
 #include "hex.h"
@@ -99,7 +100,8 @@ std::vector<TextSpan> merged(const std::array<std::vector<TextSpan> *, 3> &kinds
 {
     const auto found = std::ranges::count_if(kinds, [](const std::vector<TextSpan> *spans) { return !spans->empty(); });
     if (found <= 1) {
-        const auto only = std::ranges::find_if(kinds, [](const std::vector<TextSpan> *spans) { return !spans->empty(); });
+        const auto only = std::ranges::find_if(kinds,
+                                               [](const std::vector<TextSpan> *spans) { return !spans->empty(); });
         return only == kinds.end() ? std::vector<TextSpan>() : std::move(**only);
     }
     const auto before = [](const TextSpan &a, const TextSpan &b) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the operator looks for in a log and where a line shows it. The query
 // is matched without regard to case against the line's shown text

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "line_record.h"
 
 #include "ipv4_text.h"
 
-#include <optional>
 #include <cstring>
+#include <optional>
 
 namespace {
 struct Header {

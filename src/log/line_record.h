@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A log line packed into bytes, as the store keeps it in its blocks and the
 // recorder queues it for its writer: a fixed header (time, length, origin,
@@ -13,7 +14,10 @@
 namespace LineRecord {
 inline constexpr std::size_t headerBytes = 24;
 
-inline std::size_t size(const LogLine &line) { return headerBytes + line.bytes.size(); }
+inline std::size_t size(const LogLine &line)
+{
+    return headerBytes + line.bytes.size();
+}
 
 // Writes the line's record, size(line) bytes, at `record`.
 void write(char *record, const LogLine &line, std::uint16_t rows);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every text a log line is written as, in one place. A frame is its prefix
 // and its hex dump text ("     Re: 02 10 ... "); a text line is its text,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A line's time as text, in one place: local ISO 8601 to the millisecond
 // ("2026-12-14T09:51:50.123") as files, tool tips and standard output write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_line.h"
 
 std::string_view lineUtf8(const LogLine &line, std::string &scratch)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A log line, the one shape the whole log layer passes around: a handler
 // appends it, the log announces it, the store hands it back, the recorder
@@ -26,7 +27,7 @@ struct LogLine {
     // about one (its connect, disconnect, error or fault line); none for
     // the console's other lines.
     LineOrigin origin;
-    bool typed = false;      // the operator's own line: no time, no origin
+    bool typed = false;  // the operator's own line: no time, no origin
     // A sent frame a reply fault made: what the fault did ("delayed 3000 ms").
     // Announced with the line (JSON Lines carry it); the store keeps it not.
     QString fault;

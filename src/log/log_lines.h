@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every text the handlers write into the logs and the client list, in one
 // place; frames go into the logs as bytes, and line_text.h writes them. Device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_recorder.h"
 
 #include "console_log.h"
@@ -33,7 +34,10 @@ std::size_t appendRecord(std::string &records, const LogLine &line)
     return recorded.bytes.size();
 }
 
-QString withDigitGroups(qint64 number) { return QLocale(QLocale::English).toString(number); }
+QString withDigitGroups(qint64 number)
+{
+    return QLocale(QLocale::English).toString(number);
+}
 
 // How far a recording's file got.
 struct RecordingProgress {
@@ -175,7 +179,8 @@ bool LogRecorder::start(const QString &path, QString *error)
 
 void LogRecorder::handOver(RecordingWriter &writer, std::string records)
 {
-    static_cast<Writer &>(writer).hand(std::move(records), std::exchange(m_pendingLines, 0), std::exchange(m_pendingBytes, 0));
+    static_cast<Writer &>(writer).hand(std::move(records), std::exchange(m_pendingLines, 0),
+                                       std::exchange(m_pendingBytes, 0));
 }
 
 void LogRecorder::forgetPending()
@@ -190,16 +195,18 @@ QString LogRecorder::notWritten(const RecordingWriter &writer) const
     return tr("%1 of its %2 lines (%3 bytes) were not written within %4 s; the file holds %5, "
               "and may end in part of the lines after it.")
         .arg(withDigitGroups(progress.linesHanded - progress.linesWritten), withDigitGroups(progress.linesHanded),
-             withDigitGroups(qint64(progress.bytesUnwritten)), QString::number(endWaitMs / 1000), writtenUpTo(progress));
+             withDigitGroups(qint64(progress.bytesUnwritten)), QString::number(endWaitMs / 1000),
+             writtenUpTo(progress));
 }
 
 // The file takes lines more slowly than the log gets them.
 QString LogRecorder::overflowed(const RecordingWriter &writer, double waitingMb, bool ended) const
 {
     const Writer::Progress progress = static_cast<const Writer &>(writer).progress();
-    QString reason = tr("the file takes lines more slowly than the log gets them, and %1 MB of lines were waiting for it. "
-                        "It holds %2")
-                         .arg(QString::number(waitingMb, 'f', 1), writtenUpTo(progress));
+    QString reason =
+        tr("the file takes lines more slowly than the log gets them, and %1 MB of lines were waiting for it. "
+           "It holds %2")
+            .arg(QString::number(waitingMb, 'f', 1), writtenUpTo(progress));
     return reason + (ended ? tr("; later lines are not in it.") : tr("; a write of later lines was still under way."));
 }
 

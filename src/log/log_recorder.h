@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A log recorded line by line to a file as the console appends (Record to
 // File).

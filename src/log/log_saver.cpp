@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_saver.h"
 
 #include "console_log.h"
@@ -78,7 +79,8 @@ void LogSaver::writeSlice()
     for (; m_next < end && slice.size() < bytesPerSlice; ++m_next) {
         if (!m_lines && std::ranges::find(m_movedIn, m_next) != m_movedIn.end())
             continue;
-        appendFileLine(slice, store.at(m_lines ? (*m_lines)[std::size_t(m_next)] : m_next), m_withTimes ? &m_times : nullptr);
+        appendFileLine(slice, store.at(m_lines ? (*m_lines)[std::size_t(m_next)] : m_next),
+                       m_withTimes ? &m_times : nullptr);
     }
     if (!m_file.write(slice)) {
         finish(m_file.error());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A walk over a log's lines on the event loop, in slices of a few
 // milliseconds, so that a search or a filter over a log of any size never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_store.h"
 
 #include "line_record.h"
@@ -13,7 +14,10 @@ constexpr std::size_t blockSize = std::size_t(1) << 20;
 constexpr std::uint16_t tallRows = 0xFFFF;
 
 // What a header holds for a line of that many rows (at least one).
-std::uint16_t rowsField(int rows) { return rows < tallRows ? std::uint16_t(std::max(rows, 1)) : tallRows; }
+std::uint16_t rowsField(int rows)
+{
+    return rows < tallRows ? std::uint16_t(std::max(rows, 1)) : tallRows;
+}
 
 // Blocks are mapped straight from the system rather than taken from the
 // heap: the heap keeps what it frees for later, so after CLEAR a window that
@@ -59,7 +63,8 @@ void LogStore::setRowsAt(qsizetype line, int rows)
 
 std::uint64_t LogStore::store(const LogLine &line, int rows)
 {
-    static_assert(LineRecord::headerBytes + sizeof(std::uint64_t) == 32, "32 bytes a line beside its own: header and index entry");
+    static_assert(LineRecord::headerBytes + sizeof(std::uint64_t) == 32,
+                  "32 bytes a line beside its own: header and index entry");
     const std::size_t needed = LineRecord::size(line);
     if (m_blocks.empty() || m_usedInLastBlock + needed > m_blocks.back().size) {
         const std::size_t size = std::max(blockSize, needed);
@@ -96,7 +101,8 @@ std::uint64_t LogStore::storeAsAppended(const LogLine &line, int rows)
     return store(kept, rows);
 }
 
-void LogStore::restore(qsizetype first, qsizetype count, const std::vector<LogLine> &lines, const std::vector<int> &rows)
+void LogStore::restore(qsizetype first, qsizetype count, const std::vector<LogLine> &lines,
+                       const std::vector<int> &rows)
 {
     std::vector<std::uint64_t> replacement;
     replacement.reserve(lines.size());
@@ -111,9 +117,7 @@ void LogStore::replace(qsizetype first, qsizetype count, const QStringList &text
 {
     // A line whose text the edit leaves as it was (the one Enter was pressed
     // at the end or start of) stays the line it was, bytes and kind included.
-    const auto unchanged = [&](qsizetype old, qsizetype i) {
-        return old < first + count && textAt(old) == texts[i];
-    };
+    const auto unchanged = [&](qsizetype old, qsizetype i) { return old < first + count && textAt(old) == texts[i]; };
     const bool keepFirst = count > 0 && !texts.isEmpty() && unchanged(first, 0);
     const bool keepLast = count > 0 && texts.size() > 1 && unchanged(first + count - 1, texts.size() - 1)
                        && (count > 1 || !keepFirst);

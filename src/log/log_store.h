@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The lines of one log, append-only, in large blocks: a frame line keeps its
 // raw bytes and its kind and becomes hex text only when it is shown; other
@@ -68,6 +69,6 @@ private:
 
     std::vector<Block> m_blocks;
     std::size_t m_usedInLastBlock = 0;
-    std::vector<std::uint64_t> m_index;  // block << 32 | offset of each line's record
+    std::vector<std::uint64_t> m_index;                 // block << 32 | offset of each line's record
     std::unordered_map<std::uint64_t, int> m_tallRows;  // by record location
 };

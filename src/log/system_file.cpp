@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "system_file.h"
 
 #include "open_for_writing.h"
@@ -42,7 +43,8 @@ bool SystemFile::openTemporary(const QByteArray &path)
         if (m_fd >= 0) {
             struct stat existing {};
             const bool replacesAFile = ::lstat(path.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
-            [[maybe_unused]] const int chmodded = ::fchmod(m_fd, replacesAFile ? existing.st_mode & 07777 : ownerOnlyMode);
+            [[maybe_unused]] const int chmodded = ::fchmod(m_fd,
+                                                           replacesAFile ? existing.st_mode & 07777 : ownerOnlyMode);
             return true;
         }
         if (errno != EEXIST)

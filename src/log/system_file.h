@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file written through the system's own calls, so that every failure is
 // told with the system's reason. (Qt's file classes say "Unknown error" when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TCustomWinSocket.h"
 
 #include "ipv4_text.h"
@@ -52,8 +53,10 @@ TCustomWinSocket::InUse::~InUse()
 
 TCustomWinSocket::TCustomWinSocket(ServerKey, TServerSocket *server, int fd, QString peerAddress,
                                    std::uint16_t peerPort)
-    : QObject(server), m_watchSerial(server->readinessWatch(ConnectionKey()).add(fd, this)),
-      m_listing{this, std::move(peerAddress), -1, peerPort}, m_fd(fd)
+    : QObject(server),
+      m_watchSerial(server->readinessWatch(ConnectionKey()).add(fd, this)),
+      m_listing{this, std::move(peerAddress), -1, peerPort},
+      m_fd(fd)
 {
     server->registry(ConnectionKey()).append(m_listing);
 }
@@ -97,7 +100,7 @@ std::optional<TCustomWinSocket::Endpoints> TCustomWinSocket::endpoints() const
         || local.sin_family != AF_INET)
         return std::nullopt;
     const std::uint32_t peerAddress = std::uint32_t((*peer)[0]) << 24 | std::uint32_t((*peer)[1]) << 16
-                                      | std::uint32_t((*peer)[2]) << 8 | (*peer)[3];
+                                    | std::uint32_t((*peer)[2]) << 8 | (*peer)[3];
     return Endpoints{peerAddress, m_listing.peerPort, ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)};
 }
 
@@ -332,7 +335,8 @@ void TCustomWinSocket::close()
     // Listed until a later turn, so that positions do not shift under a
     // handler still running. Dropped with the connection should it be
     // deleted first (its server stopped listening meanwhile).
-    QMetaObject::invokeMethod(this, [this] { leaveList(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { leaveList(); }, Qt::QueuedConnection);
 }
 
 void TCustomWinSocket::closeDescriptor()

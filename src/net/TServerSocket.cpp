@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TServerSocket.h"
 
 #include "event_dispatch.h"
 #include "ipv4_text.h"
-#include "socket_failure.h"
 #include "process_limits.h"
+#include "socket_failure.h"
 
 #include <QSocketNotifier>
 
@@ -142,11 +143,13 @@ void TServerSocket::open()
     }
     m_listenFd = fd;
     const long descriptorLimit = openFileLimit();
-    m_acceptCeiling = descriptorLimit > 0 ? int(descriptorLimit - std::max(descriptorLimit / descriptorsKeptShare, descriptorsKeptAtLeast))
+    m_acceptCeiling = descriptorLimit > 0 ? int(
+                          descriptorLimit - std::max(descriptorLimit / descriptorsKeptShare, descriptorsKeptAtLeast))
                                           : std::numeric_limits<int>::max();
     m_acceptNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
     m_acceptNotifier->setEnabled(!m_devicesHeld);
-    connect(m_acceptNotifier, &QSocketNotifier::activated, this, [this] { dispatchEvent([this] { acceptPending(); }); });
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this,
+            [this] { dispatchEvent([this] { acceptPending(); }); });
 }
 
 void TServerSocket::holdDevices(bool held)
@@ -204,7 +207,8 @@ bool TServerSocket::isAllowed(const sockaddr_in &address) const
     if (m_allowedNetworks.empty())
         return true;
     const std::uint32_t peer = ntohl(address.sin_addr.s_addr);
-    return std::ranges::any_of(m_allowedNetworks, [peer](const IPv4Network &network) { return network.contains(peer); });
+    return std::ranges::any_of(m_allowedNetworks,
+                               [peer](const IPv4Network &network) { return network.contains(peer); });
 }
 
 void TServerSocket::acceptPending()
@@ -235,7 +239,7 @@ void TServerSocket::acceptPending()
             continue;  // that device gave up before we took it; take the next
         if (isResourceShortage(errno))
             pauseAccepting();  // retrying at once would only spin
-        break;  // would block: all taken
+        break;                 // would block: all taken
     }
     listAccepted();
 }
@@ -251,8 +255,9 @@ void TServerSocket::listAccepted()
         {
             if (!server->m_acceptedNotListed.empty() && server->isActive() && !server->m_listingScheduled) {
                 server->m_listingScheduled = true;
-                QMetaObject::invokeMethod(server, [server = server] { dispatchEvent([server] { server->listAccepted(); }); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    server, [server = server] { dispatchEvent([server] { server->listAccepted(); }); },
+                    Qt::QueuedConnection);
             }
         }
     } scheduleTheRest{this};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "TCustomWinSocket.h"
@@ -9,10 +10,10 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
+#include <netinet/in.h>
 #include <optional>
 #include <vector>
-#include <netinet/in.h>
-#include <functional>
 
 class QSocketNotifier;
 

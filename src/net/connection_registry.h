@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QHash>
@@ -18,8 +19,8 @@ public:
     // writes it.
     struct Listing {
         TCustomWinSocket *connection = nullptr;
-        QString peerAddress;  // as accepted; the index key, kept after a close
-        int position = -1;    // -1 while not listed
+        QString peerAddress;         // as accepted; the index key, kept after a close
+        int position = -1;           // -1 while not listed
         std::uint16_t peerPort = 0;  // as accepted, in host order; here, where it costs no room
     };
 

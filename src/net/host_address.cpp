@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "host_address.h"
 
 #include <algorithm>
@@ -20,7 +21,10 @@ IPv4Address fromSockaddr(const sockaddr *address)
     return bytes;
 }
 
-bool isLoopback(const IPv4Address &address) { return address[0] == 127; }
+bool isLoopback(const IPv4Address &address)
+{
+    return address[0] == 127;
+}
 
 }  // namespace
 

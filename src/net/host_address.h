@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The computer's own IPv4 address, as the console shows it to the operator so
 // devices can be pointed at it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "readiness_watch.h"
 
 #include <QSocketNotifier>
@@ -76,7 +77,8 @@ void ReadinessWatch::serveAgain(std::uint64_t serial)
 void ReadinessWatch::scheduleServingAgain()
 {
     if (!m_held)
-        QMetaObject::invokeMethod(m_notifier.get(), [this] { serveReadyWatchers(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_notifier.get(), [this] { serveReadyWatchers(); }, Qt::QueuedConnection);
 }
 
 void ReadinessWatch::setHeld(bool held)
@@ -107,7 +109,7 @@ void ReadinessWatch::serveReadyWatchers()
     epoll_event ready[readyWatchersPerWakeUp];
     const int count = ::epoll_wait(m_epollFd, ready, readyWatchersPerWakeUp, 0);
     for (int i = 0; i < count && turn.hasTimeLeft(); ++i) {
-        serve(ready[i].data.u64, Readiness{(ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0,
-                                           (ready[i].events & EPOLLOUT) != 0});
+        serve(ready[i].data.u64,
+              Readiness{(ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0, (ready[i].events & EPOLLOUT) != 0});
     }
 }

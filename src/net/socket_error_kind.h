@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What kind of socket error the system reported, in the terms Qt's
 // QAbstractSocket::SocketError uses, so a subscriber can tell a device that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "socket_failure.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,10 @@ Failure asynchronous(int errorCode)
     return Failure(Text::tr("Asynchronous socket error %1").arg(errorCode));
 }
 
-Failure cannotCreateSocket() { return Failure(Text::tr("Can't create new socket")); }
+Failure cannotCreateSocket()
+{
+    return Failure(Text::tr("Can't create new socket"));
+}
 
 Failure portChangeWhileActive()
 {

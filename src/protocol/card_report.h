@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a card report out of the bytes one read delivered. The bytes are
 // taken to start with a frame; STX and the check value are never looked at.
@@ -8,11 +9,11 @@
 #include <string_view>
 
 struct CardReport {
-    std::uint8_t lengthByte = 0;  // 0x10 marks a card report
-    std::string deviceId;         // positions 2-3, as received
+    std::uint8_t lengthByte = 0;    // 0x10 marks a card report
+    std::string deviceId;           // positions 2-3, as received
     std::uint8_t deviceNumber = 0;  // DoubleHexCharToByte of the ID characters
-    std::string command;          // positions 4-5; "A1" asks for approval
-    std::string cardNumber;       // positions 6-15, all ten bytes (zero bytes too)
+    std::string command;            // positions 4-5; "A1" asks for approval
+    std::string cardNumber;         // positions 6-15, all ten bytes (zero bytes too)
 
     bool isCardReport() const { return lengthByte == 0x10; }
     bool asksForApproval() const { return isCardReport() && command == "A1"; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame.h"
 
 #include "hex.h"
@@ -34,19 +35,32 @@ std::string checkValue(std::string_view coveredBytes)
     return byteToHex(value);
 }
 
-Frame buildPollFrame(char id0, char id1) { return buildConsoleFrame(id0, id1, "R"); }
-Frame buildApproveFrame(char id0, char id1) { return buildConsoleFrame(id0, id1, "F1"); }
-Frame buildRejectFrame(char id0, char id1) { return buildConsoleFrame(id0, id1, "F2"); }
+Frame buildPollFrame(char id0, char id1)
+{
+    return buildConsoleFrame(id0, id1, "R");
+}
+Frame buildApproveFrame(char id0, char id1)
+{
+    return buildConsoleFrame(id0, id1, "F1");
+}
+Frame buildRejectFrame(char id0, char id1)
+{
+    return buildConsoleFrame(id0, id1, "F2");
+}
 
 const Frame &versionRequestFrame()
 {
-    static const Frame frame("\x02\x06" "01B277", 8);
+    static const Frame frame("\x02\x06"
+                             "01B277",
+                             8);
     return frame;
 }
 
 const Frame &retryRequestFrame()
 {
-    static const Frame frame("\x02\x05" "01N4A", 7);
+    static const Frame frame("\x02\x05"
+                             "01N4A",
+                             7);
     return frame;
 }
 

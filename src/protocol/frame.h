@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Frames between the console and a device:
 //   STX(0x02) LEN deviceId[2] command[1..2] data[0|10] check[2]

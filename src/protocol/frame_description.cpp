@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame_description.h"
 
 #include "frame.h"
@@ -25,9 +26,13 @@ std::string printable(std::string_view bytes)
     return text;
 }
 
-std::string quoted(const std::string &value) { return '"' + value + '"'; }
+std::string quoted(const std::string &value)
+{
+    return '"' + value + '"';
+}
 
-FrameField byteField(FrameFieldName name, std::size_t offset, unsigned char value, FrameVerdict verdict, std::string note = {})
+FrameField byteField(FrameFieldName name, std::size_t offset, unsigned char value, FrameVerdict verdict,
+                     std::string note = {})
 {
     return {name, offset, 1, byteToHex(value), verdict, std::move(note)};
 }
@@ -66,7 +71,8 @@ FrameDescription describeFrame(std::string_view bytes)
     }
 
     description.isFrame = true;
-    fields.push_back(byteField(FrameFieldName::Length, 1, length, FrameVerdict::Right, std::to_string(length) + " bytes follow"));
+    fields.push_back(
+        byteField(FrameFieldName::Length, 1, length, FrameVerdict::Right, std::to_string(length) + " bytes follow"));
     fields.push_back(characterField(FrameFieldName::DeviceId, bytes, 2, 2));
     const std::size_t checkOffset = bytes.size() - 2;
     if (length == cardReportLength) {
@@ -99,7 +105,7 @@ std::optional<FrameProblem> frameProblem(std::string_view bytes)
         return FrameProblem::Length;
     const std::size_t checkOffset = bytes.size() - 2;
     return bytes.substr(checkOffset) == checkValue(bytes.substr(1, checkOffset - 1)) ? FrameProblem::None
-                                                                                      : FrameProblem::CheckValue;
+                                                                                     : FrameProblem::CheckValue;
 }
 
 const char *frameFieldName(FrameFieldName name)
@@ -139,19 +145,14 @@ std::vector<std::string> frameDescriptionLines(const FrameDescription &descripti
         const std::string name = frameFieldName(field.name);
         switch (field.name) {
         case FrameFieldName::Stx:
-        case FrameFieldName::Size:
-            break;  // a frame always starts with STX; its size is what the length says
-        case FrameFieldName::Length:
-            lines.push_back(name + ' ' + field.value + ": " + field.note);
-            break;
+        case FrameFieldName::Size: break;  // a frame always starts with STX; its size is what the length says
+        case FrameFieldName::Length: lines.push_back(name + ' ' + field.value + ": " + field.note); break;
         case FrameFieldName::Command:
             // Shares the device ID's line: together they say who asks what.
             lines.back() += ", " + name + ' ' + quoted(field.value);
             break;
         case FrameFieldName::DeviceId:
-        case FrameFieldName::CardNumber:
-            lines.push_back(name + ' ' + quoted(field.value));
-            break;
+        case FrameFieldName::CardNumber: lines.push_back(name + ' ' + quoted(field.value)); break;
         case FrameFieldName::CheckValue:
             lines.push_back(name + ' ' + quoted(field.value) + ": "
                             + (field.verdict == FrameVerdict::Right ? "right" : "wrong, " + field.note));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads bytes a device sent as a frame, for the firmware developer looking
 // at them: what each field holds and whether the check value is right. The

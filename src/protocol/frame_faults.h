@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a misbehaving server does to the bytes of a frame it sends, for
 // testing how a device copes: pure transforms of a whole frame, none of

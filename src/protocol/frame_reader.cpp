@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame_reader.h"
 
 std::optional<std::string> takeNextPiece(std::string &buffer)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "connection_endings.h"
 
 #include <cerrno>
@@ -6,14 +7,10 @@ void ConnectionEndings::failing(const TCustomWinSocket *connection, int errorCod
 {
     switch (errorCode) {
     case ENOBUFS:
-    case ENOMEM:
-        return;  // the connection still works; the handler decides
+    case ENOMEM: return;  // the connection still works; the handler decides
     case ECONNRESET:
-    case EPIPE:
-        m_endings[connection] = SessionEvent::Ending::DeviceReset;
-        return;
-    default:
-        m_endings[connection] = SessionEvent::Ending::Failed;
+    case EPIPE: m_endings[connection] = SessionEvent::Ending::DeviceReset; return;
+    default: m_endings[connection] = SessionEvent::Ending::Failed;
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which side ended a connection, and how, from what happened before its
 // disconnect event: an error the system reported on it, the console's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "console_session.h"
 
 #include "card_reply.h"
@@ -31,11 +32,17 @@ QByteArray bytesOf(const Frame &frame)
 
 ConsoleSession::ConsoleSession(QObject *parent) : ConsoleSession(SessionOptions{}, parent) {}
 
-ConsoleSession::ConsoleSession(SendPacing pacing, QObject *parent) : ConsoleSession(sessionOptionsPaced(pacing), parent) {}
+ConsoleSession::ConsoleSession(SendPacing pacing, QObject *parent) : ConsoleSession(sessionOptionsPaced(pacing), parent)
+{
+}
 
 ConsoleSession::ConsoleSession(SessionOptions options, QObject *parent)
-    : QObject(parent), ServerSocket1(new TServerSocket(this)), Timer1(new QTimer(this)), m_options(std::move(options)),
-      m_events(new SessionEvents(this)), m_protocolView(new ConsoleLog(QStringLiteral("protocol"), this)),
+    : QObject(parent),
+      ServerSocket1(new TServerSocket(this)),
+      Timer1(new QTimer(this)),
+      m_options(std::move(options)),
+      m_events(new SessionEvents(this)),
+      m_protocolView(new ConsoleLog(QStringLiteral("protocol"), this)),
       m_cardLog(new ConsoleLog(QStringLiteral("card"), this))
 {
     for (const OperatorField field : OperatorFields::all)
@@ -281,7 +288,8 @@ void ConsoleSession::sendAndLog(const Frame &frame, SessionEvent::Sent what)
         if (const auto taken = m_replyFaults.take(connection->peerAddress())) {
             fault = taken->action;
             if (taken->usedUp)
-                emit m_events->replyFaultsChanged({SessionEvent::ReplyFaultsChanged::Change::Used, {}, m_replyFaults.count()});
+                emit m_events->replyFaultsChanged(
+                    {SessionEvent::ReplyFaultsChanged::Change::Used, {}, m_replyFaults.count()});
         }
     }
     m_sends->send(*connection, std::move(outgoing), fault);
@@ -295,7 +303,8 @@ bool ConsoleSession::transmit(TCustomWinSocket &connection, const OutgoingFrame 
     const std::string_view bytes(frame.bytes.constData(), std::size_t(frame.bytes.size()));
     emit m_events->bytesSent({before, bytes, frame.what, frame.fault, held, mayReachDevice});
     if (frame.answersReportReadAt && mayReachDevice) {
-        const auto answer = frame.what == SessionEvent::Sent::Approve ? SessionEvent::Answer::Approve : SessionEvent::Answer::Reject;
+        const auto answer = frame.what == SessionEvent::Sent::Approve ? SessionEvent::Answer::Approve
+                                                                      : SessionEvent::Answer::Reject;
         emit m_events->cardAnswered({before, answer, Clock::now() - *frame.answersReportReadAt});
     }
     if (frame.then != FaultPlan::Then::Nothing && connection.isConnected()) {
@@ -339,7 +348,8 @@ void ConsoleSession::handleCardReport(TCustomWinSocket &sender, std::string_view
 // operator's fields, so the sender's position and ID are written there
 // first, where the operator sees them, and the reply answers the sender
 // with its own ID.
-void ConsoleSession::answerCardReport(const CardReport &report, int senderIndex, CardReply reply, Clock::time_point readAt)
+void ConsoleSession::answerCardReport(const CardReport &report, int senderIndex, CardReply reply,
+                                      Clock::time_point readAt)
 {
     writeField(OperatorField::CardNumber, displayText(report.cardNumber));
     writeField(OperatorField::Index, QString::number(senderIndex));

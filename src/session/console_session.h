@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The console without its window: the listener and its connections, the
 // operator's fields as plain values, the two logs, the refresh timer, and
@@ -83,19 +84,19 @@ public:
     int shownConnectionCount() const { return int(m_shownClientEntries.size()); }
 
     // The operator's commands.
-    void startListening();    // CONNECT
+    void startListening();  // CONNECT
     // Listens on `port` as given, 0 included (the system chooses one then),
     // without the Port field and its rules: for the headless console's
     // --port 0.
     void listenOn(int port);
-    void stopListening();     // DISCON
-    void clearLogs();         // CLEAR
-    void pollDevice();        // 폴링
-    void approveDevice();     // OK승인
-    void rejectDevice();      // 에러승인
-    void requestVersion();    // get Ver
-    void requestRetry();      // retry
-    void sendFreeText();      // SEND
+    void stopListening();   // DISCON
+    void clearLogs();       // CLEAR
+    void pollDevice();      // 폴링
+    void approveDevice();   // OK승인
+    void rejectDevice();    // 에러승인
+    void requestVersion();  // get Ver
+    void requestRetry();    // retry
+    void sendFreeText();    // SEND
     // Any bytes as a frame, sent by hand to the connection at `position`
     // (read as the INDEX field is read) and logged and paced as the framed
     // commands are; the bytes are not checked.
@@ -103,7 +104,7 @@ public:
     // The same to a picked device, wherever it is listed now; fails naming
     // it once it has left.
     void sendFrame(const PickedDevice &device, const Frame &frame);
-    void refreshClientList(); // the timer's tick
+    void refreshClientList();  // the timer's tick
 
     // Record Capture: every device connection's traffic, as the console read
     // and sent it, to a new pcap file. False with the reason when the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the operator sets up around the handlers: the options given at
 // start, the capture and the reply faults. Each change is told as an event.
 #include "console_session.h"
@@ -63,7 +64,8 @@ bool ConsoleSession::removeReplyFault(int index)
     const std::optional<QString> removed = m_replyFaults.remove(index);
     if (!removed)
         return false;
-    emit m_events->replyFaultsChanged({SessionEvent::ReplyFaultsChanged::Change::Removed, *removed, m_replyFaults.count()});
+    emit m_events->replyFaultsChanged(
+        {SessionEvent::ReplyFaultsChanged::Change::Removed, *removed, m_replyFaults.count()});
     return true;
 }
 

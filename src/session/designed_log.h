@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The console's two logs as designed: a subscriber that writes each event
 // the session publishes as the line an operator of the console knows, byte

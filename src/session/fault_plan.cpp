@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fault_plan.h"
 
 #include "frame_faults.h"
@@ -18,7 +19,8 @@ FaultPlan planFault(const Frame &frame, const FaultAction &fault)
         break;
     case FaultKind::Split:
         for (Frame &piece : splitFrame(frame, std::size_t(fault.bytes)))
-            plan.pieces.push_back({std::move(piece), plan.pieces.empty() ? milliseconds{} : milliseconds(fault.milliseconds)});
+            plan.pieces.push_back(
+                {std::move(piece), plan.pieces.empty() ? milliseconds{} : milliseconds(fault.milliseconds)});
         plan.held = true;
         break;
     case FaultKind::Reset:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a reply fault makes of one frame: the pieces that go out and when,
 // relative to when the frame would have gone, and what happens to the

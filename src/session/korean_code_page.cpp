@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "korean_code_page.h"
 
 #include "failure.h"
 
 #include <QStringEncoder>
 
-QByteArray inKoreanCodePage(const QString &text) { return inCodePage(text, "windows-949"); }
+QByteArray inKoreanCodePage(const QString &text)
+{
+    return inCodePage(text, "windows-949");
+}
 
 // One code point at a time, because ICU's substitution leaves some
 // characters out instead of writing '?' (a zero-width space, a variation

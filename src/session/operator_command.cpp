@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "operator_command.h"
 
 #include "hex.h"
@@ -87,21 +88,27 @@ QString faultRefusal(const QString &value)
 constexpr Parameter indexArgument{QLatin1StringView("INDEX"), Parameter::Word, OperatorField::Index};
 constexpr Parameter deviceIdArgument{QLatin1StringView("ID"), Parameter::Word, OperatorField::DeviceId};
 constexpr Parameter freeTextArgument{QLatin1StringView("TEXT"), Parameter::RestOfLine, OperatorField::FreeText};
-constexpr Parameter approvedCardArgument{QLatin1StringView("CARD"), Parameter::OptionalWord, OperatorField::ApprovedCard};
+constexpr Parameter approvedCardArgument{QLatin1StringView("CARD"), Parameter::OptionalWord,
+                                         OperatorField::ApprovedCard};
 // A frame sent by hand: its position as INDEX takes it, and its bytes.
 constexpr Parameter positionArgument{QLatin1StringView("INDEX"), Parameter::Word, OperatorField::Index, false};
 constexpr Parameter hexArgument{QLatin1StringView("HEX"), Parameter::RestOfLine, OperatorField::FreeText, false,
                                 hexBytesRefusal};
-constexpr Parameter frameIdArgument{QLatin1StringView("ID"), Parameter::Word, OperatorField::FreeText, false, frameIdRefusal};
+constexpr Parameter frameIdArgument{QLatin1StringView("ID"), Parameter::Word, OperatorField::FreeText, false,
+                                    frameIdRefusal};
 constexpr Parameter frameCommandArgument{QLatin1StringView("COMMAND"), Parameter::Word, OperatorField::FreeText, false,
                                          frameCommandRefusal};
-constexpr Parameter frameDataArgument{QLatin1StringView("DATA"), Parameter::RestOfLine, OperatorField::FreeText, false,
-                                      frameDataRefusal, true};
-constexpr Parameter faultArgument{QLatin1StringView("KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list"),
-                                  Parameter::RestOfLine, OperatorField::FreeText, false, faultRefusal};
+constexpr Parameter frameDataArgument{
+    QLatin1StringView("DATA"), Parameter::RestOfLine, OperatorField::FreeText, false, frameDataRefusal, true};
+constexpr Parameter faultArgument{
+    QLatin1StringView("KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list"), Parameter::RestOfLine,
+    OperatorField::FreeText, false, faultRefusal};
 constexpr Parameter automaticApprovalArgument{QLatin1StringView("on|off"), Parameter::Switch};
 
-std::string bytesOf(const QString &value) { return value.toLatin1().toStdString(); }
+std::string bytesOf(const QString &value)
+{
+    return value.toLatin1().toStdString();
+}
 
 // What a command makes of its checked values, besides the fields they fill.
 using Complete = void (*)(OperatorCommand &command, const QStringList &values);
@@ -118,7 +125,10 @@ void completePartsFrame(OperatorCommand &command, const QStringList &values)
     command.frame = buildFrameFromParts(bytesOf(values[1]), bytesOf(values[2]), bytesOf(values[3]));
 }
 
-void completeSwitch(OperatorCommand &command, const QStringList &values) { command.automaticApproval = values[0] == u"on"; }
+void completeSwitch(OperatorCommand &command, const QStringList &values)
+{
+    command.automaticApproval = values[0] == u"on";
+}
 
 void completeFault(OperatorCommand &command, const QStringList &values)
 {
@@ -133,7 +143,8 @@ struct CommandWord {
 
     constexpr std::span<const Parameter> arguments() const
     {
-        return {parameters.begin(), std::ranges::find_if(parameters, [](const Parameter &p) { return p.name.isEmpty(); })};
+        return {parameters.begin(),
+                std::ranges::find_if(parameters, [](const Parameter &p) { return p.name.isEmpty(); })};
     }
     // Words after the command word, the rest of the line not counted.
     constexpr qsizetype wordsTaken() const
@@ -142,10 +153,13 @@ struct CommandWord {
     }
     constexpr qsizetype wordsNeeded() const
     {
-        return std::ranges::count_if(arguments(),
-                                     [](const Parameter &p) { return p.shape == Parameter::Word || p.shape == Parameter::Switch; });
+        return std::ranges::count_if(
+            arguments(), [](const Parameter &p) { return p.shape == Parameter::Word || p.shape == Parameter::Switch; });
     }
-    constexpr bool takesRestOfLine() const { return !arguments().empty() && arguments().back().shape == Parameter::RestOfLine; }
+    constexpr bool takesRestOfLine() const
+    {
+        return !arguments().empty() && arguments().back().shape == Parameter::RestOfLine;
+    }
 };
 
 // In the order the usage lists them.
@@ -157,7 +171,9 @@ constexpr CommandWord commands[] = {
     {QLatin1StringView("retry"), Kind::Retry},
     {QLatin1StringView("send"), Kind::SendText, {indexArgument, freeTextArgument}},
     {QLatin1StringView("sendhex"), Kind::SendFrame, {positionArgument, hexArgument}, completeHexFrame},
-    {QLatin1StringView("frame"), Kind::SendFrame, {positionArgument, frameIdArgument, frameCommandArgument, frameDataArgument},
+    {QLatin1StringView("frame"),
+     Kind::SendFrame,
+     {positionArgument, frameIdArgument, frameCommandArgument, frameDataArgument},
      completePartsFrame},
     {QLatin1StringView("clear"), Kind::Clear},
     {QLatin1StringView("list"), Kind::List},
@@ -171,7 +187,8 @@ constexpr CommandWord commands[] = {
 // The rest of the line can only be the last argument.
 static_assert(std::ranges::none_of(commands, [](const CommandWord &command) {
     const auto arguments = command.arguments();
-    return std::ranges::count(arguments, Parameter::RestOfLine, &Parameter::shape) > qsizetype(command.takesRestOfLine());
+    return std::ranges::count(arguments, Parameter::RestOfLine, &Parameter::shape)
+         > qsizetype(command.takesRestOfLine());
 }));
 
 const CommandWord *commandNamed(const QString &word)
@@ -189,7 +206,10 @@ QString restOfLine(const QString &line, const QStringList &words, qsizetype word
     return line.mid(end + 1);
 }
 
-QString plural(qsizetype count) { return count == 1 ? QString() : QStringLiteral("s"); }
+QString plural(qsizetype count)
+{
+    return count == 1 ? QString() : QStringLiteral("s");
+}
 
 // Why one argument's value cannot be taken, or nothing.
 QString argumentRefusal(const QString &word, const Parameter &parameter, const QString &value)
@@ -253,7 +273,8 @@ std::variant<OperatorCommand, QString> parseOperatorCommand(const QString &line)
     const std::span<const Parameter> parameters = command->arguments();
     for (qsizetype i = 0; i < qsizetype(parameters.size()); ++i) {
         const Parameter &parameter = parameters[i];
-        const QString value = parameter.shape == Parameter::RestOfLine ? restOfLine(line, words, i + 1) : words.value(i + 1);
+        const QString value = parameter.shape == Parameter::RestOfLine ? restOfLine(line, words, i + 1)
+                                                                       : words.value(i + 1);
         if (QString why = argumentRefusal(word, parameter, value); !why.isEmpty())
             return why;
         values << value;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The operator's commands as one line of words, for the headless console's
 // standard input: a pure parser from a line to a typed command, or to the

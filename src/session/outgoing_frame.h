@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bytes on their way to a device, with what they are and what became of
 // them: the one shape every send takes, from the command that makes it,

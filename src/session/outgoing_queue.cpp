@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "outgoing_queue.h"
 
 #include "TCustomWinSocket.h"
@@ -33,8 +34,9 @@ OutgoingQueue::Lane &OutgoingQueue::laneFor(TCustomWinSocket &connection)
 
 OutgoingQueue::Clock::time_point OutgoingQueue::dueTime(const Lane &lane, const Timing &timing)
 {
-    const Clock::time_point paced =
-        lane.released ? std::max(timing.notBefore, lane.lastRelease + timing.gapAfterPrevious) : timing.notBefore;
+    const Clock::time_point paced = lane.released
+                                      ? std::max(timing.notBefore, lane.lastRelease + timing.gapAfterPrevious)
+                                      : timing.notBefore;
     return paced + timing.extra;
 }
 
@@ -152,7 +154,8 @@ void OutgoingQueue::connectionClosed(TCustomWinSocket &connection)
 void OutgoingQueue::drop(Lane &lane)
 {
     const int count = int(lane.held.size());
-    const int fromFault = int(std::ranges::count_if(lane.held, [](const Entry &entry) { return entry.frame.fromFault; }));
+    const int fromFault = int(
+        std::ranges::count_if(lane.held, [](const Entry &entry) { return entry.frame.fromFault; }));
     lane.held.clear();
     m_heldTotal -= count;
     if (count > 0 && m_dropped)

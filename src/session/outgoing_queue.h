@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Frames held per connection until their time comes, then sent in order from
 // the event loop, which never blocks meanwhile. A frame whose time has come

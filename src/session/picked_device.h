@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A device as the operator picked it (from the client list, the device
 // table or Send Frame), to be addressed later wherever it is listed then. A

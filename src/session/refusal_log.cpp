@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "refusal_log.h"
 
 #include <QDateTime>
 
 namespace {
 constexpr int windowCheckMs = 1000;
-qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
 }  // namespace
 
 RefusalLog::RefusalLog(SessionEvents &events, QObject *parent) : QObject(parent), m_events(events)

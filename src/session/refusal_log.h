@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Devices the allowed networks turn away, told without flooding the log:
 // the first refusal of an address at once, then at most one line a minute

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "reply_fault.h"
 
 #include "ipv4_text.h"
@@ -62,7 +63,10 @@ std::variant<ReplyFault, QString> parseReplyFault(const QString &text)
     if (!kind)
         return QStringLiteral("unknown fault '%1'; the kinds are %2").arg(words[0], kindsText());
     if (words.size() < 1 + kind->arguments)
-        return QStringLiteral("'%1' takes %2 argument%3").arg(words[0]).arg(kind->arguments).arg(kind->arguments == 1 ? "" : "s");
+        return QStringLiteral("'%1' takes %2 argument%3")
+            .arg(words[0])
+            .arg(kind->arguments)
+            .arg(kind->arguments == 1 ? "" : "s");
 
     ReplyFault fault;
     fault.action.kind = kind->kind;
@@ -95,7 +99,9 @@ std::variant<ReplyFault, QString> parseReplyFault(const QString &text)
             return QStringLiteral("split takes a piece size of 1 byte or more, not %1").arg(words[1]);
         const auto ms = wholeNumber(words[2], 0, longestWaitMs);
         if (!ms)
-            return QStringLiteral("split takes milliseconds from 0 to %1 between pieces, not %2").arg(longestWaitMs).arg(words[2]);
+            return QStringLiteral("split takes milliseconds from 0 to %1 between pieces, not %2")
+                .arg(longestWaitMs)
+                .arg(words[2]);
         fault.action.bytes = *size;
         fault.action.milliseconds = *ms;
         break;
@@ -130,7 +136,8 @@ std::variant<ReplyFault, QString> parseReplyFault(const QString &text)
                 return QStringLiteral("seed takes a whole number from 0 to 4294967295, not %1").arg(value);
             fault.seed = seed;
         } else {
-            return QStringLiteral("unexpected '%1'; after the kind come [for ADDRESS] [next N] [chance P] [seed S], each once")
+            return QStringLiteral(
+                       "unexpected '%1'; after the kind come [for ADDRESS] [next N] [chance P] [seed S], each once")
                 .arg(word);
         }
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A reply fault as the operator sets it: what to do wrong to the console's
 // framed sends, to which devices, how many times and how often. One
@@ -38,10 +39,10 @@ struct FaultAction {
 
 struct ReplyFault {
     FaultAction action;
-    QString address;             // empty: every device
-    std::optional<int> next;     // frames left; none: until cleared
+    QString address;          // empty: every device
+    std::optional<int> next;  // frames left; none: until cleared
     std::optional<double> chance;
-    std::optional<quint32> seed; // drawn at random when a chance has none
+    std::optional<quint32> seed;  // drawn at random when a chance has none
 
     bool operator==(const ReplyFault &other) const = default;
 };

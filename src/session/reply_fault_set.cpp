@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "reply_fault_set.h"
 
 QString ReplyFaultSet::add(ReplyFault fault)

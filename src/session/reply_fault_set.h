@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The faults set at one time, and which of them a frame meets. Without
 // any, every frame goes as designed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "send_scheduler.h"
 
 #include "TCustomWinSocket.h"
@@ -14,10 +15,15 @@ using Clock = OutgoingFrame::Clock;
 
 SendScheduler::SendScheduler(SendPacing pacing, Transmit transmit, Addressed addressed, SessionEvents &events,
                              QObject *context)
-    : m_pacing(pacing), m_transmit(std::move(transmit)), m_addressed(std::move(addressed)), m_events(events),
+    : m_pacing(pacing),
+      m_transmit(std::move(transmit)),
+      m_addressed(std::move(addressed)),
+      m_events(events),
       m_queue(
           framesHeldPerDevice,
-          [this](TCustomWinSocket &connection, const OutgoingFrame &frame, bool held) { release(connection, frame, held); },
+          [this](TCustomWinSocket &connection, const OutgoingFrame &frame, bool held) {
+              release(connection, frame, held);
+          },
           [this](const QString &peerAddress, int count, int fromFault) { dropped(peerAddress, count, fromFault); },
           context)
 {
@@ -94,7 +100,8 @@ void SendScheduler::hold(TCustomWinSocket &connection, const OutgoingFrame &fram
         OutgoingQueue::Timing timing;
         if (m_pacing == SendPacing::Device) {
             const auto pause = std::chrono::duration_cast<Clock::duration>(sendPacingInterval);
-            timing = i == 0 ? OutgoingQueue::Timing{pause, Clock::now(), piece.after} : OutgoingQueue::Timing{piece.after, {}, {}};
+            timing = i == 0 ? OutgoingQueue::Timing{pause, Clock::now(), piece.after}
+                            : OutgoingQueue::Timing{piece.after, {}, {}};
         } else {
             moment += piece.after;
             timing = {{}, moment, {}};

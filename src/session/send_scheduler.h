@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // When and in what form a framed send goes out: the designed pause, pacing
 // per device and reply faults decide; the session's one transmit function
@@ -28,7 +29,8 @@ public:
 
     // Sends one frame to the wire now; true when its bytes may reach the
     // device. `held` is how long it waited.
-    using Transmit = std::function<bool(TCustomWinSocket &connection, const OutgoingFrame &frame, OutgoingFrame::Clock::duration held)>;
+    using Transmit = std::function<bool(TCustomWinSocket &connection, const OutgoingFrame &frame,
+                                        OutgoingFrame::Clock::duration held)>;
     // Told the list position of a held frame's connection just before the
     // frame goes out, so that a failed send is reported as one sent at once
     // to that position would be.
@@ -49,7 +51,8 @@ public:
 private:
     void sendUnfaulted(TCustomWinSocket &connection, OutgoingFrame frame);
     void sendFaulted(TCustomWinSocket &connection, const OutgoingFrame &frame, const FaultAction &fault);
-    void hold(TCustomWinSocket &connection, const OutgoingFrame &frame, const FaultAction &fault, const FaultPlan &plan);
+    void hold(TCustomWinSocket &connection, const OutgoingFrame &frame, const FaultAction &fault,
+              const FaultPlan &plan);
     void release(TCustomWinSocket &connection, const OutgoingFrame &frame, bool held);
     void dropped(const QString &peerAddress, int count, int fromFault);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Record Capture for the session: a subscriber to its events that tells a
 // TrafficCapture what went over each connection and how it ended.

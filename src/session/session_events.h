@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the session tells the world, as plain values: the engine states
 // facts and formats nothing. The designed log lines, the capture, the
@@ -34,7 +35,7 @@ struct Connection {
     const TCustomWinSocket *socket = nullptr;  // identity; valid for the delivery only
     QString address;                           // the device's, as accepted; kept after the close
     std::uint16_t port = 0;
-    int position = -1;                         // in the connection list
+    int position = -1;  // in the connection list
     bool open = false;
 
     // As the connection itself tells it: empty once it closed.
@@ -79,17 +80,17 @@ enum class Sent : std::uint8_t {
     Reject,
     VersionRequest,
     RetryRequest,
-    FreeText,        // the operator's text, unframed: not logged
-    HandMadeFrame,   // sendhex, frame, Send Frame...
+    FreeText,       // the operator's text, unframed: not logged
+    HandMadeFrame,  // sendhex, frame, Send Frame...
 };
 
 struct BytesSent {
-    Connection connection;       // as it was before the send (a failed send closes it)
-    std::string_view bytes;      // as they went out, after any fault
+    Connection connection;   // as it was before the send (a failed send closes it)
+    std::string_view bytes;  // as they went out, after any fault
     Sent what = Sent::Poll;
     std::optional<FaultAction> fault;  // the fault that made these bytes
-    Clock::duration held{};      // how long pacing or a fault held them
-    bool mayReachDevice = false; // the system took them or queued them
+    Clock::duration held{};            // how long pacing or a fault held them
+    bool mayReachDevice = false;       // the system took them or queued them
 };
 
 // A fault kept a frame from the wire altogether (drop).

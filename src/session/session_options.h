@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the command line chooses for a session's whole life, given to it in
 // one value: both fronts take the same options.
@@ -13,8 +14,8 @@
 
 struct SessionOptions {
     SendPacing pacing = SendPacing::Global;
-    QList<ReplyFault> faults;  // set from the start, tried in this order
-    QString capturePath;       // a pcap file recorded from the start; none when empty
+    QList<ReplyFault> faults;                // set from the start, tried in this order
+    QString capturePath;                     // a pcap file recorded from the start; none when empty
     std::optional<IPv4Address> bindAddress;  // listen on this address only; none: every one
     QList<IPv4Network> allowedNetworks;      // accept devices from these only; none: from anywhere
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "session_texts.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,8 @@ QString faultDescription(const FaultAction &action)
     case FaultKind::Delay: return Text::tr("delayed %1 ms").arg(action.milliseconds);
     case FaultKind::Drop: return Text::tr("dropped");
     case FaultKind::Check: return Text::tr("wrong check value");
-    case FaultKind::Id: return Text::tr("device ID %1").arg(QString(QLatin1Char(action.id[0])) + QLatin1Char(action.id[1]));
+    case FaultKind::Id:
+        return Text::tr("device ID %1").arg(QString(QLatin1Char(action.id[0])) + QLatin1Char(action.id[1]));
     case FaultKind::Truncate: return Text::tr("truncated to %1 bytes").arg(action.bytes);
     case FaultKind::Split:
         return Text::tr("split into pieces of %1 bytes, %2 ms apart").arg(action.bytes).arg(action.milliseconds);
@@ -46,16 +48,17 @@ Failure pacedFramesFull(const QString &peerAddress, int held)
 
 Failure faultedPiecesFull(const QString &peerAddress, int held)
 {
-    return Failure(Text::tr("The frame for %1 was not sent: %2 pieces already wait for that device")
-                       .arg(peerAddress)
-                       .arg(held));
+    return Failure(
+        Text::tr("The frame for %1 was not sent: %2 pieces already wait for that device").arg(peerAddress).arg(held));
 }
 
 QString pacedFramesDropped(const QString &peerAddress, int count)
 {
     if (count == 1)
         return Text::tr("1 frame waiting for %1 was not sent: the device went away during its pause").arg(peerAddress);
-    return Text::tr("%1 frames waiting for %2 were not sent: the device went away during its pause").arg(count).arg(peerAddress);
+    return Text::tr("%1 frames waiting for %2 were not sent: the device went away during its pause")
+        .arg(count)
+        .arg(peerAddress);
 }
 
 QString cannotRecordCapture(const QString &path, const QString &reason)

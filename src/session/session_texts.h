@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The session's own texts that are not log lines (those are in
 // log_lines.h): its failures, what a fault did to a frame, and the messages

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How many reports and answers came in each of the last five minutes'
 // seconds, for the charts: a ring of per-second counts, moved on as time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "device_statistics.h"
 
 #include "TCustomWinSocket.h"
@@ -11,9 +12,18 @@
 #include <chrono>
 
 namespace {
-qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
-std::int64_t nowSecond() { return nowMs() / 1000; }
-double toMs(std::chrono::steady_clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+std::int64_t nowSecond()
+{
+    return nowMs() / 1000;
+}
+double toMs(std::chrono::steady_clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
 }  // namespace
 
 DeviceStatistics::DeviceStatistics(SessionEvents &events, QObject *parent) : QObject(parent)

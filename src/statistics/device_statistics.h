@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Per device, what the session's events add up to: one row per peer
 // address (a device that reconnects from the same address keeps its row
@@ -30,23 +31,23 @@ class DeviceStatistics : public QObject {
 public:
     struct Device {
         QString address;
-        QStringList deviceIds;          // as reports carried them, in the order first seen
-        qsizetype lastDeviceId = -1;    // of them, the one its latest report carried
-        int connections = 0;            // accepted from this address
+        QStringList deviceIds;                              // as reports carried them, in the order first seen
+        qsizetype lastDeviceId = -1;                        // of them, the one its latest report carried
+        int connections = 0;                                // accepted from this address
         std::vector<const TCustomWinSocket *> openSockets;  // of them open now
-        qint64 sinceMs = 0;             // connected since (open), or disconnected at
-        qint64 lastSeenMs = 0;          // its last read; 0: never
-        qint64 reports = 0;             // card reports (length 10)
-        qint64 approved = 0;            // answered with an approval
-        qint64 rejected = 0;            // answered with a rejection
-        qint64 wrongStart = 0;          // reads that do not start with STX
+        qint64 sinceMs = 0;                                 // connected since (open), or disconnected at
+        qint64 lastSeenMs = 0;                              // its last read; 0: never
+        qint64 reports = 0;                                 // card reports (length 10)
+        qint64 approved = 0;                                // answered with an approval
+        qint64 rejected = 0;                                // answered with a rejection
+        qint64 wrongStart = 0;                              // reads that do not start with STX
         qint64 wrongLength = 0;
         qint64 wrongCheck = 0;
         qint64 bytesIn = 0;
-        qint64 bytesOut = 0;            // sent, as far as the system took them
+        qint64 bytesOut = 0;  // sent, as far as the system took them
         qint64 bytesOutsideFrames = 0;
-        qint64 faults = 0;              // frames a reply fault changed or withheld
-        LatencyHistogram latency;       // from a report's read to its answer's send
+        qint64 faults = 0;                          // frames a reply fault changed or withheld
+        LatencyHistogram latency;                   // from a report's read to its answer's send
         std::unique_ptr<ActivityHistory> activity;  // made with its first report
 
         QString latestDeviceId() const { return lastDeviceId < 0 ? QString() : deviceIds[lastDeviceId]; }

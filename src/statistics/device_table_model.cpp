@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "device_table_model.h"
 
 #include "device_statistics.h"
@@ -21,7 +22,10 @@ QVariant latencyValue(std::optional<double> ms)
     return ms ? QVariant(*ms) : QVariant(std::numeric_limits<double>::infinity());
 }
 
-QString timeText(qint64 ms) { return ms ? lineTime(ms) : QString(); }
+QString timeText(qint64 ms)
+{
+    return ms ? lineTime(ms) : QString();
+}
 
 // Addresses sort by their bytes, so 127.0.0.9 comes before 127.0.0.10 and
 // 127.0.0.100 after both: each byte as three digits.
@@ -111,8 +115,7 @@ QVariant DeviceTableModel::text(int row, int column) const
     }
     case Address: return device.address;
     case DeviceIds: return device.deviceIds.join(QStringLiteral(", "));
-    case Connected:
-        return (device.connected() ? tr("since %1") : tr("left %1")).arg(timeText(device.sinceMs));
+    case Connected: return (device.connected() ? tr("since %1") : tr("left %1")).arg(timeText(device.sinceMs));
     case LastSeen: return timeText(device.lastSeenMs);
     case LatencyMin: return latencyText(device.latency.minMs());
     case LatencyMedian: return latencyText(device.latency.percentileMs(0.5));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device table: DeviceStatistics as rows and columns, refreshed in
 // batches a few times a second (never per event), so ten thousand devices

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Answer latencies of one device, kept as counts in buckets 5 % wide, so
 // ten thousand devices answered for weeks cost a fixed, small amount each:

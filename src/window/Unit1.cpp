@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit1.h"
 
 #include "ui_Unit1.h"
@@ -22,8 +23,10 @@ constexpr QPoint designedScreenPosition(194, 106);  // setupUi keeps only the si
 // they are not installed.
 void installFontSubstitutes()
 {
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("굴림체"), {QStringLiteral("NanumGothicCoding"), QStringLiteral("NanumGothic")});
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("굴림체"),
+                               {QStringLiteral("NanumGothicCoding"), QStringLiteral("NanumGothic")});
 }
 
 }  // namespace
@@ -33,8 +36,11 @@ TForm1::TForm1(QWidget *parent) : TForm1(SendPacing::Global, parent) {}
 TForm1::TForm1(SendPacing pacing, QWidget *parent) : TForm1(sessionOptionsPaced(pacing), parent) {}
 
 TForm1::TForm1(const SessionOptions &options, QWidget *parent)
-    : QWidget(parent), m_session(new ConsoleSession(options, this)), ServerSocket1(m_session->ServerSocket1),
-      Timer1(m_session->Timer1), ui(new Ui::TForm1)
+    : QWidget(parent),
+      m_session(new ConsoleSession(options, this)),
+      ServerSocket1(m_session->ServerSocket1),
+      Timer1(m_session->Timer1),
+      ui(new Ui::TForm1)
 {
     installFontSubstitutes();
     ui->setupUi(this);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The console window: every control, bound to a ConsoleSession that holds
 // the console's behaviour. The handlers keep their names and forward to the
@@ -48,15 +49,15 @@ public:
     QLineEdit *fieldEdit(OperatorField field) const;
 
     // Handlers, each run through dispatchEvent() by the control it belongs to.
-    void Button1Click() { m_session->startListening(); }  // CONNECT
-    void Button4Click() { m_session->stopListening(); }   // DISCON
-    void Button6Click() { m_session->clearLogs(); }       // CLEAR
-    void Button3Click() { m_session->pollDevice(); }      // 폴링: poll frame
-    void Button5Click() { m_session->approveDevice(); }   // OK승인: approve frame
-    void Button7Click() { m_session->rejectDevice(); }    // 에러승인: reject frame
-    void Button10Click() { m_session->requestVersion(); } // get Ver: version request frame
-    void Button11Click() { m_session->requestRetry(); }   // retry: retry request frame
-    void Button2Click() { m_session->sendFreeText(); }    // SEND: free text
+    void Button1Click() { m_session->startListening(); }   // CONNECT
+    void Button4Click() { m_session->stopListening(); }    // DISCON
+    void Button6Click() { m_session->clearLogs(); }        // CLEAR
+    void Button3Click() { m_session->pollDevice(); }       // 폴링: poll frame
+    void Button5Click() { m_session->approveDevice(); }    // OK승인: approve frame
+    void Button7Click() { m_session->rejectDevice(); }     // 에러승인: reject frame
+    void Button10Click() { m_session->requestVersion(); }  // get Ver: version request frame
+    void Button11Click() { m_session->requestRetry(); }    // retry: retry request frame
+    void Button2Click() { m_session->sendFreeText(); }     // SEND: free text
     void ListBox1Click();
     void Timer1Timer() { m_session->refreshClientList(); }
     void FormActivate();

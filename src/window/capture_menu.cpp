@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture_menu.h"
 
 #include "console_session.h"
@@ -15,11 +16,12 @@ CaptureMenu::CaptureMenu(LogView &view, ConsoleSession &session, QWidget *dialog
     texts.cannotStart = SessionTexts::cannotRecordCapture;
     texts.stoppedTitle = tr("Capture stopped");
     texts.stopped = SessionTexts::captureStopped;
-    auto *item = new RecordingMenuItem(texts,
-                                       {[&session](const QString &path, QString *error) { return session.startCapture(path, error); },
-                                        [&session] { session.stopCapture(); }, [&session] { return session.isCapturing(); },
-                                        [&session] { return session.capturePath(); }},
-                                       dialogParent, this);
+    auto *item = new RecordingMenuItem(
+        texts,
+        {[&session](const QString &path, QString *error) { return session.startCapture(path, error); },
+         [&session] { session.stopCapture(); }, [&session] { return session.isCapturing(); },
+         [&session] { return session.capturePath(); }},
+        dialogParent, this);
     view.addContextMenuExtender([item](QMenu *menu) { item->addTo(menu); });
     connect(&session, &ConsoleSession::captureFailed, item, &RecordingMenuItem::stoppedOnItsOwn);
 }

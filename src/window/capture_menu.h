@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Protocol View's "Record Capture..." check item: the session's device
 // traffic recorded to a pcap file (".pcap" added to a name typed without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cockpit.h"
 
 #include "ui_Unit1.h"
@@ -15,8 +16,12 @@
 #include <QShortcut>
 
 Cockpit::Cockpit(TForm1 &form, Ui::TForm1 &ui, ConsoleSession &session)
-    : QObject(&form), m_form(form), m_session(session), m_clientList(ui.ListBox1),
-      m_statistics(new DeviceStatistics(session.events(), this)), m_growth(new WindowGrowth(form)),
+    : QObject(&form),
+      m_form(form),
+      m_session(session),
+      m_clientList(ui.ListBox1),
+      m_statistics(new DeviceStatistics(session.events(), this)),
+      m_growth(new WindowGrowth(form)),
       m_detachable(new DetachableView(*ui.Memo1, form, tr("Protocol View"))),
       m_sendFrame(new SendFrameOpener(session, &form)),
       m_commands(new DeviceCommands(form, *ui.Memo1, *m_sendFrame, m_statistics))
@@ -56,8 +61,8 @@ void Cockpit::placeControls(Ui::TForm1 &ui)
     for (QWidget *under : std::initializer_list<QWidget *>{ui.Button6, ui.Label10})
         m_growth->add(under, G::Across::Stays, G::Down::UnderProtocolView);
     for (QWidget *beside : std::initializer_list<QWidget *>{
-             ui.Label3, ui.Label4, ui.Label5, ui.Label6, ui.Label7, ui.Label8, ui.Button1, ui.Button4, ui.Edit2, ui.Button3,
-             ui.Button5, ui.Edit3, ui.Edit4, ui.Edit5, ui.Button7, ui.CheckBox1, ui.Edit6, ui.Panel1})
+             ui.Label3, ui.Label4, ui.Label5, ui.Label6, ui.Label7, ui.Label8, ui.Button1, ui.Button4, ui.Edit2,
+             ui.Button3, ui.Button5, ui.Edit3, ui.Edit4, ui.Edit5, ui.Button7, ui.CheckBox1, ui.Edit6, ui.Panel1})
         m_growth->add(beside, G::Across::BesideList, G::Down::Stays);
     for (QWidget *right : std::initializer_list<QWidget *>{ui.Button2, ui.Edit1, ui.Button10, ui.Button11})
         m_growth->add(right, G::Across::WithRightEdge, G::Down::Stays);

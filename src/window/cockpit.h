@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the console window adds to the design for many devices: the window
 // grows (the logs and the client list take the room), Protocol View can be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Protocol View in a window of its own and back again. The view itself
 // moves, with its log, menu, columns, find and filter; in its place the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "device_charts.h"
 
 #include "device_statistics.h"
@@ -50,7 +51,9 @@ QString milliseconds(double ms)
 }  // namespace
 
 DeviceCharts::DeviceCharts(const DeviceStatistics &statistics, QWidget *parent)
-    : QWidget(parent), m_statistics(statistics), m_activity(chartView(tr("Reports and answers per second"), this)),
+    : QWidget(parent),
+      m_statistics(statistics),
+      m_activity(chartView(tr("Reports and answers per second"), this)),
       m_latency(chartView(tr("Answer latency"), this))
 {
     m_activity->setObjectName(QStringLiteral("activityChart"));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The devices view's charts: reports and answers per second over the last
 // minutes, and how long answers took (a histogram of answer latency), of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "device_commands.h"
 
 #include "Unit1.h"
@@ -24,7 +25,8 @@ PickedDevice found(const QString &address, const DeviceCommands::Finder &find)
 
 }  // namespace
 
-DeviceCommands::DeviceCommands(TForm1 &form, LogView &protocolView, SendFrameOpener &sendFrame, DeviceStatistics *statistics)
+DeviceCommands::DeviceCommands(TForm1 &form, LogView &protocolView, SendFrameOpener &sendFrame,
+                               DeviceStatistics *statistics)
     : QObject(&form), m_form(form), m_protocolView(protocolView), m_sendFrame(sendFrame), m_statistics(statistics)
 {
 }
@@ -32,10 +34,14 @@ DeviceCommands::DeviceCommands(TForm1 &form, LogView &protocolView, SendFrameOpe
 void DeviceCommands::addItems(QMenu *menu, const QString &address, const Finder &find)
 {
     menu->addSection(address);
-    menu->addAction(tr("Poll"), this, [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button3Click(); }); });
-    menu->addAction(tr("OK승인"), this, [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button5Click(); }); });
-    menu->addAction(tr("에러승인"), this, [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button7Click(); }); });
-    menu->addAction(tr("Send Frame..."), this, [=, this] { dispatchEvent([&] { m_sendFrame.open(found(address, find)); }); });
+    menu->addAction(tr("Poll"), this,
+                    [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button3Click(); }); });
+    menu->addAction(tr("OK승인"), this,
+                    [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button5Click(); }); });
+    menu->addAction(tr("에러승인"), this,
+                    [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button7Click(); }); });
+    menu->addAction(tr("Send Frame..."), this,
+                    [=, this] { dispatchEvent([&] { m_sendFrame.open(found(address, find)); }); });
     menu->addSeparator();
     menu->addAction(tr("Show Only This Device's Lines"), this,
                     [=, this] { m_protocolView.setFilter(LineFilter::device(address)); });

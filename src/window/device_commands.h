@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the operator can do to one device from a list of devices (the client
 // list's and the device table's context menus): poll, approve or reject it

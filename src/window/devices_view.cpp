@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices_view.h"
 
 #include "device_charts.h"
@@ -7,9 +8,9 @@
 #include "line_time.h"
 #include "recording_menu_item.h"
 
-#include <QFileInfo>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -35,9 +36,15 @@ constexpr int chartIntervalMs = 1000;
 
 DevicesView::DevicesView(DeviceStatistics &statistics, DeviceCommands &commands, const TServerSocket &server,
                          QWidget *parent)
-    : QDialog(parent), m_statistics(statistics), m_commands(commands), m_server(server),
-      m_model(new DeviceTableModel(statistics, this)), m_sorted(new QSortFilterProxyModel(this)),
-      m_filter(new QLineEdit(this)), m_table(new QTableView(this)), m_charts(new DeviceCharts(statistics, this)),
+    : QDialog(parent),
+      m_statistics(statistics),
+      m_commands(commands),
+      m_server(server),
+      m_model(new DeviceTableModel(statistics, this)),
+      m_sorted(new QSortFilterProxyModel(this)),
+      m_filter(new QLineEdit(this)),
+      m_table(new QTableView(this)),
+      m_charts(new DeviceCharts(statistics, this)),
       m_chartTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("DevicesView"));
@@ -108,7 +115,8 @@ void DevicesView::sizeColumns()
         default: break;
         }
         const QString heading = m_model->headerData(column, Qt::Horizontal).toString();
-        m_table->setColumnWidth(column, std::max(headings.horizontalAdvance(heading) + 28, cells.horizontalAdvance(widest) + 12));
+        m_table->setColumnWidth(
+            column, std::max(headings.horizontalAdvance(heading) + 28, cells.horizontalAdvance(widest) + 12));
     }
 }
 
@@ -159,7 +167,8 @@ QString DevicesView::shownCsv() const
 
 void DevicesView::saveCsv()
 {
-    QString path = QFileDialog::getSaveFileName(this, tr("Save as CSV"), QString(), tr("CSV files (*.csv);;All files (*)"));
+    QString path = QFileDialog::getSaveFileName(this, tr("Save as CSV"), QString(),
+                                                tr("CSV files (*.csv);;All files (*)"));
     if (path.isEmpty())
         return;
     if (!QFileInfo(path).fileName().contains(u'.'))
@@ -167,5 +176,6 @@ void DevicesView::saveCsv()
     QSaveFile file(path);
     const QByteArray csv = shownCsv().toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
-        showWarningBox(this, tr("Save failed"), tr("The table could not be saved to %1: %2").arg(path, file.errorString()));
+        showWarningBox(this, tr("Save failed"),
+                       tr("The table could not be saved to %1: %2").arg(path, file.errorString()));
 }

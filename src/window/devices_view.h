@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The devices view: a window with one row per device (DeviceTableModel),
 // sortable by every column, a quick filter over every column's text, the

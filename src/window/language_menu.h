@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Language" in a log view's context menu: the design's texts or a
 // translation, shown at once (captions, menus, new log lines) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_columns.h"
 
 #include "frame_description.h"
@@ -20,9 +21,8 @@ QString deltaTimeText(const LogLine &line, std::optional<qint64> previousTimeMs)
         return {};
     const qint64 delta = line.timeMs - *previousTimeMs;
     const qint64 magnitude = delta < 0 ? -delta : delta;
-    return QString(delta < 0 ? u'-' : u'+') + QStringLiteral("%1.%2")
-        .arg(magnitude / 1000)
-        .arg(magnitude % 1000, 3, 10, QChar(u'0'));
+    return QString(delta < 0 ? u'-' : u'+')
+         + QStringLiteral("%1.%2").arg(magnitude / 1000).arg(magnitude % 1000, 3, 10, QChar(u'0'));
 }
 
 std::optional<qint64> previousLineTime(const LogStore &store, qsizetype line, qsizetype furthest)

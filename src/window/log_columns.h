@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the log view paints beside a line when the operator asks for it: a
 // time column, an ASCII column for a frame's bytes, and marks for frames.

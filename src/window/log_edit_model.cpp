@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_edit_model.h"
 
 #include "log_words.h"
@@ -100,26 +101,18 @@ LogPosition LogEditModel::destination(LogMove move, bool select, int pageRows) c
     case LogMove::NextChar:
         // An arrow without Shift leaves a selection at its end or start.
         return hasSelection() && !select ? selection().second : nextChar(m_cursor);
-    case LogMove::PreviousChar:
-        return hasSelection() && !select ? selection().first : previousChar(m_cursor);
-    case LogMove::NextLine:
-        return byRows(1);
-    case LogMove::PreviousLine:
-        return byRows(-1);
-    case LogMove::NextPage:
-        return byRows(pageRows);
-    case LogMove::PreviousPage:
-        return byRows(-pageRows);
+    case LogMove::PreviousChar: return hasSelection() && !select ? selection().first : previousChar(m_cursor);
+    case LogMove::NextLine: return byRows(1);
+    case LogMove::PreviousLine: return byRows(-1);
+    case LogMove::NextPage: return byRows(pageRows);
+    case LogMove::PreviousPage: return byRows(-pageRows);
     case LogMove::StartOfLine:
     case LogMove::EndOfLine:
         return m_document.positionInRow(m_document.rowOf(m_cursor, nullptr), move == LogMove::EndOfLine ? 1e9 : -1);
-    case LogMove::StartOfDocument:
-        return {};
-    case LogMove::EndOfDocument:
-        return documentEnd();
+    case LogMove::StartOfDocument: return {};
+    case LogMove::EndOfDocument: return documentEnd();
     case LogMove::NextWord:
-    case LogMove::PreviousWord:
-        return byWord(m_cursor, move == LogMove::NextWord);
+    case LogMove::PreviousWord: return byWord(m_cursor, move == LogMove::NextWord);
     }
     return m_cursor;
 }

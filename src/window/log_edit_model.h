@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The operator's caret and selection in a log, and what moving and editing
 // do to them and to the lines, the way a plain text field does it. Knows no

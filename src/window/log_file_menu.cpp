@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_file_menu.h"
 
 #include "log_saver.h"
@@ -17,14 +18,19 @@ LogFileMenu::LogFileMenu(LogView &view, QWidget *dialogParent)
     // A recording may go on in a file that is there: it is appended to.
     texts.confirmOverwrite = false;
     texts.cannotStartTitle = tr("Recording failed");
-    texts.cannotStart = [](const QString &path, const QString &reason) { return tr("Cannot record to %1: %2").arg(path, reason); };
+    texts.cannotStart = [](const QString &path, const QString &reason) {
+        return tr("Cannot record to %1: %2").arg(path, reason);
+    };
     texts.stoppedTitle = tr("Recording stopped");
-    texts.stopped = [](const QString &path, const QString &reason) { return tr("Recording to %1 stopped: %2").arg(path, reason); };
-    m_record = new RecordingMenuItem(texts,
-                                     {[this](const QString &path, QString *error) { return m_recorder.start(path, error); },
-                                      [this] { m_recorder.stop(); }, [this] { return m_recorder.isRecording(); },
-                                      [this] { return m_recorder.path(); }},
-                                     dialogParent, this);
+    texts.stopped = [](const QString &path, const QString &reason) {
+        return tr("Recording to %1 stopped: %2").arg(path, reason);
+    };
+    m_record = new RecordingMenuItem(
+        texts,
+        {[this](const QString &path, QString *error) { return m_recorder.start(path, error); },
+         [this] { m_recorder.stop(); }, [this] { return m_recorder.isRecording(); },
+         [this] { return m_recorder.path(); }},
+        dialogParent, this);
     view.addContextMenuExtender([this](QMenu *menu) { addItems(menu); });
     connect(&m_recorder, &LogRecorder::failed, m_record, &RecordingMenuItem::stoppedOnItsOwn);
 }
@@ -42,7 +48,8 @@ void LogFileMenu::addItems(QMenu *menu)
 void LogFileMenu::saveAs(bool withTimes, bool shownOnly)
 {
     const QString title = shownOnly ? tr("Save Shown Lines") : withTimes ? tr("Save As with Times") : tr("Save As");
-    const QString path = QFileDialog::getSaveFileName(m_dialogParent, title, QString(), tr("Text files (*.txt);;All files (*)"));
+    const QString path = QFileDialog::getSaveFileName(m_dialogParent, title, QString(),
+                                                      tr("Text files (*.txt);;All files (*)"));
     if (path.isEmpty())
         return;
     auto *saver = new LogSaver(m_view.log(), path, withTimes, this);
@@ -65,7 +72,8 @@ void LogFileMenu::saveAs(bool withTimes, bool shownOnly)
         dialog->deleteLater();
         saver->deleteLater();
         if (!error.isEmpty())
-            showWarningBox(m_dialogParent, tr("Save failed"), tr("The log could not be saved to %1: %2").arg(path, error));
+            showWarningBox(m_dialogParent, tr("Save failed"),
+                           tr("The log could not be saved to %1: %2").arg(path, error));
     });
     saver->start();
 }

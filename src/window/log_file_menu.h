@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A log view's context menu items for files (Save As, Save As with Times,
 // Record to File, and Save Shown Lines for a filtered view), with their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The band a filtered log view shows at its top right while the filter is
 // on: what it shows ("Filtered: 127.0.0.1"), that the view is read-only

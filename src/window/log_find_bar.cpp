@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_find_bar.h"
 
 #include <QHBoxLayout>
@@ -82,8 +83,7 @@ bool LogFindBar::eventFilter(QObject *watched, QEvent *event)
             hide();
             emit closed();
             return true;
-        default:
-            break;
+        default: break;
         }
     }
     return QFrame::eventFilter(watched, event);

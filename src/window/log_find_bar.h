@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small bar Ctrl+F lays over the bottom of a log view: the query, how
 // the search is going ("Searching… 42 %", "3 of 127", "No matches"), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a log view follows the lines the console appends or holds where
 // the operator put it, and how many lines it shows came while it held. Knows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A kept line copied out of its log, to be put back as it was when the edit
 // that replaced it is undone: a frame stays a frame with its bytes, time and

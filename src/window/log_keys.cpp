@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_keys.h"
 
 #include <QKeyEvent>
@@ -86,13 +87,15 @@ const KeyBinding bindings[] = {
     standard(QKeySequence::MoveToEndOfDocument, moving(LogMove::EndOfDocument)),
     standard(QKeySequence::SelectEndOfDocument, moving(LogMove::EndOfDocument, true)),
     // Shift+Backspace deletes as Backspace does; other modifiers do not.
-    {QKeySequence::UnknownKey, Qt::Key_Backspace, Qt::Key_unknown, Qt::ShiftModifier, doing(LogKeyCommand::DeleteBackward)},
+    {QKeySequence::UnknownKey, Qt::Key_Backspace, Qt::Key_unknown, Qt::ShiftModifier,
+     doing(LogKeyCommand::DeleteBackward)},
     standard(QKeySequence::Delete, doing(LogKeyCommand::DeleteForward)),
     // Enter breaks the line whatever modifiers are held.
     {QKeySequence::UnknownKey, Qt::Key_Return, Qt::Key_Enter, Qt::KeyboardModifierMask, doing(LogKeyCommand::NewLine)},
     // Scroll Lock holds the view still, or lets it follow again, as it
     // locks scrolling in a terminal.
-    {QKeySequence::UnknownKey, Qt::Key_ScrollLock, Qt::Key_unknown, Qt::KeyboardModifierMask, doing(LogKeyCommand::ToggleFollow)},
+    {QKeySequence::UnknownKey, Qt::Key_ScrollLock, Qt::Key_unknown, Qt::KeyboardModifierMask,
+     doing(LogKeyCommand::ToggleFollow)},
 };
 
 }  // namespace

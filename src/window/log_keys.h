@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a key does in a log view, as it does in a plain text field: one table
 // from key sequences (or a key with the modifiers it allows) to a command.
@@ -10,8 +11,20 @@ class QKeyEvent;
 
 struct LogKeyCommand {
     enum Kind {
-        Move, SelectAll, Copy, Cut, Paste, DeleteBackward, DeleteForward, NewLine, Type, ToggleFollow,
-        Undo, Redo, DeleteWordBackward, DeleteWordForward,
+        Move,
+        SelectAll,
+        Copy,
+        Cut,
+        Paste,
+        DeleteBackward,
+        DeleteForward,
+        NewLine,
+        Type,
+        ToggleFollow,
+        Undo,
+        Redo,
+        DeleteWordBackward,
+        DeleteWordForward,
     };
     Kind kind = Move;
     LogMove move = LogMove::NextChar;

@@ -1,10 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_layout.h"
 
 #include <algorithm>
 
-LogLayout::LogLayout(ConsoleLog &log) : m_log(&log), m_index(log.store()), m_shownIndex(log.store())
-{
-}
+LogLayout::LogLayout(ConsoleLog &log) : m_log(&log), m_index(log.store()), m_shownIndex(log.store()) {}
 
 void LogLayout::setLog(ConsoleLog &log)
 {

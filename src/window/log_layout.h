@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A log's lines laid out in rows at a view's font and width: what the view
 // paints and what the operator's caret moves through. Each line's rows are
@@ -32,7 +33,10 @@ public:
     void setShownLines(const std::deque<qsizetype> *shown);
     void shownLinesAdded(qsizetype first);
     bool filtered() const { return m_shown != nullptr; }
-    qsizetype storeLine(qsizetype line) const { return m_shown && line < keptLineCount() ? (*m_shown)[std::size_t(line)] : line; }
+    qsizetype storeLine(qsizetype line) const
+    {
+        return m_shown && line < keptLineCount() ? (*m_shown)[std::size_t(line)] : line;
+    }
     // The view's line showing a store's line, or the first shown after it.
     qsizetype lineOfStoreLine(qsizetype storeLine) const;
 
@@ -41,9 +45,9 @@ public:
     // line break after it yet), which stays last and moves on; else at the
     // end, as it was appended.
     struct Appended {
-        qsizetype storeLine = 0;    // where the store keeps it
-        bool beforeTyped = false;   // before the operator's line, which moved on
-        LogPosition previousEnd;    // where the log ended before it came (when at the end)
+        qsizetype storeLine = 0;   // where the store keeps it
+        bool beforeTyped = false;  // before the operator's line, which moved on
+        LogPosition previousEnd;   // where the log ended before it came (when at the end)
     };
     Appended lineAppended(const LogLine &line);
     void cleared();

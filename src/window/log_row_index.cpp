@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_row_index.h"
 
 #include <algorithm>
@@ -56,8 +57,8 @@ std::pair<qsizetype, int> LogRowIndex::lineOfRow(qint64 row) const
 {
     if (m_countedLines == 0)
         return {0, 0};
-    const auto chunk = std::max<qsizetype>(
-        0, std::upper_bound(m_rowsBeforeChunk.begin(), m_rowsBeforeChunk.end(), row) - m_rowsBeforeChunk.begin() - 1);
+    const auto chunk = std::max<qsizetype>(0, std::upper_bound(m_rowsBeforeChunk.begin(), m_rowsBeforeChunk.end(), row)
+                                                  - m_rowsBeforeChunk.begin() - 1);
     qint64 first = m_rowsBeforeChunk[std::size_t(chunk)];
     for (qsizetype line = chunk * linesPerChunk; line < m_countedLines; ++line) {
         const int rows = rowsAt(line);

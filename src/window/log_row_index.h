@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which rows of a view each line of a log takes, for a log of millions of
 // lines: the rows of each line are kept in the LogStore beside the line, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_row_painter.h"
 
 #include <QPainter>
@@ -48,7 +49,8 @@ qreal LogRowPainter::paintLine(const PaintedLine &line, qreal y)
     const qreal rowHeight = m_geometry.rowHeight;
     const bool columnsShown = (m_columns.times || m_columns.ascii || m_columns.marks) && line.kept;
     const bool badFrame = m_columns.marks && frameMark(line.stored) != FrameMark::None;
-    const QColor textColour = m_columns.marks ? tintColour(lineTint(line.stored), m_colours) : m_colours.color(QPalette::Text);
+    const QColor textColour = m_columns.marks ? tintColour(lineTint(line.stored), m_colours)
+                                              : m_colours.color(QPalette::Text);
     // Only the rows from the first one on screen: a line can be taller
     // than the screen many times over.
     std::size_t r = 0;
@@ -86,7 +88,8 @@ void LogRowPainter::paintColumns(const PaintedLine &line, const RowSpan &span, b
 {
     const qreal rowHeight = m_geometry.rowHeight;
     if (badFrame) {
-        m_painter.fillRect(QRectF(m_geometry.textLeft, y, m_geometry.width - m_geometry.textLeft, rowHeight), badFrameBackground);
+        m_painter.fillRect(QRectF(m_geometry.textLeft, y, m_geometry.width - m_geometry.textLeft, rowHeight),
+                           badFrameBackground);
         m_painter.fillRect(QRectF(0, y, m_geometry.margin - 1, rowHeight), badFrameMark);
     }
     m_painter.setPen(m_colours.color(QPalette::Disabled, QPalette::Text));
@@ -112,10 +115,12 @@ void LogRowPainter::paintMatches(const std::vector<TextSpan> &matches, QStringVi
 }
 
 // The row's text with its selected part, if any, in the selection's colours.
-void LogRowPainter::paintText(const PaintedLine &line, QStringView row, const RowSpan &span, const QColor &colour, qreal y)
+void LogRowPainter::paintText(const PaintedLine &line, QStringView row, const RowSpan &span, const QColor &colour,
+                              qreal y)
 {
     qsizetype from = span.length, to = span.length;
-    if (line.selectedFrom < line.selectedTo && span.start + span.length > line.selectedFrom && span.start < line.selectedTo) {
+    if (line.selectedFrom < line.selectedTo && span.start + span.length > line.selectedFrom
+        && span.start < line.selectedTo) {
         from = std::max<qsizetype>(0, line.selectedFrom - span.start);
         to = std::min(span.length, line.selectedTo - span.start);
     }

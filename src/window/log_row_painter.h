@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the log view paints the rows of one line: the columns and marks beside
 // it (log_columns.h), the find's matches under it, the text with the
@@ -28,7 +29,7 @@ struct PaintedLine {
     qsizetype selectedFrom = 0;
     qsizetype selectedTo = 0;
     static constexpr qsizetype toLineEnd = std::numeric_limits<qsizetype>::max();
-    qsizetype caret = -1;     // the caret's column when it is painted on this line
+    qsizetype caret = -1;  // the caret's column when it is painted on this line
 
     // The part of a selection from `start` to `end` that lies on line `line`.
     void select(const LogPosition &start, const LogPosition &end, qsizetype line);
@@ -36,19 +37,19 @@ struct PaintedLine {
 
 // Where the view's rows and columns lie, in the viewport.
 struct RowGeometry {
-    qreal margin = 0;      // left of the text area and right of the ASCII column
+    qreal margin = 0;  // left of the text area and right of the ASCII column
     qreal rowHeight = 0;
     qreal ascent = 0;
-    qreal textLeft = 0;    // after the margin and the time column
-    qreal width = 0;       // of the viewport
+    qreal textLeft = 0;  // after the margin and the time column
+    qreal width = 0;     // of the viewport
     qreal height = 0;
     qreal asciiLeft = -1;  // where the ASCII column starts; -1 when it is not shown
 };
 
 class LogRowPainter {
 public:
-    LogRowPainter(QPainter &painter, const RowGeometry &geometry, const LogColumnOptions &columns, const CharWidths &widths,
-                  const QPalette &colours);
+    LogRowPainter(QPainter &painter, const RowGeometry &geometry, const LogColumnOptions &columns,
+                  const CharWidths &widths, const QPalette &colours);
 
     // Paints the line's rows from `y`, the top of its first row (which may
     // lie above the viewport), down to the viewport's bottom; gives the top

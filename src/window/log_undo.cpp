@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_undo.h"
 
 #include <algorithm>
@@ -41,8 +42,10 @@ void LogUndoStack::lineInserted(qsizetype line)
     // Lines [first, first + count) now in the log: for a step done, the ones
     // it put there; for one undone, the ones it would replace again.
     const auto splits = [line](qsizetype first, qsizetype count) { return first < line && line < first + count; };
-    const bool split = std::ranges::any_of(m_done, [&](const Entry &entry) { return splits(entry.undo.first, entry.undo.replaced); })
-                       || std::ranges::any_of(m_undone, [&](const Entry &entry) { return splits(entry.redo.first, entry.redo.replaced); });
+    const bool split = std::ranges::any_of(
+                           m_done, [&](const Entry &entry) { return splits(entry.undo.first, entry.undo.replaced); })
+                    || std::ranges::any_of(
+                           m_undone, [&](const Entry &entry) { return splits(entry.redo.first, entry.redo.replaced); });
     if (split) {
         clear();
         return;
@@ -102,8 +105,8 @@ bool LogUndoStack::merge(const LogEdit &edit, const LogPosition &anchor, const L
         return false;
     Entry &last = m_done.back();
     const qsizetype within = edit.first - last.redo.first;
-    if (last.kind != kind || last.redo.caret != cursor || anchor != cursor || edit.replaced != 1 || edit.lines.size() != 1
-        || within < 0 || within >= last.redo.lines.size())
+    if (last.kind != kind || last.redo.caret != cursor || anchor != cursor || edit.replaced != 1
+        || edit.lines.size() != 1 || within < 0 || within >= last.redo.lines.size())
         return false;
     m_bytes -= last.bytes;
     last.redo.lines[within] = edit.lines.front();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The operator's edits of one log view, to take back and make again, as a
 // text field's Undo and Redo do. A step keeps the lines the edit replaced

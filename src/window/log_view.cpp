@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_view.h"
 
 #include "line_details.h"
@@ -104,7 +105,8 @@ void LogView::onLineAppended(const LogLine &line)
 void LogView::caretLineInserted(qsizetype line)
 {
     m_edit.lineInserted(line);
-    m_pressSelection = {m_pressSelection.first.afterLineInserted(line), m_pressSelection.second.afterLineInserted(line)};
+    m_pressSelection = {m_pressSelection.first.afterLineInserted(line),
+                        m_pressSelection.second.afterLineInserted(line)};
     if (m_lineSelectionStart >= line)
         ++m_lineSelectionStart;
 }
@@ -288,7 +290,8 @@ PaintedLine LogView::paintedLine(qsizetype line) const
         if (columnsShown)
             painted.stored = stored;
         if (m_columns.times)
-            painted.time = m_columns.timeDeltas ? deltaTimeText(stored, previousLineTime(store(), storeLine)) : absoluteTimeText(stored);
+            painted.time = m_columns.timeDeltas ? deltaTimeText(stored, previousLineTime(store(), storeLine))
+                                                : absoluteTimeText(stored);
         if (m_find->active())
             painted.matches = matchSpans(m_find->query(), stored, painted.rows->text);
     }
@@ -476,7 +479,8 @@ void LogView::offerPrimarySelection() const
     std::size_t chars = 0;
     for (qsizetype line = from.line; line <= to.line && line < store().size(); ++line) {
         const LogLine stored = store().at(line);
-        chars += (stored.isFrame() ? 3 * stored.bytes.size() + framePrefix(stored.kind).size() : stored.bytes.size()) + 1;
+        chars += (stored.isFrame() ? 3 * stored.bytes.size() + framePrefix(stored.kind).size() : stored.bytes.size())
+               + 1;
         if (chars > primarySelectionLimit)
             return;
     }
@@ -591,7 +595,7 @@ void LogView::keyPressEvent(QKeyEvent *event)
         offerPrimarySelection();
     // End and Ctrl+End go back to following; Scroll Lock has already said.
     const bool toEnd = command->kind == LogKeyCommand::Move && !command->select
-                       && (command->move == LogMove::EndOfLine || command->move == LogMove::EndOfDocument);
+                    && (command->move == LogMove::EndOfLine || command->move == LogMove::EndOfDocument);
     if (toEnd)
         setFollowing(true);
     else if (command->kind != LogKeyCommand::ToggleFollow)
@@ -604,56 +608,37 @@ void LogView::perform(const LogKeyCommand &command, const QString &text)
     // Typing and deleting one character after another undo together;
     // anything else in between starts a new step.
     const bool runOfEdits = command.kind == LogKeyCommand::Type || command.kind == LogKeyCommand::DeleteBackward
-                            || command.kind == LogKeyCommand::DeleteForward;
+                         || command.kind == LogKeyCommand::DeleteForward;
     if (!runOfEdits)
         m_undo.closeStep();
     switch (command.kind) {
     case LogKeyCommand::Move:
         moveCursor(m_edit.destination(command.move, command.select, pageRows()), command.select);
         break;
-    case LogKeyCommand::SelectAll:
-        selectAll();
-        break;
-    case LogKeyCommand::Copy:
-        copy();
-        break;
+    case LogKeyCommand::SelectAll: selectAll(); break;
+    case LogKeyCommand::Copy: copy(); break;
     case LogKeyCommand::Cut:
         copy();
         if (m_edit.hasSelection())
             insertText({});
         break;
-    case LogKeyCommand::Paste:
-        paste();
-        break;
+    case LogKeyCommand::Paste: paste(); break;
     case LogKeyCommand::DeleteBackward:
     case LogKeyCommand::DeleteForward: {
         const auto selectionBefore = anchorAndCursor();
         const bool forward = command.kind == LogKeyCommand::DeleteForward;
         if (m_edit.selectForDeletion(forward))
-            edit({}, forward ? LogUndoStack::Kind::DeletingForward : LogUndoStack::Kind::DeletingBackward, selectionBefore);
+            edit({}, forward ? LogUndoStack::Kind::DeletingForward : LogUndoStack::Kind::DeletingBackward,
+                 selectionBefore);
         break;
     }
-    case LogKeyCommand::DeleteWordBackward:
-        deleteSelectionOr(LogMove::PreviousWord, LogUndoStack::Kind::Other);
-        break;
-    case LogKeyCommand::DeleteWordForward:
-        deleteSelectionOr(LogMove::NextWord, LogUndoStack::Kind::Other);
-        break;
-    case LogKeyCommand::NewLine:
-        insertText(QStringLiteral("\n"));
-        break;
-    case LogKeyCommand::Type:
-        edit(text, LogUndoStack::Kind::Typing, anchorAndCursor());
-        break;
-    case LogKeyCommand::Undo:
-        undo();
-        break;
-    case LogKeyCommand::Redo:
-        redo();
-        break;
-    case LogKeyCommand::ToggleFollow:
-        setFollowing(!m_follow.following());
-        break;
+    case LogKeyCommand::DeleteWordBackward: deleteSelectionOr(LogMove::PreviousWord, LogUndoStack::Kind::Other); break;
+    case LogKeyCommand::DeleteWordForward: deleteSelectionOr(LogMove::NextWord, LogUndoStack::Kind::Other); break;
+    case LogKeyCommand::NewLine: insertText(QStringLiteral("\n")); break;
+    case LogKeyCommand::Type: edit(text, LogUndoStack::Kind::Typing, anchorAndCursor()); break;
+    case LogKeyCommand::Undo: undo(); break;
+    case LogKeyCommand::Redo: redo(); break;
+    case LogKeyCommand::ToggleFollow: setFollowing(!m_follow.following()); break;
     }
 }
 
@@ -678,9 +663,9 @@ void LogView::mousePressEvent(QMouseEvent *event)
     m_pressSelection = anchorAndCursor();
     m_dragging = true;
     const bool tripleClick = m_sinceDoubleClick.isValid()
-                             && m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval()
-                             && (event->position().toPoint() - m_doubleClickPoint).manhattanLength()
-                                    < QApplication::startDragDistance();
+                          && m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval()
+                          && (event->position().toPoint() - m_doubleClickPoint).manhattanLength()
+                                 < QApplication::startDragDistance();
     m_sinceDoubleClick.invalidate();
     if (tripleClick) {
         m_lineSelectionStart = positionAt(event->position().toPoint()).line;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A log view made for the console's logs: the lines live in a LogStore, only
 // the rows on screen are painted, rows come from arithmetic on the view's
@@ -31,8 +32,8 @@
 #include <QTimer>
 
 #include <functional>
-#include <vector>
 #include <optional>
+#include <vector>
 
 class LogFilterBand;
 class LogFindBar;
@@ -77,7 +78,10 @@ public:
 
     // Adds a group of the owner's items (saving, recording, sending) to the
     // context menu, after the groups added before it.
-    void addContextMenuExtender(std::function<void(QMenu *)> extender) { m_menuExtenders.push_back(std::move(extender)); }
+    void addContextMenuExtender(std::function<void(QMenu *)> extender)
+    {
+        m_menuExtenders.push_back(std::move(extender));
+    }
 
     // Whether the view keeps to the end as lines arrive, or holds still.
     bool isFollowing() const { return m_follow.following(); }
@@ -219,13 +223,13 @@ private:
     std::pair<Position, Position> m_pressSelection;
     std::vector<std::function<void(QMenu *)>> m_menuExtenders;
     LogColumnOptions m_columns;
-    qreal m_timeWidth = 0;   // the time column's, when shown
-    qreal m_charWidth = 0;   // of the fixed-pitch font
-    int m_asciiChars = 0;    // per row in the ASCII column, when shown
+    qreal m_timeWidth = 0;  // the time column's, when shown
+    qreal m_charWidth = 0;  // of the fixed-pitch font
+    int m_asciiChars = 0;   // per row in the ASCII column, when shown
     FilteredLines *m_filter = nullptr;
     FindResults *m_find = nullptr;
     LogFindBar *m_findBar = nullptr;
     LogFilterBand *m_filterBand = nullptr;
-    qint64 m_currentMatch = 0;  // "3 of N": the match last moved to, from 1
+    qint64 m_currentMatch = 0;               // "3 of N": the match last moved to, from 1
     qsizetype m_caretLineBeforeFilter = -1;  // the log's line, while the filter changes
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log view's find and filter: the bar and the band laid over the view,
 // the context menu's filter items, and what the view does with the
 // results the scans in src/log report. The searching and filtering

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The operator's column and mark choices for a log view, kept between runs
 // in the user's settings (QSettings, under the application's names) by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where Ctrl+Left and Ctrl+Right stop within a line, as a plain text field
 // stops: on at the start of the next word past the spaces after it, and back

@@ -1,12 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_wrap.h"
 
 #include <QFontMetricsF>
 
 #include <cmath>
 
-CharWidths::CharWidths(const QFont &font) : m_font(font), m_narrow(QFontMetricsF(font).horizontalAdvance(u'0'))
-{
-}
+CharWidths::CharWidths(const QFont &font) : m_font(font), m_narrow(QFontMetricsF(font).horizontalAdvance(u'0')) {}
 
 qreal CharWidths::measure(QChar c) const
 {
@@ -74,7 +73,8 @@ int frameLineRows(LogLineKind kind, std::size_t byteCount, qreal availableWidth,
     const auto firstRowWords = qsizetype(std::floor((columns - qreal(prefixLength) + 1) / 3));
     const auto laterRowWords = qsizetype(std::floor((columns + 1) / 3));
     if (firstRowWords < 1 || laterRowWords < 1) {
-        const QString text = QString::fromLatin1(framePrefix(kind)) + QStringLiteral("00 ").repeated(qsizetype(byteCount));
+        const QString text = QString::fromLatin1(framePrefix(kind))
+                           + QStringLiteral("00 ").repeated(qsizetype(byteCount));
         return int(wrapRows(text, availableWidth, widths).size());
     }
     const auto bytes = qsizetype(byteCount);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a log line breaks into rows at the view's width, as a plain text
 // field breaks it: at the last space that lets the next word fit, spaces
@@ -23,10 +24,7 @@ class CharWidths {
 public:
     explicit CharWidths(const QFont &font = QFont());
     qreal narrow() const { return m_narrow; }
-    qreal of(QChar c) const
-    {
-        return c.unicode() < 0x80 ? m_narrow : measure(c);
-    }
+    qreal of(QChar c) const { return c.unicode() < 0x80 ? m_narrow : measure(c); }
     qreal of(QStringView text) const;
 
 private:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "recording_menu_item.h"
 
 #include <QFileDialog>
@@ -34,7 +35,8 @@ void RecordingMenuItem::toggle(bool on)
     QString title = m_texts.item;
     title.remove(QStringLiteral("..."));
     QString path = QFileDialog::getSaveFileName(m_dialogParent, title, QString(), m_texts.fileFilter, nullptr,
-                                                m_texts.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+                                                m_texts.confirmOverwrite ? QFileDialog::Options()
+                                                                         : QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
     if (!m_texts.defaultSuffix.isEmpty() && !QFileInfo(path).fileName().contains(u'.'))

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A check item of a log view's menu that records to a file until it is
 // unchecked: checking it asks for the file and starts the recording; a
@@ -21,7 +22,7 @@ class RecordingMenuItem : public QObject {
 public:
     using Message = std::function<QString(const QString &path, const QString &reason)>;
     struct Texts {
-        QString item;           // "Record Capture..."; the file dialog's title is this without the dots
+        QString item;  // "Record Capture..."; the file dialog's title is this without the dots
         QString fileFilter;
         QString defaultSuffix;  // added to a file name typed without one; empty: nothing is added
         bool confirmOverwrite = true;

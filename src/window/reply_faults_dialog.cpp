@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "reply_faults_dialog.h"
 
 #include "console_session.h"
@@ -7,12 +8,12 @@
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,8 +21,13 @@
 #include <memory>
 
 ReplyFaultsDialog::ReplyFaultsDialog(ConsoleSession &session, QWidget *parent)
-    : QDialog(parent), m_session(session), m_fault(new QLineEdit(this)), m_problem(new QLabel(this)),
-      m_set(new QPushButton(tr("Set"), this)), m_faults(new QListWidget(this)), m_remove(new QPushButton(tr("Remove"), this)),
+    : QDialog(parent),
+      m_session(session),
+      m_fault(new QLineEdit(this)),
+      m_problem(new QLabel(this)),
+      m_set(new QPushButton(tr("Set"), this)),
+      m_faults(new QListWidget(this)),
+      m_remove(new QPushButton(tr("Remove"), this)),
       m_clear(new QPushButton(tr("Clear All"), this))
 {
     setWindowTitle(tr("Reply Faults"));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Reply Faults..." in Protocol View's context menu: a small dialog that
 // sets the faults the console's framed sends make (in the fault command's

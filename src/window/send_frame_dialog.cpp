@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "send_frame_dialog.h"
 
 #include "console_session.h"
@@ -109,8 +110,12 @@ void SentFrameHistory::add(const QString &hex)
 }
 
 SendFrameDialog::SendFrameDialog(ConsoleSession &session, QWidget *parent, std::shared_ptr<SentFrameHistory> history)
-    : QDialog(parent), m_session(session), m_history(history ? std::move(history) : std::make_shared<SentFrameHistory>()),
-      m_position(new QSpinBox(this)), m_address(new QLabel(this)), m_tabs(new QTabWidget(this))
+    : QDialog(parent),
+      m_session(session),
+      m_history(history ? std::move(history) : std::make_shared<SentFrameHistory>()),
+      m_position(new QSpinBox(this)),
+      m_address(new QLabel(this)),
+      m_tabs(new QTabWidget(this))
 {
     setWindowTitle(tr("Send Frame"));
     m_position->setObjectName(QStringLiteral("position"));
@@ -285,7 +290,8 @@ void SendFrameDialog::showComputed()
     m_reading->setText(bytes ? reading(*bytes) : tr("no bytes yet: %1").arg(whyNoBytes()));
     const bool parts = bytes && m_tabs->currentIndex() == 1;
     m_length->setText(parts ? QString::fromStdString(byteToHex(std::uint8_t((*bytes)[1]))) : QString());
-    m_check->setText(parts ? QString::fromLatin1(QByteArray::fromStdString(bytes->substr(bytes->size() - 2))) : QString());
+    m_check->setText(parts ? QString::fromLatin1(QByteArray::fromStdString(bytes->substr(bytes->size() - 2)))
+                           : QString());
 }
 
 void SendFrameDialog::showHistory()
@@ -308,7 +314,8 @@ void SendFrameDialog::send()
         sendByHand(m_session, m_picked, position, *bytes);
         return;
     }
-    m_repeat = Repeat{*bytes, m_picked, position, m_count->value() > 0 ? std::optional<int>(m_count->value()) : std::nullopt, 0, {}};
+    m_repeat = Repeat{
+        *bytes, m_picked, position, m_count->value() > 0 ? std::optional<int>(m_count->value()) : std::nullopt, 0, {}};
     showRepeating();
     sendRepeated();
 }
@@ -345,7 +352,8 @@ void SendFrameDialog::stopRepeating(const QString &why)
     m_repeat.reset();
     m_repeatTimer.stop();
     m_stop->hide();
-    for (QWidget *setting : {static_cast<QWidget *>(m_repeatOn), static_cast<QWidget *>(m_interval), static_cast<QWidget *>(m_count)})
+    for (QWidget *setting :
+         {static_cast<QWidget *>(m_repeatOn), static_cast<QWidget *>(m_interval), static_cast<QWidget *>(m_count)})
         setting->setEnabled(true);
     m_repeatStatus->setText(tr("%1: sent %2").arg(why, sent == 1 ? tr("once") : tr("%1 times").arg(sent)));
     showComputed();
@@ -355,7 +363,8 @@ void SendFrameDialog::showRepeating()
 {
     m_stop->show();
     m_send->setEnabled(false);
-    for (QWidget *setting : {static_cast<QWidget *>(m_repeatOn), static_cast<QWidget *>(m_interval), static_cast<QWidget *>(m_count)})
+    for (QWidget *setting :
+         {static_cast<QWidget *>(m_repeatOn), static_cast<QWidget *>(m_interval), static_cast<QWidget *>(m_count)})
         setting->setEnabled(false);
     const int sent = m_repeat->sent;
     m_repeatStatus->setText(m_repeat->left ? tr("repeating: sent %1 of %2").arg(sent).arg(sent + *m_repeat->left)
@@ -369,7 +378,8 @@ SendFrameOpener::SendFrameOpener(ConsoleSession &session, QWidget *dialogParent)
 
 void SendFrameOpener::addMenuItem(LogView &view)
 {
-    view.addContextMenuExtender([this](QMenu *menu) { menu->addAction(tr("Send Frame..."), this, [this] { open(); }); });
+    view.addContextMenuExtender(
+        [this](QMenu *menu) { menu->addAction(tr("Send Frame..."), this, [this] { open(); }); });
 }
 
 SendFrameDialog *SendFrameOpener::open(const std::optional<PickedDevice> &device)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Send Frame..." in Protocol View's context menu: a small dialog that sends
 // one frame of the developer's own to a device, as raw hex bytes or built

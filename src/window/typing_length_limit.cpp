@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "typing_length_limit.h"
 
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the console window's controls share the room when the operator
 // enlarges it. At the designed size every control stays exactly where the

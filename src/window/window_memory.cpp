@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window_memory.h"
 
 #include "Unit1.h"
@@ -40,7 +41,8 @@ void makeOwnerOnly(const QSettings &settings)
 {
     const QString path = settings.fileName();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                                  0600);
     if (descriptor >= 0) {
         ::fchmod(descriptor, 0600);
         ::close(descriptor);

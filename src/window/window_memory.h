@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the operator may ask the window to keep between runs, each a check
 // item in both logs' context menus, both off until chosen: "Remember

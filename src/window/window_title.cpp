@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window_title.h"
 
 #include "console_session.h"
@@ -9,10 +10,11 @@ WindowTitle::WindowTitle(QWidget &window, ConsoleSession &session)
     : QObject(&window), m_window(window), m_session(session), m_base(window.windowTitle())
 {
     connect(&session, &ConsoleSession::replyFaultsChanged, this, &WindowTitle::show);
-    connect(&session.events(), &SessionEvents::captureChanged, this, [this](const SessionEvent::CaptureChanged &change) {
-        m_capture = change.recording ? QFileInfo(change.path).fileName() : QString();
-        show();
-    });
+    connect(&session.events(), &SessionEvents::captureChanged, this,
+            [this](const SessionEvent::CaptureChanged &change) {
+                m_capture = change.recording ? QFileInfo(change.path).fileName() : QString();
+                show();
+            });
 }
 
 void WindowTitle::show()

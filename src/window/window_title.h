@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's title: the one it has when this is made (the design's, and
 // what the command line narrowed), then what the operator has set going:

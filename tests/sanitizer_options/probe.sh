@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CTest with the environment every test program gets. Given the
 # sanitizer options the caller exported, they must reach the test whole,
 # ahead of the leak check the tests add.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "chatter.h"
 
 #include "expected_reply.h"
@@ -15,22 +16,16 @@ void Chatter::act(int devices, const std::function<std::string()> &nextAddress)
         return;
     Connection *c = m_devices[std::size_t(m_random.between(0, int(m_devices.size()) - 1))];
     switch (m_random.between(0, 9)) {
-    case 0: case 1: case 2:
-        m_pool.send(c, m_random.bytesWithoutReportLength(std::size_t(m_random.between(1, 200))));
-        break;
-    case 3:
-        m_pool.sendUrgent(c);
-        break;
+    case 0:
+    case 1:
+    case 2: m_pool.send(c, m_random.bytesWithoutReportLength(std::size_t(m_random.between(1, 200)))); break;
+    case 3: m_pool.sendUrgent(c); break;
     case 4:
         if (m_random.chance(0.1))
             m_pool.send(c, m_random.bytesWithoutReportLength(std::size_t(m_random.between(2000, 64000))));
         break;
-    case 5:
-        sendSplitReport(c);
-        break;
-    case 6:
-        sendMergedReports(c);
-        break;
+    case 5: sendSplitReport(c); break;
+    case 6: sendMergedReports(c); break;
     default:
         if (m_random.chance(0.2)) {
             m_pool.close(c);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Devices that connect, send every kind of byte (random, urgent, bursts of
 // up to 64 KB, reports split over two sends or merged into one, none of
@@ -14,7 +15,9 @@
 
 class Chatter {
 public:
-    Chatter(DevicePool &pool, Randomness &random, Answers &answers) : m_pool(pool), m_random(random), m_answers(answers) {}
+    Chatter(DevicePool &pool, Randomness &random, Answers &answers) : m_pool(pool), m_random(random), m_answers(answers)
+    {
+    }
 
     // Now and then tops the chatter up towards `devices`, new devices coming
     // from nextAddress(); then one of them does something.

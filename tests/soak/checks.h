@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The soak's verdicts: one PASS or FAIL line per check as it is made, and the
 // "N passed, M failed" summary that decides the exit status.

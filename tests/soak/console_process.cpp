@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "console_process.h"
 
 bool ConsoleProcess::start(const std::string &program, int port, const std::string &approvedCard)

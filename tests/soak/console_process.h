@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The headless console under soak, with what it writes counted as it comes:
 // the bytes its "Re:" lines show (and their sum), whether it listens yet, and

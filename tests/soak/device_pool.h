@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulated devices' connections, watched through the soak's epoll
 // descriptor: bytes the kernel has not taken yet wait in an outbox, bytes the

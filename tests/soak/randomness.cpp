@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "randomness.h"
 
 std::string Randomness::bytesWithoutReportLength(std::size_t count)

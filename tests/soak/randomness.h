@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The soak's one source of chance, seeded the same every run, so a run's
 // choices differ from another's only by timing.

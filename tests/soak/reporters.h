@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Devices that report cards on one connection for the whole run and check
 // that each report gets its answer, exactly once and in order. The first

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Soaks the headless console: 300 misbehaving devices for SECONDS (default
 # 120), then checks survival, answers, bytes, descriptors, memory and a
 # prompt end on SIGTERM.

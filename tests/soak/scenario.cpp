@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scenario.h"
 
 #include "expected_reply.h"
@@ -13,16 +14,19 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 Scenario::Scenario(const SoakOptions &options, int port)
-    : m_options(options)
-    , m_port(port)
-    , m_epoll(::epoll_create1(EPOLL_CLOEXEC))
-    , m_pool(m_epoll, port, m_random)
-    , m_reporters(m_pool, m_random, m_answers, options.approvedCard)
-    , m_chatter(m_pool, m_random, m_answers)
+    : m_options(options),
+      m_port(port),
+      m_epoll(::epoll_create1(EPOLL_CLOEXEC)),
+      m_pool(m_epoll, port, m_random),
+      m_reporters(m_pool, m_random, m_answers, options.approvedCard),
+      m_chatter(m_pool, m_random, m_answers)
 {
 }
 
-Scenario::~Scenario() { ::close(m_epoll); }
+Scenario::~Scenario()
+{
+    ::close(m_epoll);
+}
 
 int Scenario::run()
 {
@@ -38,7 +42,8 @@ int Scenario::run()
     // Warm up: one answered report, so the pause's first use is in the
     // baseline, then take the baseline.
     if (!freshDeviceAnswered("127.6.0.1"))
-        return Checks::abandon("no answer to the first report (" + std::to_string(m_console.receivedBytes()) + " bytes shown)",
+        return Checks::abandon("no answer to the first report (" + std::to_string(m_console.receivedBytes())
+                                   + " bytes shown)",
                                m_console.errors());
     spinFor(500ms);
     const long descriptorsAtStart = m_console.process().openDescriptors();
@@ -65,7 +70,8 @@ int Scenario::run()
     const double cpuBefore = m_console.process().cpuSeconds();
     spinFor(1s);
     const double cpuIdle = m_console.process().cpuSeconds() - cpuBefore;
-    m_checks.check(cpuIdle < 0.05, "CPU idle within a second after the load", std::to_string(cpuIdle) + " s of CPU in the next second");
+    m_checks.check(cpuIdle < 0.05, "CPU idle within a second after the load",
+                   std::to_string(cpuIdle) + " s of CPU in the next second");
 
     m_checks.check(freshDeviceAnswered("127.6.0.2"), "a fresh device is answered", "");
     m_checks.check(m_answers.wrong == 0 && m_answers.missing == 0 && m_answers.unexpectedBytes == 0,
@@ -81,22 +87,27 @@ int Scenario::run()
                    std::to_string(descriptors) + " now, " + std::to_string(descriptorsAtStart) + " at start");
     const double memoryGrowth = m_console.process().residentMb() - memoryAtStart;
     m_checks.check(memoryGrowth <= m_options.memorySlackMb, "memory back within a few MB of its start",
-                   std::to_string(memoryGrowth) + " MB more than at start (allowed " + std::to_string(m_options.memorySlackMb) + ")");
+                   std::to_string(memoryGrowth) + " MB more than at start (allowed "
+                       + std::to_string(m_options.memorySlackMb) + ")");
 
     int status = 0;
     const auto took = m_console.process().terminate(1000ms, status, [&] { m_console.drain(); });
     m_console.drain();
     m_checks.check(took && *took <= 1000ms && WIFEXITED(status) && WEXITSTATUS(status) == 0,
                    "SIGTERM ends it within a second, status 0",
-                   took ? std::to_string(took->count()) + " ms, status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+                   took ? std::to_string(took->count()) + " ms, status "
+                              + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1)
                         : "still running");
     const std::string &errors = m_console.errors();
-    const bool sanitizerSpoke = errors.find("Sanitizer") != std::string::npos || errors.find("runtime error:") != std::string::npos;
-    m_checks.check(!sanitizerSpoke, "no crash and no sanitizer report", sanitizerSpoke ? errors.substr(errors.find("==")) : "");
+    const bool sanitizerSpoke = errors.find("Sanitizer") != std::string::npos
+                             || errors.find("runtime error:") != std::string::npos;
+    m_checks.check(!sanitizerSpoke, "no crash and no sanitizer report",
+                   sanitizerSpoke ? errors.substr(errors.find("==")) : "");
 
     const Traffic &traffic = m_pool.traffic();
     std::printf("load: %d connections, %d resets, %d connect failures, %llu bytes sent, %d reports\n", traffic.connects,
-                traffic.resets, traffic.connectFailures, static_cast<unsigned long long>(traffic.bytesSent), m_answers.reports);
+                traffic.resets, traffic.connectFailures, static_cast<unsigned long long>(traffic.bytesSent),
+                m_answers.reports);
     return m_checks.summarize();
 }
 
@@ -190,11 +201,11 @@ void Scenario::resetting()
     if (!c)
         return;
     switch (m_random.between(0, 3)) {
-    case 0:
-        m_pool.reset(c);
-        break;
+    case 0: m_pool.reset(c); break;
     case 1:
-        m_pool.send(c, buildCardReportFrame("01", m_options.approvedCard).substr(0, std::size_t(m_random.between(1, 15))), false);
+        m_pool.send(c,
+                    buildCardReportFrame("01", m_options.approvedCard).substr(0, std::size_t(m_random.between(1, 15))),
+                    false);
         spinFor(std::chrono::milliseconds(m_random.between(0, 20)));
         m_pool.reset(c);
         break;
@@ -238,7 +249,8 @@ bool Scenario::freshDeviceAnswered(const std::string &address)
     if (!c)
         return false;
     m_pool.send(c, buildCardReportFrame("0E", m_options.approvedCard), false);
-    const bool answered = spinUntil([&] { return c->inbox.size() >= 8; }, 5s) && c->inbox.substr(0, 8) == expectedReply("0E", true);
+    const bool answered = spinUntil([&] { return c->inbox.size() >= 8; }, 5s)
+                       && c->inbox.substr(0, 8) == expectedReply("0E", true);
     m_pool.close(c);
     return answered;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The soak itself: the console started, a warm-up, then three phases of
 // load (orderly devices whose every byte must show, resets, everything at

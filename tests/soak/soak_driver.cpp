@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soak driver: starts the headless console, lets 300 misbehaving devices at
 // it for a while, and checks that it survives, answers, keeps every byte and
 // gives back what it took. Prints one line per check and exits non-zero when

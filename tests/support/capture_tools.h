@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The outside tools the capture tests use: scapy (through make_capture.py)
 // writes pcap files from a description typed by hand, and tshark reads them.
@@ -23,8 +24,8 @@ struct Run {
 
 // `inChild`, when given, runs in the child before the program starts (a
 // resource limit, say).
-inline Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {}, int timeoutMs = 60000,
-               const std::function<void()> &inChild = {})
+inline Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {},
+               int timeoutMs = 60000, const std::function<void()> &inChild = {})
 {
     QProcess process;
     if (inChild)

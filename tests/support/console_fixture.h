@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The console window, shown offscreen, with its failures recorded instead of
 // boxed and its log lines collected as they are appended.
@@ -7,8 +8,8 @@
 #include "console_log.h"
 #include "event_dispatch.h"
 #include "log_view.h"
-#include "typing_length_limit.h"
 #include "support/loopback.h"
+#include "typing_length_limit.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -27,8 +28,10 @@ public:
     ConsoleFixture()
     {
         m_previousReporter = setFailureReporter([this](const QString &message) { failures << message; });
-        QObject::connect(&form.protocolView(), &ConsoleLog::lineAppended, [this](const QString &line) { protocolLines << line; });
-        QObject::connect(&form.cardLog(), &ConsoleLog::lineAppended, [this](const QString &line) { cardLines << line; });
+        QObject::connect(&form.protocolView(), &ConsoleLog::lineAppended,
+                         [this](const QString &line) { protocolLines << line; });
+        QObject::connect(&form.cardLog(), &ConsoleLog::lineAppended,
+                         [this](const QString &line) { cardLines << line; });
         form.show();
     }
     ~ConsoleFixture() { setFailureReporter(m_previousReporter); }
@@ -79,7 +82,10 @@ public:
     }
 
     // One timer tick's refresh, without waiting a second for it.
-    void refresh() { dispatchEvent([this] { form.Timer1Timer(); }); }
+    void refresh()
+    {
+        dispatchEvent([this] { form.Timer1Timer(); });
+    }
 
     QStringList clientList() const
     {

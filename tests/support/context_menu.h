@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drives a widget's context menu as an operator does: a right-click, then,
 // in the menu's own loop, the item chosen by its text (the Return key on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `cardconsole --headless` as a real process listening on a free port: what
 // it writes is gathered as it comes, command lines go to its standard input,
@@ -57,10 +58,13 @@ public:
             m_decoder = QStringDecoder(QStringDecoder::Utf8);
             if (prepare)
                 prepare(*m_process);
-            m_process->start(CARDCONSOLE_PATH, QStringList{"--headless", "--port", QString::number(m_port)} + extraArguments);
+            m_process->start(CARDCONSOLE_PATH,
+                             QStringList{"--headless", "--port", QString::number(m_port)} + extraArguments);
             return *m_process;
         };
-        m_listening = startOnFreePort(start, [&] { return output().contains("Listen start"); }, listenTimeoutMs) != 0;
+        m_listening = startOnFreePort(
+                          start, [&] { return output().contains("Listen start"); }, listenTimeoutMs)
+                   != 0;
     }
     ~HeadlessProcess()
     {
@@ -103,16 +107,18 @@ public:
     QString awaitLine(const QString &text, int timeoutMs = 5000)
     {
         QString found;
-        (void)QTest::qWaitFor([&] {
-            for (const QString &line : output().split(u'\n')) {
-                if (line.contains(text) && !m_taken.contains(line)) {
-                    found = line;
-                    m_taken << line;
-                    return true;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QString &line : output().split(u'\n')) {
+                    if (line.contains(text) && !m_taken.contains(line)) {
+                        found = line;
+                        m_taken << line;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        }, timeoutMs);
+                return false;
+            },
+            timeoutMs);
         return found;
     }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A session in the test's own process, listening on a free port, with its
 // Protocol View lines and its failures gathered, and devices that connect
@@ -27,7 +28,8 @@ struct ListeningSession {
     explicit ListeningSession(const SessionOptions &options) : session(options)
     {
         previousReporter = setFailureReporter([this](const QString &message) { failures << message; });
-        QObject::connect(&session.protocolView(), &ConsoleLog::lineAppended, [this](const QString &line) { lines << line; });
+        QObject::connect(&session.protocolView(), &ConsoleLog::lineAppended,
+                         [this](const QString &line) { lines << line; });
         for (int attempt = 0; attempt < 20 && !session.ServerSocket1->isActive(); ++attempt) {
             port = freePort();
             session.setField(OperatorField::Port, QString::number(port));
@@ -50,6 +52,12 @@ struct ListeningSession {
             qFatal("the device from %s was not accepted", source.c_str());
         return link;
     }
-    bool awaitLines(qsizetype count) { return QTest::qWaitFor([&] { return lines.size() >= count; }, 5000); }
-    void refresh() { dispatchEvent([this] { session.refreshClientList(); }); }
+    bool awaitLines(qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return lines.size() >= count; }, 5000);
+    }
+    void refresh()
+    {
+        dispatchEvent([this] { session.refreshClientList(); });
+    }
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test devices on real loopback connections. Every wait keeps the event loop
 // turning, because the console under test lives on this same thread.
@@ -22,7 +23,10 @@ namespace loopback {
 
 using namespace std::chrono_literals;
 
-inline void turnEventLoop() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+inline void turnEventLoop()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 inline DeviceLink connectDevice(int port, const std::string &sourceAddress = "127.0.0.1")
 {

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a pcap file of TCP connections described in plain text, with scapy.
 
 The tests describe the traffic they need by hand and let this script, which

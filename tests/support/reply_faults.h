@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A reply fault from its words, for tests that set one: a fault the grammar
 // refuses is a mistake in the test, which ends there.

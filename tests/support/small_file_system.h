@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file system of 64 KiB, mounted for a test and gone with it, for a disk
 // that fills; empty reason() when it is there. Mounting needs root and a
@@ -16,8 +17,10 @@ class SmallFileSystem {
 public:
     SmallFileSystem()
     {
-        if (!m_folder.isValid() || ::mount("tmpfs", m_folder.path().toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
-            m_reason = QStringLiteral("cannot mount a 64 KiB tmpfs here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (!m_folder.isValid()
+            || ::mount("tmpfs", m_folder.path().toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
+            m_reason = QStringLiteral("cannot mount a 64 KiB tmpfs here: %1")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
     }
     ~SmallFileSystem()
     {

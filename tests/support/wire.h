@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Expectations written as bytes appear on the wire: "02 05 30 31".
 //
@@ -50,6 +51,9 @@ inline QByteArray wire(const char *spacedHex)
         qFatal("wire(\"%s\"): %s", spacedHex, qPrintable(problem));
     return *bytes;
 }
-inline std::string wireBytes(const char *spacedHex) { return wire(spacedHex).toStdString(); }
+inline std::string wireBytes(const char *spacedHex)
+{
+    return wire(spacedHex).toStdString();
+}
 
 }  // namespace loopback

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture_file.h"
 
 #include <cstdint>
@@ -10,8 +11,14 @@
 
 namespace {
 
-std::uint16_t read16(const unsigned char *p) { return std::uint16_t(p[0] << 8 | p[1]); }
-std::uint32_t read32(const unsigned char *p) { return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3]; }
+std::uint16_t read16(const unsigned char *p)
+{
+    return std::uint16_t(p[0] << 8 | p[1]);
+}
+std::uint32_t read32(const unsigned char *p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
 
 std::string ipv4Text(const unsigned char *p)
 {
@@ -44,7 +51,7 @@ std::optional<std::size_t> ipv4Offset(int linkType, const unsigned char *data, s
 bool linkTypeKnown(int linkType)
 {
     return linkType == DLT_RAW || linkType == DLT_IPV4 || linkType == DLT_EN10MB || linkType == DLT_LINUX_SLL
-           || linkType == DLT_LINUX_SLL2;
+        || linkType == DLT_LINUX_SLL2;
 }
 
 struct Segment {
@@ -63,7 +70,8 @@ struct Segment {
 
 // The TCP segment a packet carries, or nothing when it carries none (not
 // IPv4, not TCP, a fragment, or headers that do not hold together).
-std::optional<Segment> tcpSegment(int linkType, const pcap_pkthdr &header, const unsigned char *data, double firstSeconds)
+std::optional<Segment> tcpSegment(int linkType, const pcap_pkthdr &header, const unsigned char *data,
+                                  double firstSeconds)
 {
     const std::size_t length = header.caplen;
     const auto ipStart = ipv4Offset(linkType, data, length);
@@ -233,10 +241,10 @@ Capture readCapture(const std::string &path, int consolePort)
             continue;
         if (!segment->whole)
             throw notWhole(path, "packet " + std::to_string(packet)
-                                     + (header->caplen < header->len
-                                            ? " holds " + std::to_string(header->caplen) + " of its " + std::to_string(header->len)
-                                                  + " bytes (the capture's snap length cut it)"
-                                            : " is shorter than its IPv4 header says"));
+                                     + (header->caplen < header->len ? " holds " + std::to_string(header->caplen)
+                                                                           + " of its " + std::to_string(header->len)
+                                                                           + " bytes (the capture's snap length cut it)"
+                                                                     : " is shorter than its IPv4 header says"));
         const auto key = fromDevice ? std::make_tuple(segment->source, segment->sourcePort, segment->destination)
                                     : std::make_tuple(segment->destination, segment->destinationPort, segment->source);
         auto found = open.find(key);
@@ -263,22 +271,27 @@ Capture readCapture(const std::string &path, int consolePort)
         Direction &sender = fromDevice ? connection.fromDevice : connection.fromConsole;
         const std::string payload = sender.take(*segment, packet, path);
         if (segment->flags & tcpAck)
-            (fromDevice ? connection.fromConsole : connection.fromDevice).acknowledgedUpTo(segment->acknowledgement, packet);
+            (fromDevice ? connection.fromConsole : connection.fromDevice)
+                .acknowledgedUpTo(segment->acknowledgement, packet);
         if (!payload.empty()) {
             if (fromDevice) {
-                capture.events.push_back({segment->seconds, connection.index, CaptureEvent::Kind::DeviceBytes, payload});
+                capture.events.push_back(
+                    {segment->seconds, connection.index, CaptureEvent::Kind::DeviceBytes, payload});
             } else {
                 captured.consoleSegmentStarts.push_back(captured.console.size());
                 captured.console += payload;
-                capture.events.push_back({segment->seconds, connection.index, CaptureEvent::Kind::ConsoleBytes, payload});
+                capture.events.push_back(
+                    {segment->seconds, connection.index, CaptureEvent::Kind::ConsoleBytes, payload});
             }
         }
         const bool ends = segment->flags & (tcpFin | tcpRst);
         if (fromDevice && ends && !connection.deviceEnded) {
             connection.deviceEnded = true;
-            capture.events.push_back({segment->seconds, connection.index,
-                                      (segment->flags & tcpRst) ? CaptureEvent::Kind::DeviceReset : CaptureEvent::Kind::DeviceClose,
-                                      {}});
+            capture.events.push_back(
+                {segment->seconds,
+                 connection.index,
+                 (segment->flags & tcpRst) ? CaptureEvent::Kind::DeviceReset : CaptureEvent::Kind::DeviceClose,
+                 {}});
         }
         if (!fromDevice && ends)
             connection.consoleEnded = true;

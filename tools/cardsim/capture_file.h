@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A pcap capture of devices talking to a console, read as what each side of
 // each TCP connection said and when. libpcap reads the file; this only takes
@@ -23,11 +24,11 @@ struct CapturedConnection {
 
 struct CaptureEvent {
     enum class Kind {
-        Open,           // the device connects (its SYN, or its first packet)
-        DeviceBytes,    // a segment from the device
-        ConsoleBytes,   // a segment from the console
-        DeviceClose,    // the device's FIN
-        DeviceReset,    // the device's RST
+        Open,          // the device connects (its SYN, or its first packet)
+        DeviceBytes,   // a segment from the device
+        ConsoleBytes,  // a segment from the console
+        DeviceClose,   // the device's FIN
+        DeviceReset,   // the device's RST
     };
     double seconds = 0;  // since the capture's first packet
     std::size_t connection = 0;

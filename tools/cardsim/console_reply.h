@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the simulator makes of a piece the console sent.
 
@@ -25,4 +26,7 @@ inline std::string describePiece(std::string_view piece)
 }
 
 // The two ID characters a frame from the console carries.
-inline std::string deviceIdOf(const std::string &frame) { return frame.size() >= 4 ? frame.substr(2, 2) : std::string(); }
+inline std::string deviceIdOf(const std::string &frame)
+{
+    return frame.size() >= 4 ? frame.substr(2, 2) : std::string();
+}

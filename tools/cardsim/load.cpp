@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cardsim load: many devices, each from its own loopback address, reporting
 // cards and timing the console's answers.
 #include "commands.h"
@@ -80,9 +81,14 @@ int runLoad(const SimulatorOptions &options)
     devices.reserve(std::size_t(options.devices));
     for (int i = 0; i < options.devices; ++i) {
         const std::string source = options.sourceAddress.empty() ? sourceAddressFor(i) : options.sourceAddress;
-        devices.push_back({DeviceLink::connectTo(options.host, options.port, source,
-                                                 std::chrono::milliseconds(options.timeoutMs)),
-                           deviceIdFor(i), {}, 0, false, {}, Clock::now()});
+        devices.push_back(
+            {DeviceLink::connectTo(options.host, options.port, source, std::chrono::milliseconds(options.timeoutMs)),
+             deviceIdFor(i),
+             {},
+             0,
+             false,
+             {},
+             Clock::now()});
     }
 
     const auto timeout = std::chrono::milliseconds(options.timeoutMs);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cardsim: a card-reader device on the command line, for trying the console
 // by hand, for scripted tests and for load.
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
 #include "hex.h"
@@ -126,9 +127,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments)
             const auto bytes = parseHexBytes(value);
             valid = bytes && !bytes->empty();
             if (valid)
-                (argument == "--answer-poll" ? options.answerPoll : argument == "--answer-version" ? options.answerVersion : options.answerRetry) = *bytes;
-        }
-        else
+                (argument == "--answer-poll"      ? options.answerPoll
+                 : argument == "--answer-version" ? options.answerVersion
+                                                  : options.answerRetry) = *bytes;
+        } else
             return UsageError{"unknown option " + argument};
         if (!valid)
             return UsageError{"option " + argument + " does not take " + value};
@@ -139,7 +141,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments)
     options.command = positional.front();
     const bool takesOne = options.command == "report" || options.command == "replay";
     const std::size_t expectedArguments = takesOne ? 2 : 1;
-    if (options.command != "report" && options.command != "listen" && options.command != "load" && options.command != "replay")
+    if (options.command != "report" && options.command != "listen" && options.command != "load"
+        && options.command != "replay")
         return UsageError{"unknown command " + options.command};
     if (positional.size() != expectedArguments)
         return UsageError{options.command == "report"   ? "report takes one card number"
@@ -153,7 +156,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments)
             return UsageError{"replay takes one capture file, not an empty name"};
     }
     if (options.card.size() != 10)
-        return UsageError{"a card number has 10 characters, not " + std::to_string(options.card.size()) + ": " + options.card};
+        return UsageError{"a card number has 10 characters, not " + std::to_string(options.card.size()) + ": "
+                          + options.card};
     if (options.deviceId.size() != 2)
         return UsageError{"a device ID has 2 characters: " + options.deviceId};
     return options;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "piece_buffer.h"
 
 #include "frame_reader.h"
@@ -10,11 +11,15 @@ namespace {
 constexpr std::size_t windowBytes = 1024;
 }  // namespace
 
-void PieceBuffer::append(std::string_view bytes) { m_waiting.append(bytes); }
+void PieceBuffer::append(std::string_view bytes)
+{
+    m_waiting.append(bytes);
+}
 
 std::optional<std::string> PieceBuffer::next()
 {
-    const std::size_t moved = std::min(windowBytes - std::min(windowBytes, m_window.size()), m_waiting.size() - m_offset);
+    const std::size_t moved = std::min(windowBytes - std::min(windowBytes, m_window.size()),
+                                       m_waiting.size() - m_offset);
     m_window.append(m_waiting, m_offset, moved);
     m_offset += moved;
     if (m_offset == m_waiting.size()) {

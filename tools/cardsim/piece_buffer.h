@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The console's bytes as they arrive, handed out piece by piece (as
 // takeNextPiece splits them) in time linear in the bytes, however much

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cardsim replay: the device side of every connection in a capture, played
 // against a running console with the capture's order and (scaled) timing,
 // and what the console sends back compared with what it sent then.
@@ -31,15 +32,16 @@ constexpr auto quietAfterAnswers = 400ms;
 std::string loopbackSourceFor(std::size_t index)
 {
     const std::size_t n = index + 2;
-    return "127." + std::to_string(n >> 16 & 0xFF) + '.' + std::to_string(n >> 8 & 0xFF) + '.' + std::to_string(n & 0xFF);
+    return "127." + std::to_string(n >> 16 & 0xFF) + '.' + std::to_string(n >> 8 & 0xFF) + '.'
+         + std::to_string(n & 0xFF);
 }
 
 struct ReplayedConnection {
     std::optional<DeviceLink> link;
     std::string source;
     std::string received;
-    bool reading = false;   // still open for the console's bytes
-    std::string failure;    // why the replay could not play its part
+    bool reading = false;  // still open for the console's bytes
+    std::string failure;   // why the replay could not play its part
 };
 
 class Replay {
@@ -50,7 +52,7 @@ public:
         const bool loopback = options.host.rfind("127.", 0) == 0;
         for (std::size_t i = 0; i < m_connections.size(); ++i)
             m_connections[i].source = !options.sourceAddress.empty() ? options.sourceAddress
-                                      : loopback                     ? loopbackSourceFor(i)
+                                    : loopback                       ? loopbackSourceFor(i)
                                                                      : std::string();
     }
 
@@ -65,7 +67,8 @@ public:
         for (const CaptureEvent &event : m_capture.events) {
             if (event.kind == CaptureEvent::Kind::ConsoleBytes)
                 continue;
-            const double gap = std::clamp((event.seconds - previousSeconds) / m_options.speed, 0.0, m_options.maxGapSeconds);
+            const double gap = std::clamp((event.seconds - previousSeconds) / m_options.speed, 0.0,
+                                          m_options.maxGapSeconds);
             due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(gap));
             previousSeconds = event.seconds;
             collectUntil(due);
@@ -80,12 +83,13 @@ public:
         std::vector<std::string> lines;
         for (std::size_t i = 0; i < m_connections.size(); ++i) {
             const ReplayedConnection &connection = m_connections[i];
-            const std::string from = connection.source.empty() ? std::string("the system's address") : connection.source;
+            const std::string from = connection.source.empty() ? std::string("the system's address")
+                                                               : connection.source;
             if (auto line = replayDifference(i + 1, m_capture.connections[i], from, connection.received))
                 lines.push_back(*line);
             if (!connection.failure.empty())
-                lines.push_back("connection " + std::to_string(i + 1) + " (" + m_capture.connections[i].device + "): "
-                                + connection.failure);
+                lines.push_back("connection " + std::to_string(i + 1) + " (" + m_capture.connections[i].device
+                                + "): " + connection.failure);
         }
         return lines;
     }
@@ -109,7 +113,8 @@ private:
         try {
             switch (event.kind) {
             case CaptureEvent::Kind::Open:
-                connection.link.emplace(DeviceLink::connectTo(m_options.host, m_options.port, connection.source, timeout));
+                connection.link.emplace(
+                    DeviceLink::connectTo(m_options.host, m_options.port, connection.source, timeout));
                 connection.reading = true;
                 ++m_opened;
                 break;
@@ -131,8 +136,7 @@ private:
                     connection.reading = false;
                 }
                 break;
-            case CaptureEvent::Kind::ConsoleBytes:
-                break;
+            case CaptureEvent::Kind::ConsoleBytes: break;
             }
         } catch (const ResourceExhausted &error) {
             // Not the console's doing: no later connection could be judged.
@@ -239,7 +243,7 @@ int runReplay(const SimulatorOptions &options)
         replay.play();
     } catch (const ResourceExhausted &error) {
         std::cerr << "cardsim: the replay ran out of system resources at " << error.what();
-        if (rlimit limit {}; error.error == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limit) == 0)
+        if (rlimit limit{}; error.error == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limit) == 0)
             std::cerr << " (the open-file limit is " << limit.rlim_cur << "; ulimit -n raises it)";
         std::cerr << "; nothing was compared\n";
         return exitResources;
@@ -254,12 +258,13 @@ int runReplay(const SimulatorOptions &options)
         consoleBytes += connection.console.size();
     const std::size_t count = capture.connections.size();
     const std::string summary = std::to_string(count) + (count == 1 ? " connection, " : " connections, ")
-                                + std::to_string(consoleBytes) + " bytes from the console in the capture";
+                              + std::to_string(consoleBytes) + " bytes from the console in the capture";
     if (differences.empty()) {
         std::cout << "replay: " << summary << ": all match\n";
         return 0;
     }
-    std::cout << "replay: " << summary << ": " << differences.size() << (differences.size() == 1 ? " difference\n" : " differences\n");
+    std::cout << "replay: " << summary << ": " << differences.size()
+              << (differences.size() == 1 ? " difference\n" : " differences\n");
     for (const std::string &line : differences)
         std::cout << line << '\n';
     return exitDifferent;

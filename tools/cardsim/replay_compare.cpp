@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "replay_compare.h"
 
 #include "hex.h"
@@ -45,6 +46,6 @@ std::optional<std::string> replayDifference(std::size_t number, const CapturedCo
         length = end - from;
     }
     return "connection " + std::to_string(number) + " (" + captured.device + ", replayed from " + replayedFrom
-           + "), byte " + std::to_string(position) + ": expected " + shown(expected, from, length) + ", received "
-           + shown(received, from, length);
+         + "), byte " + std::to_string(position) + ": expected " + shown(expected, from, length) + ", received "
+         + shown(received, from, length);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the console sent in a replay, against what it sent in the capture:
 // the first place each connection's bytes part, as a line a person reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cardsim report and cardsim listen: one device, by hand.
 #include "commands.h"
 #include "console_reply.h"
@@ -54,8 +55,9 @@ bool frameLooksRight(const std::string &frame, const std::string &deviceId, std:
     const std::string right = checkValue(std::string_view(frame).substr(1, frame.size() - 3));
     const bool checkRight = sent == right;
     const bool idRight = deviceIdOf(frame) == deviceId;
-    std::cerr << ", check value " << sent << (checkRight ? " right" : " wrong (" + right + " expected)") << ", device ID "
-              << deviceIdOf(frame) << (idRight ? " right" : " wrong (" + deviceId + " expected)") << '\n';
+    std::cerr << ", check value " << sent << (checkRight ? " right" : " wrong (" + right + " expected)")
+              << ", device ID " << deviceIdOf(frame) << (idRight ? " right" : " wrong (" + deviceId + " expected)")
+              << '\n';
     return checkRight && idRight;
 }
 
@@ -79,7 +81,8 @@ int runReport(const SimulatorOptions &options)
         pieces.append(link.receive(1, left));
         if (auto piece = pieces.next()) {
             std::cout << describePiece(*piece) << std::endl;
-            const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(DeviceLink::Clock::now() - reported);
+            const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(DeviceLink::Clock::now()
+                                                                                     - reported);
             if (!piece->empty() && piece->front() == STX && !frameLooksRight(*piece, options.deviceId, after))
                 return exitMalformed;
             switch (classifyConsoleFrame(*piece)) {
@@ -96,7 +99,8 @@ int runReport(const SimulatorOptions &options)
         const std::string shown = describePiece(cut);
         std::cout << "cut short " << shown.substr(shown.find(' ') + 1) << std::endl;
         std::cerr << "cardsim: the answer was cut short: " << cut.size() << " bytes of a frame of "
-                  << (cut.size() >= 2 ? std::to_string(2 + static_cast<unsigned char>(cut[1])) : std::string("unknown length"))
+                  << (cut.size() >= 2 ? std::to_string(2 + static_cast<unsigned char>(cut[1]))
+                                      : std::string("unknown length"))
                   << '\n';
         return exitMalformed;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "typed_line.h"
 
 #include "frame.h"
@@ -6,7 +7,10 @@
 namespace {
 constexpr std::size_t cardNumberLength = 10;
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
 }  // namespace
 
 TypedLine readTypedLine(std::string_view line, const std::string &deviceId)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A line typed into cardsim listen: "report CARD" or "hex 02 10 ...".
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "child_process.h"
 
 #include <arpa/inet.h>
@@ -8,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -154,7 +155,7 @@ long ChildProcess::openDescriptors() const
 }
 
 std::optional<std::chrono::milliseconds> ChildProcess::terminate(std::chrono::milliseconds limit, int &status,
-                                                                const std::function<void()> &whileWaiting)
+                                                                 const std::function<void()> &whileWaiting)
 {
     const auto start = Clock::now();
     ::kill(m_pid, SIGTERM);

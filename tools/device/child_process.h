@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A program started by the soak and the benchmarks: its output pipes, and
 // what the system says it uses (memory, CPU time, descriptors).
-
 
 #include <chrono>
 #include <cstdint>
@@ -41,8 +41,8 @@ public:
     std::optional<std::string> readLine(std::chrono::milliseconds timeout);
 
     double residentMb() const;
-    double cpuSeconds() const;                 // user + system, clock-tick resolution
-    std::uint64_t cpuNanoseconds() const;      // main thread, from the scheduler
+    double cpuSeconds() const;             // user + system, clock-tick resolution
+    std::uint64_t cpuNanoseconds() const;  // main thread, from the scheduler
     long openDescriptors() const;
 
     // SIGTERM, then waits up to `limit` (calling whileWaiting, which should

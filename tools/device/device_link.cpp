@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "device_link.h"
 
 #include <algorithm>
@@ -16,7 +17,10 @@ namespace {
 
 constexpr int pollSliceMs = 5;
 
-bool outOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
+bool outOfResources(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
 
 [[noreturn]] void fail(const std::string &what, int error)
 {
@@ -91,7 +95,10 @@ DeviceLink &DeviceLink::operator=(DeviceLink &&other) noexcept
     return *this;
 }
 
-DeviceLink::~DeviceLink() { close(); }
+DeviceLink::~DeviceLink()
+{
+    close();
+}
 
 bool DeviceLink::waitFor(short events, Clock::time_point deadline, const Idle &idle)
 {

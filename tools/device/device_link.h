@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device side of a connection to the console: what a card reader does on
 // the wire, for the simulator and the tests. Plain POSIX, no Qt, so a test can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A TCP port nothing is bound to right now, for a server about to be started
 // on it: a console, a baseline server, a port typed into the window (which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The nearest-rank percentile, what a latency report means by "p99": the
 // smallest sample that at least `fraction` of all samples are no greater

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Test rigs for card-reader devices and the card console.
 
     with Console(approved_card="1234567890") as console, console.device() as device:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The headless console, driven from a rig."""
 
 from __future__ import annotations

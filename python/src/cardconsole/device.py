@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A card-reader device in Python: the frames cardsim sends, over a real
 loopback connection."""
 

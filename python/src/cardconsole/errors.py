@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What goes wrong in a rig, each with what a rig author needs to act on it."""
 
 from __future__ import annotations

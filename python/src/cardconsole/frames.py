@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The device protocol's frames, as a device sees them.
 
 A frame is STX (0x02), a length byte counting the bytes after it, two

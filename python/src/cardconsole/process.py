@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The console's process: started, read, and ended whatever happens."""
 
 from __future__ import annotations

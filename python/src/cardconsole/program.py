@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Which cardconsole program a rig starts."""
 
 from __future__ import annotations

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """pytest fixtures: `cardconsole`, a started Console, and `card_device`, a
 Device connected to it. Both end on every way out of a test.
 

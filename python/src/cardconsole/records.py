@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The console's output as records, read in a thread as it comes, and
 waits on them.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Matches for the waits a rig needs most, each with words for a timeout."""
 
 from __future__ import annotations

@@ -14,6 +14,7 @@
 #include "devices_view.h"
 #include "send_frame_dialog.h"
 #include "support/console_fixture.h"
+#include "support/two_devices.h"
 #include "support/wire.h"
 
 #include <QAbstractBarSeries>
@@ -34,26 +35,6 @@ const QSize designedSize(585, 374);
 const QByteArray report01 = wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30");
 // The poll frame to device 01.
 const QByteArray poll01 = wire("02 05 30 31 52 35 36");
-
-// Two devices at positions 0 and 1; each can leave, the list refreshed
-// once the console has let it go.
-struct TwoDevices {
-    ConsoleFixture console;
-    int port = console.listen();
-    DeviceLink first = console.device(port, "127.0.0.2");
-    DeviceLink second = console.device(port, "127.0.0.3");
-    TwoDevices() { console.refresh(); }
-    void firstLeaves() { leave(first, 1); }
-    void secondLeaves() { leave(second, 0); }
-
-private:
-    void leave(DeviceLink &device, int remaining)
-    {
-        device.close();
-        QTRY_COMPARE_WITH_TIMEOUT(console.form.ServerSocket1->count(), remaining, 5000);
-        console.refresh();
-    }
-};
 
 QAction *item(QMenu &menu, const QString &text)
 {

@@ -4,20 +4,15 @@
 #include <QtTest>
 
 #include "support/console_fixture.h"
+#include "support/two_devices.h"
 
 #include <QElapsedTimer>
 
 using namespace loopback;
 
 namespace {
-// Two devices, at positions 0 and 1.
-struct TwoDevices {
-    ConsoleFixture console;
-    int port = console.listen();
-    DeviceLink first = console.device(port, "127.0.0.2");
-    DeviceLink second = console.device(port, "127.0.0.3");
-    TwoDevices() { console.refresh(); }
-    DeviceLink &at(int position) { return position == 0 ? first : second; }
+// Two devices whose commands read the fields filled here.
+struct CommandedDevices : TwoDevices {
     // Fills the fields a command reads; TargetIndex starts at 7 so a change shows.
     void fill(const QString &index, const QString &deviceId)
     {
@@ -93,7 +88,7 @@ void TestCommands::framedCommands()
     QFETCH(QString, deviceId);
     QFETCH(int, destination);
     QFETCH(QByteArray, frame);
-    TwoDevices setup;
+    CommandedDevices setup;
     ConsoleFixture &console = setup.console;
     setup.fill(index, deviceId);
     const int linesBefore = int(console.protocolLines.size());
@@ -150,7 +145,7 @@ void TestCommands::failures()
     QFETCH(QString, button);
     QFETCH(QString, index);
     QFETCH(QString, deviceId);
-    TwoDevices setup;
+    CommandedDevices setup;
     ConsoleFixture &console = setup.console;
     setup.fill(index, deviceId);
     console.setField("Edit1", "text");
@@ -188,7 +183,7 @@ void TestCommands::fixedRequestsWithoutConnection()
 
 void TestCommands::pausesAfterEverySend()
 {
-    TwoDevices setup;
+    CommandedDevices setup;
     ConsoleFixture &console = setup.console;
     QElapsedTimer timer;
     timer.start();
@@ -201,7 +196,7 @@ void TestCommands::pausesAfterEverySend()
 
 void TestCommands::sendToJustClosedConnection()
 {
-    TwoDevices setup;
+    CommandedDevices setup;
     ConsoleFixture &console = setup.console;
     // Poll position 0 right after its device left: the connection is closed
     // but still listed, since it is released only on a later turn.
@@ -241,7 +236,7 @@ void TestCommands::pauseOnlyWhenTheFrameMayArrive()
 {
     QFETCH(QString, connection);
     QFETCH(bool, paused);
-    TwoDevices setup;
+    CommandedDevices setup;
     ConsoleFixture &console = setup.console;
     console.setField("Edit2", "1");
     bool markerRan = false;
@@ -277,7 +272,7 @@ void TestCommands::pauseOnlyWhenTheFrameMayArrive()
 
 void TestCommands::failedSendRunsErrorPathFirst()
 {
-    TwoDevices setup;
+    CommandedDevices setup;
     ConsoleFixture &console = setup.console;
     setup.second.reset();
     QTest::qSleep(20);  // the reset reaches the console's socket; the loop has not seen it
@@ -317,7 +312,7 @@ void TestCommands::freeText()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    TwoDevices setup;
+    CommandedDevices setup;
     ConsoleFixture &console = setup.console;
     console.form.session().TargetIndex = 0;
     console.setField("Edit2", "1");

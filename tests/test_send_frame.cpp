@@ -9,6 +9,7 @@
 #include "support/console_fixture.h"
 #include "support/context_menu.h"
 #include "support/headless_process.h"
+#include "support/two_devices.h"
 #include "support/wire.h"
 
 #include <QCheckBox>
@@ -21,16 +22,6 @@
 using namespace loopback;
 
 namespace {
-
-// Two devices, at positions 0 and 1, before the window or a headless console.
-struct TwoDevices {
-    ConsoleFixture console;
-    int port = console.listen();
-    DeviceLink first = console.device(port, "127.0.0.2");
-    DeviceLink second = console.device(port, "127.0.0.3");
-    TwoDevices() { console.refresh(); }
-    DeviceLink &at(int position) { return position == 0 ? first : second; }
-};
 
 QString sentLine(const char *spacedHex)
 {

@@ -245,9 +245,9 @@ class Console:
         """A frame built from its parts, with its length byte and check value."""
         self.command(_one_line("frame", index, device_id, command, data) if data else _one_line("frame", index, device_id, command))
 
-    def fault(self, spec: str) -> None:
+    def fault(self, words: str) -> None:
         """A reply fault, as the fault command takes it: "delay 3000 next 1"."""
-        self.command(_one_line("fault", spec))
+        self.command(_one_line("fault", words))
 
     def clear_faults(self) -> None:
         self.command("fault clear")

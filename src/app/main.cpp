@@ -82,8 +82,10 @@ int runWindow(int argc, char *argv[], long descriptorLimit, const SessionOptions
     QApplication application(argc, argv);
     qInstallMessageHandler(previousHandler);
     // The command line's choice, else the one the operator made in the
-    // window last; none at all on a first start: the design's texts.
-    installLanguage(language.isEmpty() ? rememberedLanguage() : language);
+    // window last; on a first start the design's Korean, in which every
+    // text added since is Korean too.
+    if (!installLanguage(language.isEmpty() ? rememberedLanguage() : language))
+        installLanguage(QStringLiteral("ko"));
     setFailureReporter(showFailureBox);
     WindowConsole console(options);
     if (!console.end.installed()) {
@@ -100,7 +102,7 @@ int runWindow(int argc, char *argv[], long descriptorLimit, const SessionOptions
     for (LogView *view : console.form.findChildren<LogView *>())
         rememberColumnOptions(*view, view->objectName());
     new WindowMemory(console.form);
-    console.form.show();
+    console.frame.show();
     return application.exec();
 }
 

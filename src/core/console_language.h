@@ -12,6 +12,9 @@
 QStringList availableLanguages();
 // The language's own name for a menu ("한국어", "English").
 QString languageName(const QString &code);
+// The language's name in that language alone ("한국어", "English"), for a
+// choice that must be found whichever language is shown.
+QString languageOwnName(const QString &code);
 // Shows the console's texts in `code` from now on: texts made after this
 // call (captions retranslated, new log lines, failures). False for a code
 // that is not available.

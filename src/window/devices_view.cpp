@@ -9,6 +9,7 @@
 #include "recording_menu_item.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -36,7 +37,7 @@ constexpr int chartIntervalMs = 1000;
 
 DevicesView::DevicesView(DeviceStatistics &statistics, DeviceCommands &commands, const TServerSocket &server,
                          QWidget *parent)
-    : QDialog(parent),
+    : QWidget(parent),
       m_statistics(statistics),
       m_commands(commands),
       m_server(server),
@@ -49,8 +50,6 @@ DevicesView::DevicesView(DeviceStatistics &statistics, DeviceCommands &commands,
 {
     setObjectName(QStringLiteral("DevicesView"));
     setWindowTitle(tr("Devices"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
-    setSizeGripEnabled(true);
 
     m_sorted->setSourceModel(m_model);
     m_sorted->setSortRole(DeviceTableModel::SortRole);
@@ -92,7 +91,6 @@ DevicesView::DevicesView(DeviceStatistics &statistics, DeviceCommands &commands,
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(split, 1);
-    resize(1000, 640);
 
     m_chartTimer->setInterval(chartIntervalMs);
     connect(m_chartTimer, &QTimer::timeout, m_charts, &DeviceCharts::refresh);
@@ -122,16 +120,23 @@ void DevicesView::sizeColumns()
 
 void DevicesView::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    QWidget::showEvent(event);
     m_model->refresh();
     m_charts->refresh();
     m_chartTimer->start();
 }
 
+void DevicesView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange)
+        sizeColumns();
+}
+
 void DevicesView::hideEvent(QHideEvent *event)
 {
     m_chartTimer->stop();
-    QDialog::hideEvent(event);
+    QWidget::hideEvent(event);
 }
 
 // The rows chosen, as statistics rows; none chosen: the charts of all.

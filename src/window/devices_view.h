@@ -5,7 +5,7 @@
 // table saved as CSV, the charts of the devices chosen (of all while none
 // is), and each device's commands in its context menu.
 
-#include <QDialog>
+#include <QWidget>
 
 class DeviceCharts;
 class DeviceCommands;
@@ -16,13 +16,15 @@ class QSortFilterProxyModel;
 class QTableView;
 class TServerSocket;
 
-class DevicesView : public QDialog {
+class DevicesView : public QWidget {
     Q_OBJECT
 public:
     DevicesView(DeviceStatistics &statistics, DeviceCommands &commands, const TServerSocket &server,
                 QWidget *parent = nullptr);
 
     QTableView *table() const { return m_table; }
+    QLineEdit *filter() const { return m_filter; }
+    DeviceCharts *charts() const { return m_charts; }
     DeviceTableModel *model() const { return m_model; }
     // The table as CSV as it is shown: its rows filtered and in their order.
     QString shownCsv() const;
@@ -30,6 +32,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // Another font (docked or in a window of its own) or language: the
+    // columns sized for it.
+    void changeEvent(QEvent *event) override;
 
 private:
     void sizeColumns();

@@ -48,15 +48,19 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 sleep 0.5
-# Click into a field (window-relative), select what it holds and type.
+# The designed area starts under the menu bar: the window's height less
+# the designed 374.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+menu=$((HEIGHT - 374))
+# Click into a field (designed-area-relative), select what it holds and type.
 type_into() {
-  xdotool mousemove --window "$window" "$1" "$2" click --repeat 3 1
+  xdotool mousemove --window "$window" "$1" $(($2 + menu)) click --repeat 3 1
   xdotool key --window "$window" ctrl+a
   xdotool type --window "$window" "$3"
 }
 type_into 205 14 "$port"              # Port
 type_into 388 98 1234567890           # approved card number
-xdotool mousemove --window "$window" 189 41 click 1   # CONNECT
+xdotool mousemove --window "$window" 189 $((41 + menu)) click 1   # CONNECT
 sleep 0.5
 
 if [ "$mode" = devices ]; then
@@ -75,7 +79,7 @@ if [ "$mode" = devices ]; then
   done
   exec 3< <($cardsim --port "$port" --source-address 127.0.0.22 --id 02 listen </dev/null 2>/dev/null)
   sleep 1.2
-  xdotool mousemove --window "$window" 200 200 click 1
+  xdotool mousemove --window "$window" 200 $((200 + menu)) click 1
   xdotool key ctrl+d
   for _ in $(seq 50); do
     devices=$(xdotool search --name "^Devices$" 2>/dev/null | head -1) && [ -n "$devices" ] && break
@@ -98,7 +102,7 @@ fi
 exec 3< <($cardsim --port "$port" --source-address 127.0.0.22 --id 03 listen </dev/null 2>/dev/null)
 sleep 1.5                              # a refresh tick lists the connected device
 if [ "$mode" = analyser ]; then
-  xdotool mousemove --window "$window" 200 200 click 1  # into Protocol View
+  xdotool mousemove --window "$window" 200 $((200 + menu)) click 1  # into Protocol View
   xdotool key --window "$window" ctrl+f
   sleep 0.3
   xdotool type --window "$window" "02 10"

@@ -8,6 +8,10 @@
 #include <QWidget>
 
 class DeviceCharts;
+class DeviceRows;
+class PinnedColumns;
+class QCheckBox;
+class QPushButton;
 class DeviceCommands;
 class DeviceStatistics;
 class DeviceTableModel;
@@ -37,6 +41,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void setTexts();
     void sizeColumns();
     void showMenu(const QPoint &where);
     void chartSelected();
@@ -46,8 +51,11 @@ private:
     DeviceCommands &m_commands;
     const TServerSocket &m_server;
     DeviceTableModel *m_model;
-    QSortFilterProxyModel *m_sorted;
+    DeviceRows *m_sorted;
     QLineEdit *m_filter;
+    QCheckBox *m_wholeAddress;
+    QPushButton *m_save = nullptr;
+    PinnedColumns *m_pinned = nullptr;
     QTableView *m_table;
     DeviceCharts *m_charts;
     QTimer *m_chartTimer;

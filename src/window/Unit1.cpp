@@ -5,6 +5,7 @@
 
 #include "capture_menu.h"
 #include "cockpit.h"
+#include "console_language.h"
 #include "event_dispatch.h"
 #include "host_address.h"
 #include "language_menu.h"
@@ -108,6 +109,7 @@ void TForm1::adaptFieldsToThisPlatform()
     ui->ListBox1->setUniformItemSizes(true);  // every entry is one line of text
     for (QLineEdit *field : {ui->Edit2, ui->Edit4, ui->Edit5, ui->Edit6})
         TypingLengthLimit::apply(field);
+    fitCaptionFonts();
     sizeCaptions();
     ui->Button1->setFocus();
 }
@@ -190,6 +192,21 @@ void TForm1::wireEvents()
 
 // Captions size themselves to their text, whatever font stands in and in
 // whatever language.
+// The design's Korean captions are in GulimChe; translated, they are in
+// the window's own family, as every other caption is, with their size and
+// weight.
+void TForm1::fitCaptionFonts()
+{
+    for (QWidget *caption : std::initializer_list<QWidget *>{ui->Label7, ui->Label8, ui->CheckBox1}) {
+        if (!m_designedCaptionFonts.contains(caption))
+            m_designedCaptionFonts.insert(caption, caption->font());
+        QFont font = m_designedCaptionFonts.value(caption);
+        if (installedLanguage() != QLatin1String("ko"))
+            font.setFamily(this->font().family());
+        caption->setFont(font);
+    }
+}
+
 void TForm1::sizeCaptions()
 {
     for (QLabel *caption : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7,
@@ -203,6 +220,7 @@ void TForm1::changeEvent(QEvent *event)
     if (event->type() != QEvent::LanguageChange)
         return;
     ui->retranslateUi(this);
+    fitCaptionFonts();
     sizeCaptions();
     emit retranslated();
 }

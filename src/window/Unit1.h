@@ -7,6 +7,8 @@
 
 #include "console_session.h"
 
+#include <QFont>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -93,6 +95,7 @@ private:
     void bindFields();
     void wireEvents();
     void adaptFieldsToThisPlatform();
+    void fitCaptionFonts();
     void sizeCaptions();
     void showClientList(const QList<int> &changedPositions);
     void buildMenus();
@@ -103,4 +106,5 @@ private:
     Cockpit *m_cockpit = nullptr;
     WindowMenus *m_menus = nullptr;
     QPointer<LogView> m_lastLog;
+    QHash<QWidget *, QFont> m_designedCaptionFonts;
 };

@@ -84,7 +84,8 @@ int runWindow(int argc, char *argv[], long descriptorLimit, const SessionOptions
     // The command line's choice, else the one the operator made in the
     // window last; on a first start the design's Korean, in which every
     // text added since is Korean too.
-    if (!installLanguage(language.isEmpty() ? rememberedLanguage() : language))
+    const bool chosen = installLanguage(language.isEmpty() ? rememberedLanguage() : language);
+    if (!chosen)
         installLanguage(QStringLiteral("ko"));
     setFailureReporter(showFailureBox);
     WindowConsole console(options);
@@ -95,6 +96,10 @@ int runWindow(int argc, char *argv[], long descriptorLimit, const SessionOptions
     // A capture the command line asked for and cannot have is a mistake in
     // the command, said where it was typed.
     if (QString error; !console.form.session().applyStartOptions(&error)) {
+        // Said in the terminal's words, as every other mistake in the
+        // command is, unless a language was chosen.
+        if (!chosen)
+            removeTranslations();
         std::fprintf(stderr, "cardconsole: %s\n",
                      qUtf8Printable(SessionTexts::cannotRecordCapture(options.capturePath, error)));
         return EXIT_FAILURE;

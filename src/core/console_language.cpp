@@ -91,6 +91,14 @@ bool installLanguage(const QString &code)
     return true;
 }
 
+void removeTranslations()
+{
+    for (const std::unique_ptr<QTranslator> &translator : installedTranslators())
+        QCoreApplication::removeTranslator(translator.get());
+    installedTranslators().clear();
+    installedCode() = designLanguage;
+}
+
 QString installedLanguage()
 {
     return installedCode();

@@ -20,3 +20,6 @@ QString languageOwnName(const QString &code);
 // that is not available.
 bool installLanguage(const QString &code);
 QString installedLanguage();
+// Back to the source texts alone (the design's, and English for what was
+// added since), as the headless console and the terminal speak by default.
+void removeTranslations();

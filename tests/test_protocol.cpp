@@ -37,6 +37,10 @@ private slots:
     void charToHex();
     void doubleHexCharToByte_data();
     void doubleHexCharToByte();
+    void hexDigits_data();
+    void hexDigits();
+    void hexDigitValues_data();
+    void hexDigitValues();
     void hexDumpText_data();
     void hexDumpText();
     void deviceNumberText_data();
@@ -145,6 +149,60 @@ void TestProtocol::doubleHexCharToByte()
     QFETCH(char, lo);
     QFETCH(int, value);
     QCOMPARE(int(DoubleHexCharToByte(hi, lo)), value);
+}
+
+// The one table every check value, dump, escape and JSON byte string is
+// written with, against the digits as ASCII gives them.
+void TestProtocol::hexDigits_data()
+{
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<char>("upper");
+    QTest::addColumn<char>("lower");
+    QTest::newRow("0: 30") << 0u << char(0x30) << char(0x30);
+    QTest::newRow("9: 39") << 9u << char(0x39) << char(0x39);
+    QTest::newRow("10: 41 / 61") << 10u << char(0x41) << char(0x61);
+    QTest::newRow("12: 43 / 63") << 12u << char(0x43) << char(0x63);
+    QTest::newRow("15: 46 / 66") << 15u << char(0x46) << char(0x66);
+    QTest::newRow("0x1A: the low nibble, 41 / 61") << 0x1Au << char(0x41) << char(0x61);
+    QTest::newRow("0xF0: the low nibble, 30") << 0xF0u << char(0x30) << char(0x30);
+}
+
+void TestProtocol::hexDigits()
+{
+    QFETCH(uint, value);
+    QTEST(hexDigit(value), "upper");
+    QTEST(hexDigit(value, HexLetters::Upper), "upper");
+    QTEST(hexDigit(value, HexLetters::Lower), "lower");
+}
+
+// Reading a digit back takes either case and nothing else: the characters
+// either side of each digit range are refused.
+void TestProtocol::hexDigitValues_data()
+{
+    QTest::addColumn<char>("c");
+    QTest::addColumn<int>("value");
+    QTest::newRow("'0'") << '0' << 0;
+    QTest::newRow("'7'") << '7' << 7;
+    QTest::newRow("'9'") << '9' << 9;
+    QTest::newRow("'A'") << 'A' << 10;
+    QTest::newRow("'F'") << 'F' << 15;
+    QTest::newRow("'a'") << 'a' << 10;
+    QTest::newRow("'f'") << 'f' << 15;
+    QTest::newRow("'/' before '0'") << '/' << -1;
+    QTest::newRow("':' after '9'") << ':' << -1;
+    QTest::newRow("'@' before 'A'") << '@' << -1;
+    QTest::newRow("'G' after 'F'") << 'G' << -1;
+    QTest::newRow("'`' before 'a'") << '`' << -1;
+    QTest::newRow("'g' after 'f'") << 'g' << -1;
+    QTest::newRow("space") << ' ' << -1;
+    QTest::newRow("zero byte") << '\0' << -1;
+    QTest::newRow("0xC1") << char(0xC1) << -1;
+}
+
+void TestProtocol::hexDigitValues()
+{
+    QFETCH(char, c);
+    QTEST(hexDigitValue(c), "value");
 }
 
 void TestProtocol::hexDumpText_data()

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame_faults.h"
 
+#include "hex.h"
+
 namespace {
 
 constexpr std::size_t checkSize = 2;
 constexpr std::size_t idOffset = 2;
 
+// A check digit moved one on, F wrapping to 0. The check rule writes only
+// uppercase digits; any other character still becomes a different byte.
 char nextHexDigit(char digit)
 {
-    static constexpr std::string_view digits = "0123456789ABCDEF";
-    const std::size_t at = digits.find(digit);
-    // A digit the check rule never writes still becomes a different byte.
-    return at == std::string_view::npos ? '0' : digits[(at + 1) % digits.size()];
+    const int value = hexDigitValue(digit);
+    return value < 0 ? '0' : hexDigit(unsigned(value) + 1);
 }
 
 std::string_view coveredBytes(std::string_view frame)

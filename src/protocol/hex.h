@@ -24,6 +24,19 @@ std::string hexDumpText(std::string_view bytes);
 // fill their own buffers.
 void writeHexDumpText(std::string_view bytes, char *out);
 
+// The one table of hexadecimal digits. A value from 0 to 15 (only its low
+// four bits are read) as its digit: uppercase, as check values, dumps and
+// escapes write them, or lowercase, as JSON Lines write bytes.
+enum class HexLetters { Upper, Lower };
+constexpr char hexDigit(unsigned value, HexLetters letters = HexLetters::Upper)
+{
+    constexpr char digits[] = "0123456789ABCDEF"
+                              "0123456789abcdef";
+    return digits[(value & 0x0Fu) + (letters == HexLetters::Lower ? 16u : 0u)];
+}
+// A hex digit of either case to its value; -1 for any other character.
+int hexDigitValue(char c);
+
 // A byte as two uppercase hex digits, high nibble first.
 std::string byteToHex(std::uint8_t value);
 

@@ -6,6 +6,7 @@
 //   baseline_server --port P hexdump --expect-bytes N
 //                                              reads and hex-formats; prints
 //                                              "received <bytes> <ms>" per N
+#include "card_report.h"
 #include "hex.h"
 
 #include <arpa/inet.h>
@@ -79,7 +80,7 @@ int main(int argc, char *argv[])
             if (answer) {
                 std::string &report = pending[fd];
                 report.append(buffer, std::size_t(got));
-                for (; report.size() >= 18; report.erase(0, 18))
+                for (; report.size() >= CardReportLayout::frameSize; report.erase(0, CardReportLayout::frameSize))
                     (void)!::send(fd, approve, 8, MSG_NOSIGNAL);
                 continue;
             }

@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr std::size_t checkSize = 2;
-constexpr std::size_t idOffset = 2;
+using FrameLayout::checkSize;
+constexpr std::size_t idOffset = FrameLayout::deviceIdAt;
 
 // A check digit moved one on, F wrapping to 0. The check rule writes only
 // uppercase digits; any other character still becomes a different byte.
@@ -18,7 +18,7 @@ char nextHexDigit(char digit)
 
 std::string_view coveredBytes(std::string_view frame)
 {
-    return frame.substr(1, frame.size() - 1 - checkSize);
+    return frame.substr(FrameLayout::lengthAt, frame.size() - FrameLayout::lengthAt - checkSize);
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ Frame withWrongCheckValue(std::string_view frame)
 Frame withDeviceId(std::string_view frame, char id0, char id1)
 {
     Frame changed(frame);
-    if (frame.size() < idOffset + 2 + checkSize)
+    if (frame.size() < idOffset + FrameLayout::deviceIdSize + checkSize)
         return changed;
     changed[idOffset] = id0;
     changed[idOffset + 1] = id1;

@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
     static const char approve[] = "\x02\x06\x30\x31\x46\x31\x37\x30";
     std::unordered_map<int, std::string> pending;  // partial reports, answer mode
     char buffer[1024];
-    std::string hex(sizeof buffer * 3, ' ');
+    std::string hex(sizeof buffer * hexDumpCharsPerByte, ' ');
     long long received = 0;
     auto firstByte = std::chrono::steady_clock::now();
     epoll_event ready[64];

@@ -35,7 +35,7 @@ std::string byteToHex(std::uint8_t value)
 
 std::string hexDumpText(std::string_view bytes)
 {
-    std::string text(bytes.size() * 3, ' ');
+    std::string text(bytes.size() * hexDumpCharsPerByte, ' ');
     writeHexDumpText(bytes, text.data());
     return text;
 }

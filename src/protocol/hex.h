@@ -20,8 +20,9 @@ std::uint8_t DoubleHexCharToByte(char hi, char lo);
 // Each byte as two uppercase hex digits followed by one space ("02 05 " ...).
 // Empty input gives empty text; otherwise the text ends with a space.
 std::string hexDumpText(std::string_view bytes);
-// The same text written to out (3 characters per byte), for writers that
-// fill their own buffers.
+inline constexpr std::size_t hexDumpCharsPerByte = 3;
+// The same text written to out (hexDumpCharsPerByte characters a byte), for
+// writers that fill their own buffers.
 void writeHexDumpText(std::string_view bytes, char *out);
 
 // The one table of hexadecimal digits. A value from 0 to 15 (only its low

@@ -5,6 +5,7 @@
 
 #include "card_reply.h"
 #include "card_report.h"
+#include "digit_groups.h"
 #include "failure.h"
 #include "failure_text.h"
 #include "frame_text.h"
@@ -31,6 +32,8 @@ private slots:
     void bytesStartingBefore();
     void bytesFitting_data();
     void bytesFitting();
+    void digitGroups_data();
+    void digitGroups();
     void cardReply_data();
     void cardReply();
 };
@@ -307,6 +310,33 @@ void TestConsoleText::bytesFitting()
 {
     QFETCH(qreal, columns);
     QTEST(int(FrameText::bytesFitting(columns)), "bytes");
+}
+
+// Counts in the recordings' and standard output's messages, whatever the
+// locale the console runs in.
+void TestConsoleText::digitGroups_data()
+{
+    QTest::addColumn<qint64>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << qint64(0) << "0";
+    QTest::newRow("999") << qint64(999) << "999";
+    QTest::newRow("1000") << qint64(1000) << "1,000";
+    QTest::newRow("65536") << qint64(65536) << "65,536";
+    QTest::newRow("1234567") << qint64(1234567) << "1,234,567";
+    QTest::newRow("33554432 (32 MiB)") << qint64(33554432) << "33,554,432";
+    QTest::newRow("-1234") << qint64(-1234) << "-1,234";
+    QTest::newRow("the largest") << std::numeric_limits<qint64>::max() << "9,223,372,036,854,775,807";
+}
+
+void TestConsoleText::digitGroups()
+{
+    QFETCH(qint64, number);
+    const QLocale before;
+    for (const auto language : {QLocale::German, QLocale::French, QLocale::Korean}) {
+        QLocale::setDefault(QLocale(language));
+        QTEST(withDigitGroups(number), "text");
+    }
+    QLocale::setDefault(before);
 }
 
 void TestConsoleText::cardReply_data()

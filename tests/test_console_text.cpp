@@ -8,6 +8,7 @@
 #include "digit_groups.h"
 #include "failure.h"
 #include "failure_text.h"
+#include "field_text.h"
 #include "frame_text.h"
 #include "line_text.h"
 #include "log_lines.h"
@@ -34,6 +35,8 @@ private slots:
     void bytesFitting();
     void digitGroups_data();
     void digitGroups();
+    void fieldTexts_data();
+    void fieldTexts();
     void cardReply_data();
     void cardReply();
 };
@@ -337,6 +340,36 @@ void TestConsoleText::digitGroups()
         QTEST(withDigitGroups(number), "text");
     }
     QLocale::setDefault(before);
+}
+
+// Device bytes as a field holds them: one character a byte, each the code
+// point of the byte's value (ISO 8859-1), up to the first zero byte.
+void TestConsoleText::fieldTexts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("31 32 33") << loopback::wire("31 32 33") << QStringLiteral("123");
+    QTest::newRow("31 32 00 34: up to the zero") << loopback::wire("31 32 00 34") << QStringLiteral("12");
+    QTest::newRow("00 31: nothing") << loopback::wire("00 31") << QString();
+    QTest::newRow("no bytes") << QByteArray() << QString();
+    QTest::newRow("B0 A1 E9 FF: U+00B0 U+00A1 U+00E9 U+00FF")
+        << loopback::wire("B0 A1 E9 FF") << QString(QChar(0xB0)) + QChar(0xA1) + QChar(0xE9) + QChar(0xFF);
+    QTest::newRow("C3 A9: two characters, not UTF-8's U+00E9")
+        << loopback::wire("C3 A9") << QString(QChar(0xC3)) + QChar(0xA9);
+    QTest::newRow("80 9F 0A: controls kept")
+        << loopback::wire("80 9F 0A") << QString(QChar(0x80)) + QChar(0x9F) + QChar(0x0A);
+}
+
+void TestConsoleText::fieldTexts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(fieldText(std::string_view(bytes.constData(), std::size_t(bytes.size()))), text);
+    // A text already a QString ends at its first zero character the same way.
+    QString typed = text;
+    typed.append(QChar(u'\0')).append(QStringLiteral("tail"));
+    QCOMPARE(fieldText(typed), text);
+    QCOMPARE(fieldText(text), text);
 }
 
 void TestConsoleText::cardReply_data()

@@ -15,8 +15,3 @@ std::optional<CardReport> decodeCardReport(std::string_view received)
                       std::string(received.substr(commandAt, commandSize)),
                       std::string(received.substr(cardNumberAt, cardNumberSize))};
 }
-
-std::string_view upToFirstZero(std::string_view text)
-{
-    return text.substr(0, text.find('\0'));
-}

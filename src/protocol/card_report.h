@@ -39,7 +39,3 @@ struct CardReport {
 // Nothing for fewer than 16 bytes: a shorter read cannot hold a card number,
 // and nothing past the delivered bytes is ever read.
 std::optional<CardReport> decodeCardReport(std::string_view received);
-
-// A text field ends at its first zero character: the card number as the
-// card log and the card number fields show it.
-std::string_view upToFirstZero(std::string_view text);

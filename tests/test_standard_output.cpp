@@ -32,6 +32,9 @@ constexpr qint64 endBoundMs = 3000;
 // in AddressSanitizer's quarantine (256 MB at most) and its shadow.
 #ifdef __SANITIZE_ADDRESS__
 constexpr double residentLimitMb = 160 + 256 + 160;
+#elif defined(__SANITIZE_THREAD__)
+// ThreadSanitizer keeps four bytes of shadow beside each byte in use.
+constexpr double residentLimitMb = 160 * 5;
 #else
 constexpr double residentLimitMb = 160;
 #endif

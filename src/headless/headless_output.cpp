@@ -2,11 +2,11 @@
 #include "headless_output.h"
 
 #include "console_log.h"
+#include "digit_groups.h"
 #include "failure_text.h"
 #include "termination_request.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,10 +29,6 @@ bool sameFile(int first, int second)
     return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-QString withDigitGroups(qint64 number)
-{
-    return QLocale(QLocale::English).toString(number);
-}
 }  // namespace
 
 HeadlessOutput::HeadlessOutput(OutputFormat::Kind format, QObject *parent)

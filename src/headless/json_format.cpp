@@ -3,6 +3,7 @@
 
 #include "device_statistics.h"
 #include "frame_description.h"
+#include "hex.h"
 
 #include <cstdio>
 
@@ -14,11 +15,10 @@ const char *kindName(LogLineKind kind)
 
 void appendLowerHex(std::string &out, std::string_view bytes)
 {
-    static constexpr char digits[] = "0123456789abcdef";
     for (const char byte : bytes) {
         const auto value = static_cast<unsigned char>(byte);
-        out += digits[value >> 4];
-        out += digits[value & 15];
+        out += hexDigit(value >> 4u, HexLetters::Lower);
+        out += hexDigit(value, HexLetters::Lower);
     }
 }
 

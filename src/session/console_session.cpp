@@ -6,6 +6,7 @@
 #include "console_log.h"
 #include "designed_log.h"
 #include "event_dispatch.h"
+#include "field_text.h"
 #include "korean_code_page.h"
 #include "log_lines.h"
 #include "number_field.h"
@@ -351,9 +352,9 @@ void ConsoleSession::handleCardReport(TCustomWinSocket &sender, std::string_view
 void ConsoleSession::answerCardReport(const CardReport &report, int senderIndex, CardReply reply,
                                       Clock::time_point readAt)
 {
-    writeField(OperatorField::CardNumber, displayText(report.cardNumber));
+    writeField(OperatorField::CardNumber, fieldText(report.cardNumber));
     writeField(OperatorField::Index, QString::number(senderIndex));
-    writeField(OperatorField::DeviceId, displayText(report.deviceId));
+    writeField(OperatorField::DeviceId, fieldText(report.deviceId));
     // Taken by the send it answers with; a reply that fails before its send
     // leaves it for no other.
     m_answering = readAt;

@@ -3,8 +3,8 @@
 
 #include "TCustomWinSocket.h"
 #include "card_report.h"
+#include "field_text.h"
 #include "frame_description.h"
-#include "log_lines.h"
 
 #include <QDateTime>
 
@@ -176,7 +176,7 @@ void DeviceStatistics::reported(const SessionEvent::CardReported &event)
     if (!device)
         return;
     ++device->reports;
-    const QString id = displayText(event.report->deviceId);
+    const QString id = fieldText(event.report->deviceId);
     device->lastDeviceId = device->deviceIds.indexOf(id);
     if (device->lastDeviceId < 0) {
         device->lastDeviceId = device->deviceIds.size();

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_wrap.h"
 
-#include <QFontMetricsF>
+#include "frame_text.h"
 
-#include <cmath>
+#include <QFontMetricsF>
 
 CharWidths::CharWidths(const QFont &font) : m_font(font), m_narrow(QFontMetricsF(font).horizontalAdvance(u'0')) {}
 
@@ -65,16 +65,15 @@ std::vector<RowSpan> wrapRows(QStringView text, qreal availableWidth, const Char
 
 int frameLineRows(LogLineKind kind, std::size_t byteCount, qreal availableWidth, const CharWidths &widths)
 {
-    const qsizetype prefixLength = qsizetype(framePrefix(kind).size());
+    const std::string_view prefix = FrameText::prefix(kind);
     const qreal columns = availableWidth / widths.narrow();
     // The prefix, then words of two digits each followed by a space: the
     // first row holds those whose digits end within it, as does every later
     // row. Too narrow a view for that takes the general way.
-    const auto firstRowWords = qsizetype(std::floor((columns - qreal(prefixLength) + 1) / 3));
-    const auto laterRowWords = qsizetype(std::floor((columns + 1) / 3));
+    const qsizetype firstRowWords = FrameText::bytesFitting(columns - qreal(prefix.size()));
+    const qsizetype laterRowWords = FrameText::bytesFitting(columns);
     if (firstRowWords < 1 || laterRowWords < 1) {
-        const QString text = QString::fromLatin1(framePrefix(kind))
-                           + QStringLiteral("00 ").repeated(qsizetype(byteCount));
+        const QString text = QString::fromLatin1(prefix) + QStringLiteral("00 ").repeated(qsizetype(byteCount));
         return int(wrapRows(text, availableWidth, widths).size());
     }
     const auto bytes = qsizetype(byteCount);

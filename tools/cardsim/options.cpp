@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
+#include "card_report.h"
 #include "hex.h"
 
 #include <charconv>
@@ -155,7 +156,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &arguments)
         if (options.captureFile.empty())
             return UsageError{"replay takes one capture file, not an empty name"};
     }
-    if (options.card.size() != 10)
+    if (options.card.size() != CardReportLayout::cardNumberSize)
         return UsageError{"a card number has 10 characters, not " + std::to_string(options.card.size()) + ": "
                           + options.card};
     if (options.deviceId.size() != 2)

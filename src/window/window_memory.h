@@ -8,8 +8,11 @@
 // user's settings, which are made owner-only once they hold a card number.
 // Only the program asks for this, before the window shows.
 
+#include "operator_fields.h"
+
 #include <QObject>
 
+class QSettings;
 class TForm1;
 
 class WindowMemory : public QObject {
@@ -25,6 +28,7 @@ public:
 
 private:
     void restore();
+    void restoreField(const QSettings &settings, OperatorField field, const char *key);
     void keepField(const char *key, const QString &text);
     void keepLayout();
 

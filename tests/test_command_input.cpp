@@ -125,6 +125,14 @@ void TestCommandInput::badArgumentsRunNothing_data()
     row("poll 0 012", "ID takes at most 2 characters as its field does: 012");
     row("poll 12 012", "INDEX takes at most 1 character as its field does: 12");
     row("poll 가나 01", "INDEX takes at most 1 character as its field does: 가나");  // characters, not bytes
+    // Neither an address as the client list writes one nor #N.
+    row("poll 127.0.0.256 01", "INDEX takes at most 1 character as its field does: 127.0.0.256");
+    row("poll 127.00.0.1 01", "INDEX takes at most 1 character as its field does: 127.00.0.1");
+    row("poll #x 01", "#N takes a list position from 0 to 2147483647, not #x");
+    row("poll #-1 01", "#N takes a list position from 0 to 2147483647, not #-1");
+    row("poll #+1 01", "#N takes a list position from 0 to 2147483647, not #+1");
+    row("sendhex #2147483648 02", "#N takes a list position from 0 to 2147483647, not #2147483648");
+    row("poll 127.0.0.2 012", "ID takes at most 2 characters as its field does: 012");
     row("ok 0", "'ok' takes 2 arguments, not 1");
     row("ok 0 01 02", "'ok' takes 2 arguments, not 3");
     row("ok 10 01", "INDEX takes at most 1 character as its field does: 10");
@@ -187,7 +195,7 @@ void TestCommandInput::badArgumentsRunNothing()
     QStringList refused;
     int listed = 0;
     HeadlessCommands commands(
-        session, [&](const QString &why) { refused << why; }, [&](const QStringList &, int) { ++listed; });
+        session, [&](const QString &why) { refused << why; }, [&](const ClientListing &) { ++listed; });
     QSignalSpy quits(&commands, &HeadlessCommands::quitRequested);
 
     commands.run(line);
@@ -240,7 +248,7 @@ void TestCommandInput::wordsAsLongAsTheirFieldsAreTaken()
     session.setField(field, "before");
     QStringList refused;
     HeadlessCommands commands(
-        session, [&](const QString &why) { refused << why; }, [](const QStringList &, int) {});
+        session, [&](const QString &why) { refused << why; }, [](const ClientListing &) {});
     commands.run(line);
     setFailureReporter(previousReporter);
     QCOMPARE(refused, QStringList());
@@ -276,7 +284,7 @@ void TestCommandInput::linesAtAndBeyondTheCap()
     ConsoleFixture console;
     QStringList refused;
     HeadlessCommands commands(
-        console.form.session(), [&](const QString &why) { refused << summary(why); }, [](const QStringList &, int) {});
+        console.form.session(), [&](const QString &why) { refused << summary(why); }, [](const ClientListing &) {});
     for (const QByteArray &piece : pieces)
         input.write(piece);
     input.closeWriteEnd();

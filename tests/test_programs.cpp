@@ -429,6 +429,9 @@ void TestPrograms::jsonLinesForEveryKindOfLine()
     const QJsonObject list = find("log", "list");
     QCOMPARE(list["count"].toInt(), 1);
     QCOMPARE(list["entries"].toArray().first().toString(), QStringLiteral("0-127.0.0.5"));
+    // The same as fields, for a rig: nothing to take apart.
+    QCOMPARE(list["clients"].toArray(),
+             QJsonArray({QJsonObject{{"position", 0}, {"address", QStringLiteral("127.0.0.5")}}}));
     QCOMPARE(find("text", "Listen start")["log"].toString(), QStringLiteral("protocol"));
 
     const QJsonObject failure = QJsonDocument::fromJson(console.errors().trimmed().toUtf8()).object();
@@ -503,6 +506,8 @@ void TestPrograms::consoleUsage_data()
     QTest::newRow("approved card longer than its field")
         << QStringList{"--headless", "--approved-card", "12345678901"} << 2
         << "--approved-card takes at most 10 characters, not 11: 12345678901";
+    QTest::newRow("end with the input, but none is read")
+        << QStringList{"--headless", "--end-with-input"} << 2 << "--end-with-input needs --commands";
 }
 
 void TestPrograms::consoleUsage()

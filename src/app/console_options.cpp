@@ -63,6 +63,10 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
         QStringLiteral("commands"),
         QStringLiteral("Read commands from standard input, one a line, as the README and cardconsole(1) list them; a "
                        "line it does not take names them all. Needs --headless."));
+    const QCommandLineOption endWithInput(
+        QStringLiteral("end-with-input"),
+        QStringLiteral("End, as quit does, once standard input ends: when the rig that started the console goes "
+                       "away, however it ended. Needs --commands."));
     const QCommandLineOption json(
         QStringLiteral("json"),
         QStringLiteral("Write JSON Lines: one object a line, failures as objects with \"error\". Needs --headless."));
@@ -100,8 +104,8 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                        "the default).")
             .arg(languages.join(QStringLiteral(", "))),
         QStringLiteral("CODE"));
-    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, json, pacing, capture, fault, bind, allow,
-                       statsEvery, language});
+    parser.addOptions({headless, port, approvedCard, noAutoApprove, commands, endWithInput, json, pacing, capture,
+                       fault, bind, allow, statsEvery, language});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -166,6 +170,7 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                             parser.value(approvedCard),
                             !parser.isSet(noAutoApprove),
                             parser.isSet(commands),
+                            parser.isSet(endWithInput),
                             parser.isSet(json),
                             0,
                             {}};
@@ -181,6 +186,8 @@ ConsoleCommandLine parseConsoleCommandLine(const QStringList &arguments, const Q
                               .arg(approvedCardFieldLength)
                               .arg(options.approvedCard.size())
                               .arg(options.approvedCard));
+    if (options.endWithInput && !options.commands)
+        return usageError(QStringLiteral("--end-with-input needs --commands: without them standard input is not read"));
     options.language = parser.value(language);
     if (parser.isSet(statsEvery)) {
         bool whole = false;

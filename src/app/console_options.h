@@ -18,6 +18,7 @@ struct HeadlessOptions {
     QString approvedCard;                                             // checked: fits the approved card number field
     bool automaticApproval = OperatorFields::initialAutomaticApproval;
     bool commands = false;      // read commands from standard input
+    bool endWithInput = false;  // end, as `quit` does, once standard input ends (its rig went away)
     bool json = false;          // JSON Lines instead of text lines
     int statsEverySeconds = 0;  // print the device statistics this often; 0: only on `stats`
     QString language;           // empty: the design's texts

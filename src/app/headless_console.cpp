@@ -93,8 +93,10 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     if (options.commands) {
         commands = std::make_unique<HeadlessCommands>(
             session, [&output](const QString &why) { output.writeError(why); },
-            [&output](const QStringList &entries, int count) { output.writeList(entries, count); });
+            [&output](const ClientListing &list) { output.writeList(list); });
         QObject::connect(commands.get(), &HeadlessCommands::quitRequested, &end, &ConsoleEnd::end);
+        if (options.endWithInput)
+            QObject::connect(commands.get(), &HeadlessCommands::inputEnded, &end, &ConsoleEnd::end);
         commands->setStatsPrinter([&output, &statistics] { output.writeStats(statistics); });
     }
     QTimer statsTimer;

@@ -6,6 +6,8 @@
 // Commands run one after another, even when a handler's pause lets further
 // lines arrive meanwhile.
 
+#include "client_listing.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -20,7 +22,7 @@ public:
     // `reportError` gets a refused command's one-line reason; `printList`
     // gets the client list and counter for "list".
     HeadlessCommands(ConsoleSession &session, std::function<void(const QString &)> reportError,
-                     std::function<void(const QStringList &entries, int count)> printList, QObject *parent = nullptr);
+                     std::function<void(const ClientListing &)> printList, QObject *parent = nullptr);
     ~HeadlessCommands() override;
 
     // What `stats` prints; without one, `stats` is refused.
@@ -34,13 +36,19 @@ public:
 
 signals:
     void quitRequested();
+    // Standard input ended, and every line read before its end has run.
+    void inputEnded();
 
 private:
     void refuse(const QString &why) const;
     void execute(const OperatorCommand &command);
+    // A command whose line named its device (#N or an address) rather than
+    // typing INDEX: found now, then filled in and run as typed.
+    void executeOnNamedDevice(const OperatorCommand &command);
+    void printList();
 
     ConsoleSession &m_session;
     std::function<void(const QString &)> m_reportError;
-    std::function<void(const QStringList &, int)> m_printList;
+    std::function<void(const ClientListing &)> m_printList;
     std::function<void()> m_printStats;
 };

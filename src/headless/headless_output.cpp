@@ -68,9 +68,9 @@ void HeadlessOutput::write(const LogLine &line, const std::string &log)
         flush();
 }
 
-void HeadlessOutput::writeList(const QStringList &entries, int count)
+void HeadlessOutput::writeList(const ClientListing &list)
 {
-    m_format->appendList(m_buffer, entries, count, QDateTime::currentMSecsSinceEpoch());
+    m_format->appendList(m_buffer, list, QDateTime::currentMSecsSinceEpoch());
     flush();
 }
 

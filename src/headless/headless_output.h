@@ -41,7 +41,7 @@ public:
     // A failure's message (as its box would show it), or a refused command.
     void writeError(const QString &message);
     // The client list and the counter, as the window shows them.
-    void writeList(const QStringList &entries, int count);
+    void writeList(const ClientListing &list);
     // Every device's statistics, as `stats` prints them.
     void writeStats(const DeviceStatistics &statistics);
     // While deferred, lines wait in the buffer (in order) instead of going

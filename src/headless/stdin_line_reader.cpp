@@ -47,7 +47,8 @@ void StdinLineReader::readInput()
         if (got < 0 && errno == EINTR)
             continue;
         if (got == 0) {
-            // The end of the input ends the commands, not the console.
+            // The end of the input ends the commands; whoever listens to
+            // ended() decides whether it ends the console too.
             m_inputEnded = true;
             m_input->setEnabled(false);
             if (!m_partial.isEmpty())
@@ -121,4 +122,6 @@ void StdinLineReader::handleQueued()
     m_handling = false;
     if (!m_inputEnded)
         m_input->setEnabled(true);
+    else if (m_queued.isEmpty() && !std::exchange(m_endTold, true))
+        emit ended();
 }

@@ -29,6 +29,10 @@ public:
     // one short error, and what follows of it up to its newline is dropped.
     static constexpr qsizetype maxLineBytes = 64 * 1024;
 
+signals:
+    // The input ended, and every line it held has been handed on; told once.
+    void ended();
+
 private:
     void readInput();
     void takeLines(QByteArrayView bytes);
@@ -42,6 +46,7 @@ private:
     QByteArray m_partial;     // the line read so far; never longer than a line may be
     bool m_dropping = false;  // inside a refused line, up to its newline
     bool m_inputEnded = false;
+    bool m_endTold = false;
     // Lines waiting while one is handled; a refused long line keeps its
     // place among them, so its error comes in order.
     struct QueuedLine {

@@ -16,11 +16,11 @@ void TextFormat::appendLogLine(std::string &out, const LogLine &line, std::strin
     out += '\n';
 }
 
-void TextFormat::appendList(std::string &out, const QStringList &entries, int count, qint64 timeMs)
+void TextFormat::appendList(std::string &out, const ClientListing &list, qint64 timeMs)
 {
     out += m_time.of(timeMs);
-    out += " [list] count " + std::to_string(count) + '\n';
-    for (const QString &entry : entries) {
+    out += " [list] count " + std::to_string(list.count) + '\n';
+    for (const QString &entry : list.entries) {
         out += m_time.of(timeMs);
         out += " [list] " + entry.toStdString() + '\n';
     }

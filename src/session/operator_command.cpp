@@ -2,6 +2,7 @@
 #include "operator_command.h"
 
 #include "hex.h"
+#include "ipv4_text.h"
 
 #include <QStringList>
 
@@ -18,6 +19,7 @@ using Kind = OperatorCommand::Kind;
 struct Parameter {
     enum Shape {
         Word,          // one word
+        Device,        // one word: INDEX as typed, or a device named by #POSITION or its address
         OptionalWord,  // the same, or nothing (which empties its field)
         RestOfLine,    // the rest of the line as typed, spaces included
         Switch,        // "on" or "off"
@@ -85,13 +87,13 @@ QString faultRefusal(const QString &value)
     return {};
 }
 
-constexpr Parameter indexArgument{QLatin1StringView("INDEX"), Parameter::Word, OperatorField::Index};
+constexpr Parameter indexArgument{QLatin1StringView("INDEX"), Parameter::Device, OperatorField::Index};
 constexpr Parameter deviceIdArgument{QLatin1StringView("ID"), Parameter::Word, OperatorField::DeviceId};
 constexpr Parameter freeTextArgument{QLatin1StringView("TEXT"), Parameter::RestOfLine, OperatorField::FreeText};
 constexpr Parameter approvedCardArgument{QLatin1StringView("CARD"), Parameter::OptionalWord,
                                          OperatorField::ApprovedCard};
 // A frame sent by hand: its position as INDEX takes it, and its bytes.
-constexpr Parameter positionArgument{QLatin1StringView("INDEX"), Parameter::Word, OperatorField::Index, false};
+constexpr Parameter positionArgument{QLatin1StringView("INDEX"), Parameter::Device, OperatorField::Index, false};
 constexpr Parameter hexArgument{QLatin1StringView("HEX"), Parameter::RestOfLine, OperatorField::FreeText, false,
                                 hexBytesRefusal};
 constexpr Parameter frameIdArgument{QLatin1StringView("ID"), Parameter::Word, OperatorField::FreeText, false,
@@ -153,8 +155,9 @@ struct CommandWord {
     }
     constexpr qsizetype wordsNeeded() const
     {
-        return std::ranges::count_if(
-            arguments(), [](const Parameter &p) { return p.shape == Parameter::Word || p.shape == Parameter::Switch; });
+        return std::ranges::count_if(arguments(), [](const Parameter &p) {
+            return p.shape == Parameter::Word || p.shape == Parameter::Device || p.shape == Parameter::Switch;
+        });
     }
     constexpr bool takesRestOfLine() const
     {
@@ -204,6 +207,25 @@ QString restOfLine(const QString &line, const QStringList &words, qsizetype word
     for (qsizetype i = 0; i < wordCount; ++i)
         end = line.indexOf(words[i], end) + words[i].size();
     return line.mid(end + 1);
+}
+
+// A word longer than INDEX takes that names a device: `#` and a list
+// position in decimal, or an IPv4 address as the client list writes it.
+// Nothing when it is neither (it is then refused as too long for INDEX).
+std::optional<std::variant<NamedDevice, QString>> namedDevice(const QString &word)
+{
+    if (word.startsWith(u'#')) {
+        bool whole = false;
+        const QStringView digits = QStringView(word).sliced(1);
+        const int position = digits.toInt(&whole);
+        const bool decimal = std::ranges::all_of(digits, [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (!whole || !decimal || digits.isEmpty())
+            return QStringLiteral("#N takes a list position from 0 to 2147483647, not %1").arg(word);
+        return NamedDevice{position, {}};
+    }
+    if (parseDottedDecimal(word))
+        return NamedDevice{std::nullopt, word};
+    return std::nullopt;
 }
 
 QString plural(qsizetype count)
@@ -275,6 +297,15 @@ std::variant<OperatorCommand, QString> parseOperatorCommand(const QString &line)
         const Parameter &parameter = parameters[i];
         const QString value = parameter.shape == Parameter::RestOfLine ? restOfLine(line, words, i + 1)
                                                                        : words.value(i + 1);
+        if (parameter.shape == Parameter::Device && value.size() > 1) {
+            if (auto named = namedDevice(value)) {
+                if (QString *why = std::get_if<QString>(&*named))
+                    return std::move(*why);
+                parsed.device = std::get<NamedDevice>(*named);
+                values << value;
+                continue;
+            }
+        }
         if (QString why = argumentRefusal(word, parameter, value); !why.isEmpty())
             return why;
         values << value;

@@ -46,7 +46,7 @@ struct NamedDevices {
     ListeningSession console;
     std::vector<DeviceLink> devices;
     QStringList refused;
-    HeadlessCommands commands{console.session, [this](const QString &why) { refused << why; },
+    HeadlessCommands commands{console.session, [this](const QString &why, const QString &) { refused << why; },
                               [](const ClientListing &) {}};
 
     NamedDevices()
@@ -159,7 +159,8 @@ void TestNamedDevices::theFirstLiveConnectionOfAnAddress()
     EmptyStandardInput input;
     ListeningSession console;
     HeadlessCommands commands(
-        console.session, [](const QString &why) { QFAIL(qPrintable(why)); }, [](const ClientListing &) {});
+        console.session, [](const QString &why, const QString &) { QFAIL(qPrintable(why)); },
+        [](const ClientListing &) {});
     DeviceLink first = console.device("127.0.0.7");
     DeviceLink second = console.device("127.0.0.7");
     commands.run("sendhex 127.0.0.7 01");

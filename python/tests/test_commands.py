@@ -36,19 +36,20 @@ def test_a_command_reaches_the_device(cardconsole, card_device, command, sent):
 
 
 @pytest.mark.parametrize(
-    "command, error",
+    "command, error, kind",
     [
-        (lambda console: console.poll(0, "777"), "ID takes at most 2 characters as its field does: 777"),
-        (lambda console: console.poll(3, "07"), "List index out of bounds (3)"),
-        (lambda console: console.fault("sideways"), "KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list is not a fault"),
-        (lambda console: console.command("bogus"), "unknown command 'bogus'"),
+        (lambda console: console.poll(0, "777"), "ID takes at most 2 characters as its field does: 777", "field_too_long"),
+        (lambda console: console.poll(3, "07"), "List index out of bounds (3)", "failure"),
+        (lambda console: console.fault("sideways"), "KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list is not a fault", "unknown_fault"),
+        (lambda console: console.command("bogus"), "unknown command 'bogus'", "unknown_command"),
     ],
     ids=["a field too long", "no device there", "not a fault", "unknown command"],
 )
-def test_a_refused_command_raises_with_the_console_error_line(cardconsole, command, error):
+def test_a_refused_command_raises_with_the_console_error_line(cardconsole, command, error, kind):
     with pytest.raises(CommandRefused) as refused:
         command(cardconsole)
     assert error in refused.value.error
+    assert refused.value.kind == kind
     assert error in str(refused.value)
     # The console goes on taking commands.
     assert cardconsole.clients() == []

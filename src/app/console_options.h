@@ -5,11 +5,13 @@
 // other option belongs to the headless console.
 
 #include "operator_fields.h"
+#include "refusal.h"
 #include "session_options.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <variant>
 
 struct HeadlessOptions {
@@ -39,6 +41,7 @@ struct CommandLineOutcome {
     int exitStatus = 0;
     QString standardOutput;
     QString standardError;
+    std::optional<Refusal> refusal;  // what standardError says, for a mistake
 };
 
 using ConsoleCommandLine = std::variant<HeadlessOptions, CommandLineOutcome, WindowOptions>;

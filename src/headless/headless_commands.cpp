@@ -11,6 +11,9 @@
 namespace {
 
 using Kind = OperatorCommand::Kind;
+
+constexpr RefusalText noStatistics{"no_statistics", "HeadlessCommands",
+                                   QT_TRANSLATE_NOOP("HeadlessCommands", "no device statistics are kept here")};
 using Handler = void (ConsoleSession::*)();
 
 // The button a command presses, for the commands that are one press.
@@ -42,11 +45,12 @@ int positionOf(const ConsoleSession &session, const NamedDevice &device)
 
 }  // namespace
 
-HeadlessCommands::HeadlessCommands(ConsoleSession &session, std::function<void(const QString &)> reportError,
+HeadlessCommands::HeadlessCommands(ConsoleSession &session, ReportRefusal reportError,
                                    std::function<void(const ClientListing &)> printList, QObject *parent)
     : QObject(parent), m_session(session), m_reportError(std::move(reportError)), m_printList(std::move(printList))
 {
-    auto *reader = new StdinLineReader([this](const QString &line) { run(line); }, m_reportError, this);
+    auto *reader = new StdinLineReader([this](const QString &line) { run(line); },
+                                       [this](const Refusal &why) { refuse(why, false); }, this);
     connect(reader, &StdinLineReader::ended, this, &HeadlessCommands::inputEnded);
 }
 
@@ -57,15 +61,16 @@ QString HeadlessCommands::usage()
     return operatorCommandUsage();
 }
 
-void HeadlessCommands::refuse(const QString &why) const
+void HeadlessCommands::refuse(const Refusal &why, bool withUsage) const
 {
-    m_reportError(why + QStringLiteral(" (") + usage() + u')');
+    const QString text = refusalText(why);
+    m_reportError(withUsage ? text + QStringLiteral(" (") + usage() + u')' : text, refusalKind(why));
 }
 
 void HeadlessCommands::run(const QString &line)
 {
     const auto parsed = parseOperatorCommand(line);
-    if (const QString *refusal = std::get_if<QString>(&parsed)) {
+    if (const Refusal *refusal = std::get_if<Refusal>(&parsed)) {
         refuse(*refusal);
         return;
     }
@@ -96,7 +101,7 @@ void HeadlessCommands::execute(const OperatorCommand &command)
         if (m_printStats)
             m_printStats();
         else
-            m_reportError(QStringLiteral("no device statistics are kept here"));
+            refuse(Refusal(noStatistics, {}), false);
         break;
     case Kind::Auto: session.setAutomaticApproval(command.automaticApproval); break;
     case Kind::Fault: dispatchEvent([&session, &command] { session.applyFaultOrder(command.fault); }); break;

@@ -14,14 +14,18 @@
 #include <functional>
 
 class ConsoleSession;
+struct Refusal;
 struct OperatorCommand;
 
 class HeadlessCommands : public QObject {
     Q_OBJECT
 public:
-    // `reportError` gets a refused command's one-line reason; `printList`
-    // gets the client list and counter for "list".
-    HeadlessCommands(ConsoleSession &session, std::function<void(const QString &)> reportError,
+    // Told why a command was refused: its one-line text and its kind.
+    using ReportRefusal = std::function<void(const QString &text, const QString &kind)>;
+
+    // `reportError` gets each refused command; `printList` gets the client
+    // list and counter for "list".
+    HeadlessCommands(ConsoleSession &session, ReportRefusal reportError,
                      std::function<void(const ClientListing &)> printList, QObject *parent = nullptr);
     ~HeadlessCommands() override;
 
@@ -40,7 +44,8 @@ signals:
     void inputEnded();
 
 private:
-    void refuse(const QString &why) const;
+    // The refusal, with the usage where a command line was not one.
+    void refuse(const Refusal &why, bool withUsage = true) const;
     void execute(const OperatorCommand &command);
     // A command whose line named its device (#N or an address) rather than
     // typing INDEX: found now, then filled in and run as typed.
@@ -48,7 +53,7 @@ private:
     void printList();
 
     ConsoleSession &m_session;
-    std::function<void(const QString &)> m_reportError;
+    ReportRefusal m_reportError;
     std::function<void(const ClientListing &)> m_printList;
     std::function<void()> m_printStats;
 };

@@ -118,10 +118,10 @@ void JsonFormat::appendListening(std::string &out, int port, qint64 timeMs)
     out += "\",\"log\":\"listening\",\"port\":" + std::to_string(port) + "}\n";
 }
 
-std::string JsonFormat::errorLine(const QString &shownMessage, qint64 timeMs)
+std::string JsonFormat::errorLine(const QString &shownMessage, const QString &kind, qint64 timeMs)
 {
     return "{\"time\":\"" + lineTime(timeMs, TimeStyle::LocalWithOffset).toStdString()
-         + "\",\"error\":" + jsonString(shownMessage) + "}\n";
+         + "\",\"error\":" + jsonString(shownMessage) + ",\"kind\":" + jsonString(kind) + "}\n";
 }
 
 namespace {

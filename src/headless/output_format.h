@@ -28,8 +28,9 @@ public:
     // The port the system chose for --port 0, written just before "Listen start".
     virtual void appendListening(std::string &out, int port, qint64 timeMs) = 0;
     // A failure as its box would show it, or a refused command, with its
-    // line end, for standard error.
-    virtual std::string errorLine(const QString &shownMessage, qint64 timeMs) = 0;
+    // line end, for standard error; `kind` says which (a refusal's kind, or
+    // "failure", "capture", "output").
+    virtual std::string errorLine(const QString &shownMessage, const QString &kind, qint64 timeMs) = 0;
 
     enum class Kind { Text, Json };
     static std::unique_ptr<OutputFormat> make(Kind kind);

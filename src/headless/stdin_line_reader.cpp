@@ -17,10 +17,14 @@ constexpr qsizetype inputPerTurn = 64 * 1024;
 // Line text read while a line is handled (its pause lets input in); past
 // this, input stays in the pipe until the lines before it are handled.
 constexpr qsizetype maxQueuedLength = 1024 * 1024;
+
+constexpr RefusalText lineTooLong{
+    "line_too_long", "StdinLineReader",
+    QT_TRANSLATE_NOOP("StdinLineReader", "a command line takes at most %1 bytes; ignored up to its end")};
 }  // namespace
 
 StdinLineReader::StdinLineReader(std::function<void(const QString &)> handleLine,
-                                 std::function<void(const QString &)> reportError, QObject *parent)
+                                 std::function<void(const Refusal &)> reportError, QObject *parent)
     : QObject(parent), m_handleLine(std::move(handleLine)), m_reportError(std::move(reportError))
 {
     m_inputFlags = ::fcntl(STDIN_FILENO, F_GETFL);
@@ -114,8 +118,7 @@ void StdinLineReader::handleQueued()
         const QueuedLine line = m_queued.takeFirst();
         m_queuedLength -= line.text.size();
         if (line.tooLong)
-            m_reportError(
-                QStringLiteral("a command line takes at most %1 bytes; ignored up to its end").arg(maxLineBytes));
+            m_reportError(Refusal(lineTooLong, {QString::number(maxLineBytes)}));
         else
             m_handleLine(line.text);
     }

@@ -32,7 +32,7 @@ void TextFormat::appendListening(std::string &out, int port, qint64 timeMs)
     out += " [listening] port " + std::to_string(port) + '\n';
 }
 
-std::string TextFormat::errorLine(const QString &shownMessage, qint64 timeMs)
+std::string TextFormat::errorLine(const QString &shownMessage, const QString &, qint64 timeMs)
 {
     return (lineTime(timeMs) + QStringLiteral(" error: ") + shownMessage).toStdString() + '\n';
 }

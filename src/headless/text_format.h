@@ -12,7 +12,7 @@ public:
     void appendList(std::string &out, const ClientListing &list, qint64 timeMs) override;
     void appendStats(std::string &out, const DeviceStatistics &statistics, qint64 timeMs) override;
     void appendListening(std::string &out, int port, qint64 timeMs) override;
-    std::string errorLine(const QString &shownMessage, qint64 timeMs) override;
+    std::string errorLine(const QString &shownMessage, const QString &kind, qint64 timeMs) override;
 
 private:
     LineTimeText m_time{TimeStyle::Local};

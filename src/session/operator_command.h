@@ -2,7 +2,7 @@
 #pragma once
 // The operator's commands as one line of words, for the headless console's
 // standard input: a pure parser from a line to a typed command, or to the
-// one-line reason it is refused. Nothing runs here; the headless console
+// reason it is refused (a Refusal, worded by whoever shows it). Nothing runs here; the headless console
 // runs what comes out, and the Reply Faults dialog reads its fault words
 // with the same grammar (parseFaultOrder).
 //
@@ -31,7 +31,7 @@ struct FaultOrder {
 
 // The fault command's words ("delay 3000 next 5", "clear", "list"), or why
 // they are none of those. A fault's refusal is the fault grammar's own.
-std::variant<FaultOrder, QString> parseFaultOrder(const QString &words);
+std::variant<FaultOrder, Refusal> parseFaultOrder(const QString &words);
 
 // A device a line names instead of typing INDEX.
 struct NamedDevice {
@@ -73,7 +73,7 @@ struct OperatorCommand {
 
 // The command a line holds, or why it holds none (without the usage, which
 // the caller adds where it tells the reason).
-std::variant<OperatorCommand, QString> parseOperatorCommand(const QString &line);
+std::variant<OperatorCommand, Refusal> parseOperatorCommand(const QString &line);
 
 // Every command with its arguments, as a refusal names them:
 // "commands: poll INDEX ID, ok INDEX ID, ...".

@@ -217,7 +217,7 @@ class Console:
             written = process.log.between(start, end + 1 if is_list else end)
         errors = [record for record in written if "error" in record]
         if errors:
-            raise CommandRefused(line, str(errors[0]["error"]), written)
+            raise CommandRefused(line, str(errors[0]["error"]), written, str(errors[0].get("kind", "")))
         return written
 
     def _list_answer(self, number: int, awaited: str) -> int:

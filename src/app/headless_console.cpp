@@ -62,12 +62,13 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     // Before listening, so the capture holds every connection whole.
     QString error;
     if (!session.applyStartOptions(&error)) {
-        output.writeError(SessionTexts::cannotRecordCapture(options.session.capturePath, error));
+        output.writeError(SessionTexts::cannotRecordCapture(options.session.capturePath, error),
+                          QStringLiteral("capture"));
         setFailureReporter({});
         return 1;
     }
     QObject::connect(&session, &ConsoleSession::captureFailed, [&output, &session](const QString &error) {
-        output.writeError(SessionTexts::captureStopped(session.capturePath(), error));
+        output.writeError(SessionTexts::captureStopped(session.capturePath(), error), QStringLiteral("capture"));
     });
     output.deferHandOver(true);
     try {
@@ -92,9 +93,11 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     std::unique_ptr<HeadlessCommands> commands;
     if (options.commands) {
         commands = std::make_unique<HeadlessCommands>(
-            session, [&output](const QString &why) { output.writeError(why); },
-            [&output](const QStringList &entries, int count) { output.writeList(entries, count); });
+            session, [&output](const QString &why, const QString &kind) { output.writeError(why, kind); },
+            [&output](const ClientListing &list) { output.writeList(list); });
         QObject::connect(commands.get(), &HeadlessCommands::quitRequested, &end, &ConsoleEnd::end);
+        if (options.endWithInput)
+            QObject::connect(commands.get(), &HeadlessCommands::inputEnded, &end, &ConsoleEnd::end);
         commands->setStatsPrinter([&output, &statistics] { output.writeStats(statistics); });
     }
     QTimer statsTimer;

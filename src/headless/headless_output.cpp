@@ -64,9 +64,9 @@ void HeadlessOutput::write(const LogLine &line, const std::string &log)
         flush();
 }
 
-void HeadlessOutput::writeList(const QStringList &entries, int count)
+void HeadlessOutput::writeList(const ClientListing &list)
 {
-    m_format->appendList(m_buffer, entries, count, QDateTime::currentMSecsSinceEpoch());
+    m_format->appendList(m_buffer, list, QDateTime::currentMSecsSinceEpoch());
     flush();
 }
 
@@ -85,10 +85,10 @@ void HeadlessOutput::writeStats(const DeviceStatistics &statistics)
 // Among the lines when both streams share a file, so it stands where it
 // happened; straight to standard error otherwise, whatever the reader of
 // standard output does.
-void HeadlessOutput::writeError(const QString &message)
+void HeadlessOutput::writeError(const QString &message, const QString &kind)
 {
     flush();  // the lines before the failure come first
-    const std::string line = m_format->errorLine(failureBoxText(message), QDateTime::currentMSecsSinceEpoch());
+    const std::string line = m_format->errorLine(failureBoxText(message), kind, QDateTime::currentMSecsSinceEpoch());
     if (m_errorsWithOutput && m_writer && !m_gone)
         m_writer->hand(StandardOutputWriter::Stream::Error, line);
     else
@@ -157,12 +157,14 @@ void HeadlessOutput::writerFailed(const RecordingWriter *writer)
     const int error = m_writer->progress().error;
     if (error == EPIPE) {
         // The reader left: end as a termination signal does, saying so once.
-        writeError(QStringLiteral("Standard output was closed by its reader: the console ends"));
+        writeError(QStringLiteral("Standard output was closed by its reader: the console ends"),
+                   QStringLiteral("output"));
         requestTermination();
         return;
     }
     writeError(QStringLiteral("Standard output failed (%1): its lines are not written from now on")
-                   .arg(QString::fromLocal8Bit(std::strerror(error))));
+                   .arg(QString::fromLocal8Bit(std::strerror(error))),
+               QStringLiteral("output"));
 }
 
 void HeadlessOutput::finish()

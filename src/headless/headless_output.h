@@ -38,10 +38,12 @@ public:
 
     // The log's lines go here from now on, and are no longer kept.
     void mirror(ConsoleLog &log);
-    // A failure's message (as its box would show it), or a refused command.
-    void writeError(const QString &message);
+    // A failure's message (as its box would show it), or a refused command;
+    // `kind` names which for a JSON record: a refusal's kind, or "failure"
+    // (a handler's), "capture" or "output".
+    void writeError(const QString &message, const QString &kind = QStringLiteral("failure"));
     // The client list and the counter, as the window shows them.
-    void writeList(const QStringList &entries, int count);
+    void writeList(const ClientListing &list);
     // Every device's statistics, as `stats` prints them.
     void writeStats(const DeviceStatistics &statistics);
     // While deferred, lines wait in the buffer (in order) instead of going

@@ -95,13 +95,19 @@ void JsonFormat::appendLogLine(std::string &out, const LogLine &line, std::strin
     out += "}\n";
 }
 
-void JsonFormat::appendList(std::string &out, const QStringList &entries, int count, qint64 timeMs)
+// "entries" as the window shows them; "clients" the same as fields:
+// [{"position":0,"address":"127.0.0.1"},...].
+void JsonFormat::appendList(std::string &out, const ClientListing &list, qint64 timeMs)
 {
     out += "{\"time\":\"";
     out += m_time.of(timeMs);
-    out += "\",\"log\":\"list\",\"count\":" + std::to_string(count) + ",\"entries\":[";
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        out += (i ? "," : "") + jsonString(entries[i]);
+    out += "\",\"log\":\"list\",\"count\":" + std::to_string(list.count) + ",\"entries\":[";
+    for (qsizetype i = 0; i < list.entries.size(); ++i)
+        out += (i ? "," : "") + jsonString(list.entries[i]);
+    out += "],\"clients\":[";
+    for (qsizetype i = 0; i < list.addresses.size(); ++i)
+        out += (i ? ",{\"position\":" : "{\"position\":") + std::to_string(i)
+             + ",\"address\":" + jsonString(list.addresses[i]) + '}';
     out += "]}\n";
 }
 
@@ -112,10 +118,10 @@ void JsonFormat::appendListening(std::string &out, int port, qint64 timeMs)
     out += "\",\"log\":\"listening\",\"port\":" + std::to_string(port) + "}\n";
 }
 
-std::string JsonFormat::errorLine(const QString &shownMessage, qint64 timeMs)
+std::string JsonFormat::errorLine(const QString &shownMessage, const QString &kind, qint64 timeMs)
 {
     return "{\"time\":\"" + lineTime(timeMs, TimeStyle::LocalWithOffset).toStdString()
-         + "\",\"error\":" + jsonString(shownMessage) + "}\n";
+         + "\",\"error\":" + jsonString(shownMessage) + ",\"kind\":" + jsonString(kind) + "}\n";
 }
 
 namespace {

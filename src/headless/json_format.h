@@ -9,10 +9,10 @@
 class JsonFormat : public OutputFormat {
 public:
     void appendLogLine(std::string &out, const LogLine &line, std::string_view log) override;
-    void appendList(std::string &out, const QStringList &entries, int count, qint64 timeMs) override;
+    void appendList(std::string &out, const ClientListing &list, qint64 timeMs) override;
     void appendStats(std::string &out, const DeviceStatistics &statistics, qint64 timeMs) override;
     void appendListening(std::string &out, int port, qint64 timeMs) override;
-    std::string errorLine(const QString &shownMessage, qint64 timeMs) override;
+    std::string errorLine(const QString &shownMessage, const QString &kind, qint64 timeMs) override;
 
 private:
     LineTimeText m_time{TimeStyle::LocalWithOffset};

@@ -17,10 +17,14 @@ constexpr qsizetype inputPerTurn = 64 * 1024;
 // Line text read while a line is handled (its pause lets input in); past
 // this, input stays in the pipe until the lines before it are handled.
 constexpr qsizetype maxQueuedLength = 1024 * 1024;
+
+constexpr RefusalText lineTooLong{
+    "line_too_long", "StdinLineReader",
+    QT_TRANSLATE_NOOP("StdinLineReader", "a command line takes at most %1 bytes; ignored up to its end")};
 }  // namespace
 
 StdinLineReader::StdinLineReader(std::function<void(const QString &)> handleLine,
-                                 std::function<void(const QString &)> reportError, QObject *parent)
+                                 std::function<void(const Refusal &)> reportError, QObject *parent)
     : QObject(parent), m_handleLine(std::move(handleLine)), m_reportError(std::move(reportError))
 {
     m_inputFlags = ::fcntl(STDIN_FILENO, F_GETFL);
@@ -47,7 +51,8 @@ void StdinLineReader::readInput()
         if (got < 0 && errno == EINTR)
             continue;
         if (got == 0) {
-            // The end of the input ends the commands, not the console.
+            // The end of the input ends the commands; whoever listens to
+            // ended() decides whether it ends the console too.
             m_inputEnded = true;
             m_input->setEnabled(false);
             if (!m_partial.isEmpty())
@@ -113,12 +118,13 @@ void StdinLineReader::handleQueued()
         const QueuedLine line = m_queued.takeFirst();
         m_queuedLength -= line.text.size();
         if (line.tooLong)
-            m_reportError(
-                QStringLiteral("a command line takes at most %1 bytes; ignored up to its end").arg(maxLineBytes));
+            m_reportError(Refusal(lineTooLong, {QString::number(maxLineBytes)}));
         else
             m_handleLine(line.text);
     }
     m_handling = false;
     if (!m_inputEnded)
         m_input->setEnabled(true);
+    else if (m_queued.isEmpty() && !std::exchange(m_endTold, true))
+        emit ended();
 }

@@ -16,11 +16,11 @@ void TextFormat::appendLogLine(std::string &out, const LogLine &line, std::strin
     out += '\n';
 }
 
-void TextFormat::appendList(std::string &out, const QStringList &entries, int count, qint64 timeMs)
+void TextFormat::appendList(std::string &out, const ClientListing &list, qint64 timeMs)
 {
     out += m_time.of(timeMs);
-    out += " [list] count " + std::to_string(count) + '\n';
-    for (const QString &entry : entries) {
+    out += " [list] count " + std::to_string(list.count) + '\n';
+    for (const QString &entry : list.entries) {
         out += m_time.of(timeMs);
         out += " [list] " + entry.toStdString() + '\n';
     }
@@ -32,7 +32,7 @@ void TextFormat::appendListening(std::string &out, int port, qint64 timeMs)
     out += " [listening] port " + std::to_string(port) + '\n';
 }
 
-std::string TextFormat::errorLine(const QString &shownMessage, qint64 timeMs)
+std::string TextFormat::errorLine(const QString &shownMessage, const QString &, qint64 timeMs)
 {
     return (lineTime(timeMs) + QStringLiteral(" error: ") + shownMessage).toStdString() + '\n';
 }

@@ -39,6 +39,11 @@ Failure deviceLeft(const QString &peerAddress)
     return Failure(Text::tr("The device at %1 has left: nothing was sent to it").arg(peerAddress));
 }
 
+Failure noDeviceFrom(const QString &peerAddress)
+{
+    return Failure(Text::tr("No device is connected from %1: nothing was sent").arg(peerAddress));
+}
+
 Failure pacedFramesFull(const QString &peerAddress, int held)
 {
     return Failure(Text::tr("The frame for %1 was not sent: %2 frames already wait for that device's pause")

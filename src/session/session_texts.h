@@ -18,6 +18,8 @@ QString faultDescription(const FaultAction &action);
 Failure emptyDeviceId();
 // A device the operator picked is no longer listed where a command can reach it.
 Failure deviceLeft(const QString &peerAddress);
+// A command named a device by an address no live connection comes from.
+Failure noDeviceFrom(const QString &peerAddress);
 Failure pacedFramesFull(const QString &peerAddress, int held);
 Failure faultedPiecesFull(const QString &peerAddress, int held);
 // Frames held for their device's pause that were not sent: it went away.

@@ -23,43 +23,56 @@ qreal CharWidths::of(QStringView text) const
     return width;
 }
 
+namespace {
+
+// Nothing on the row yet and its first word does not fit: the word breaks
+// where it overflows, keeping at least one character on the row.
+qsizetype wordBreak(QStringView text, qsizetype position, qsizetype wordEnd, qreal availableWidth,
+                    const CharWidths &widths)
+{
+    qreal taken = 0;
+    qsizetype end = position;
+    while (end < wordEnd && (end == position || taken + widths.of(text[end]) <= availableWidth))
+        taken += widths.of(text[end++]);
+    return end;
+}
+
+// Where a row that starts at `start` ends: after the last word that fits
+// whole (spaces after it hang past the edge), or, when not even the first
+// fits, where that word overflows (at least one character a row).
+qsizetype rowEnd(QStringView text, qsizetype start, qreal availableWidth, const CharWidths &widths)
+{
+    const qsizetype length = text.size();
+    qreal width = 0;
+    qsizetype position = start;
+    while (position < length) {
+        // Measured only as far as it could fit: a word of megabytes (a
+        // pasted blob) would otherwise be measured again for every row.
+        qsizetype wordEnd = position;
+        qreal wordWidth = 0;
+        while (wordEnd < length && text[wordEnd] != u' ' && width + wordWidth <= availableWidth)
+            wordWidth += widths.of(text[wordEnd++]);
+        if (width + wordWidth > availableWidth)
+            return position == start ? wordBreak(text, position, wordEnd, availableWidth, widths) : position;
+        width += wordWidth;
+        position = wordEnd;
+        while (position < length && text[position] == u' ')
+            width += widths.of(text[position++]);  // spaces hang past the edge
+    }
+    return length;
+}
+
+}  // namespace
+
 std::vector<RowSpan> wrapRows(QStringView text, qreal availableWidth, const CharWidths &widths)
 {
     std::vector<RowSpan> rows;
-    const qsizetype length = text.size();
     qsizetype start = 0;
     do {
-        qreal width = 0;
-        qsizetype position = start, end = -1;
-        while (position < length) {
-            // Measured only as far as it could fit: a word of megabytes (a
-            // pasted blob) would otherwise be measured again for every row.
-            qsizetype wordEnd = position;
-            qreal wordWidth = 0;
-            while (wordEnd < length && text[wordEnd] != u' ' && width + wordWidth <= availableWidth)
-                wordWidth += widths.of(text[wordEnd++]);
-            if (width + wordWidth > availableWidth) {
-                if (position == start) {
-                    // Nothing on the row yet: the word breaks where it overflows.
-                    qreal taken = 0;
-                    end = position;
-                    while (end < wordEnd && (end == position || taken + widths.of(text[end]) <= availableWidth))
-                        taken += widths.of(text[end++]);
-                } else {
-                    end = position;
-                }
-                break;
-            }
-            width += wordWidth;
-            position = wordEnd;
-            while (position < length && text[position] == u' ')
-                width += widths.of(text[position++]);  // spaces hang past the edge
-        }
-        if (end < 0)
-            end = length;
+        const qsizetype end = rowEnd(text, start, availableWidth, widths);
         rows.push_back({start, end - start});
         start = end;
-    } while (start < length);
+    } while (start < text.size());
     return rows;
 }
 

@@ -89,13 +89,13 @@ std::function<void(QMenu *)> ReplyFaultsDialog::addMenuItem(LogView &view, Conso
 }
 
 // The fault command's words: empty words set nothing; anything else is said
-// wrong as the command would say it.
+// wrong as the command would say it, in the window's language.
 void ReplyFaultsDialog::checkTyped()
 {
     const QString typed = m_fault->text().simplified();
     const auto parsed = parseFaultOrder(typed);
-    const QString *refusal = std::get_if<QString>(&parsed);
-    m_problem->setText(typed.isEmpty() || !refusal ? QString() : *refusal);
+    const Refusal *refusal = std::get_if<Refusal>(&parsed);
+    m_problem->setText(typed.isEmpty() || !refusal ? QString() : refusalText(*refusal));
     m_set->setEnabled(!refusal);
 }
 

@@ -28,8 +28,8 @@ struct RecordingServer {
     QStringList failures;
     QByteArray received;
     std::function<void(TCustomWinSocket *, TErrorEvent, int &)> errorHandler;
-    int readLimit = 1024;
     QList<int> readSizes;
+    bool arrivalsBeforeReads = true;
 
     RecordingServer()
     {
@@ -37,14 +37,10 @@ struct RecordingServer {
         server.onListen = [this] { events << "listen"; };
         server.onClientConnect = [this](TCustomWinSocket *c) { events << "connect " + c->peerAddress(); };
         server.onClientDisconnect = [this](TCustomWinSocket *) { events << "disconnect"; };
-        server.onClientRead = [this](TCustomWinSocket *c) {
-            QByteArray buffer(readLimit, '\0');
-            const int n = std::min(c->bytesWaiting(), readLimit);
-            const int got = c->receive(buffer.data(), n);
-            if (got > 0) {
-                received += buffer.left(got);
-                readSizes << got;
-            }
+        server.onClientRead = [this](TCustomWinSocket *, const ReceivedBytes &read) {
+            received += read.bytes;
+            readSizes << int(read.bytes.size());
+            arrivalsBeforeReads = arrivalsBeforeReads && read.arrivedAt <= read.readAt;
         };
         server.onClientError = [this](TCustomWinSocket *c, TErrorEvent kind, int &code) {
             events << QStringLiteral("error %1 %2").arg(int(kind)).arg(code);
@@ -215,20 +211,20 @@ void TestServer::resetRaisesErrorEvent()
 // next ones, in order, even once the device has nothing more to send.
 void TestServer::largeReadsComeInBoundedPieces_data()
 {
-    QTest::addColumn<int>("takenPerRead");
-    QTest::newRow("the console's 1024 bytes a read") << 1024;
-    QTest::newRow("a handler taking 10 bytes a read") << 10;
+    QTest::addColumn<int>("payloadBytes");
+    QTest::newRow("five reads' worth") << 5000;
+    QTest::newRow("one byte over a read") << 1025;
 }
 
 void TestServer::largeReadsComeInBoundedPieces()
 {
-    QFETCH(int, takenPerRead);
+    QFETCH(int, payloadBytes);
+    constexpr int takenPerRead = TCustomWinSocket::readEventBytes;
     RecordingServer s;
-    s.readLimit = takenPerRead;
     const int port = s.listenOnFreePort();
     DeviceLink device = connectDevice(port);
     QTRY_COMPARE(s.server.count(), 1);
-    QByteArray payload(5000, '\0');
+    QByteArray payload(payloadBytes, '\0');
     for (int i = 0; i < payload.size(); ++i)
         payload[i] = char(i * 7);
     device.send(payload.toStdString(), turnEventLoop);
@@ -236,7 +232,8 @@ void TestServer::largeReadsComeInBoundedPieces()
     QCOMPARE(s.received, payload);
     QVERIFY(s.readSizes.size() >= (payload.size() + takenPerRead - 1) / takenPerRead);
     for (int size : std::as_const(s.readSizes))
-        QVERIFY(size <= takenPerRead);
+        QVERIFY(size > 0 && size <= takenPerRead);
+    QVERIFY(s.arrivalsBeforeReads);
 }
 
 void TestServer::keptBytesAreSentInOrder()
@@ -265,12 +262,12 @@ void TestServer::connectionOutlivesReleaseWhileHandled()
     RecordingServer s;
     const int port = s.listenOnFreePort();
     bool handled = false;
-    s.server.onClientRead = [&](TCustomWinSocket *c) {
+    s.server.onClientRead = [&](TCustomWinSocket *c, const ReceivedBytes &) {
         s.server.close();  // releases c while this handler still holds it
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(c->peerAddress(), QString());
-        QCOMPARE(c->bytesWaiting(), 0);
+        QVERIFY(!c->isConnected());
         c->send("ignored");
         c->close();
         handled = true;
@@ -550,7 +547,7 @@ void TestServer::releasedConnectionIsDeletedOnceNoHandlerHoldsIt()
     int positionAfterRelease = 0;
     bool aliveAfterRelease = false;
     bool handled = false;
-    s.server.onClientRead = [&](TCustomWinSocket *c) {
+    s.server.onClientRead = [&](TCustomWinSocket *c, const ReceivedBytes &) {
         held = c;
         handled = true;
         c->close();
@@ -616,8 +613,8 @@ void TestServer::removedWatcherIsNotServedLaterInTheSameWakeUp()
     ReadinessWatch watch;
     SocketPair first, second;
     CountingWatcher firstWatcher, secondWatcher;
-    const std::uint64_t firstSerial = watch.add(first.watched, &firstWatcher);
-    const std::uint64_t secondSerial = watch.add(second.watched, &secondWatcher);
+    const std::uint64_t firstSerial = watch.add(first.watched, &firstWatcher).serial;
+    const std::uint64_t secondSerial = watch.add(second.watched, &secondWatcher).serial;
     QVERIFY(firstSerial != secondSerial);
     // Either, served first, removes both (the byte stays unread).
     const auto removeBoth = [&] {
@@ -648,7 +645,7 @@ void TestServer::wakeUpServesAtMost64Watchers()
         pairs.push_back(std::make_unique<SocketPair>());
         watchers.push_back(std::make_unique<CountingWatcher>());
         SocketPair &pair = *pairs.back();
-        const std::uint64_t serial = watch.add(pair.watched, watchers.back().get());
+        const std::uint64_t serial = watch.add(pair.watched, watchers.back().get()).serial;
         // Served once: reading the byte would do as well, but leaving it
         // shows the watch itself does not serve a removed registration.
         watchers.back()->onServed = [&watch, &pair, serial, &servedInAll] {

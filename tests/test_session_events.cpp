@@ -49,18 +49,16 @@ struct Heard {
     explicit Heard(SessionEvents &events)
     {
         QObject::connect(&events, &SessionEvents::connectionAccepted, [this](const auto &event) { accepted << event; });
-        QObject::connect(&events, &SessionEvents::bytesReceived, [this](const SessionEvent::BytesReceived &event) {
-            received << QByteArray(event.bytes.data(), qsizetype(event.bytes.size()));
-        });
+        QObject::connect(&events, &SessionEvents::bytesReceived,
+                         [this](const SessionEvent::BytesReceived &event) { received << event.bytes; });
         QObject::connect(&events, &SessionEvents::bytesSent, [this](const SessionEvent::BytesSent &event) {
-            sent << Sent{QByteArray(event.bytes.data(), qsizetype(event.bytes.size())), event.what,
-                         event.fault.has_value(), ms(event.held)};
+            sent << Sent{event.bytes, event.what, event.fault.has_value(), ms(event.held)};
         });
         QObject::connect(&events, &SessionEvents::cardReported, [this](const SessionEvent::CardReported &event) {
-            cards << QString::fromStdString(event.report->deviceId + ':' + event.report->cardNumber);
+            cards << QString::fromStdString(event.report.deviceId + ':' + event.report.cardNumber);
         });
         QObject::connect(&events, &SessionEvents::cardAnswered, [this](const SessionEvent::CardAnswered &event) {
-            answers << std::pair{event.answer, ms(event.sinceReport)};
+            answers << std::pair{event.answer, ms(event.sinceArrival)};
         });
         QObject::connect(&events, &SessionEvents::connectionEnded,
                          [this](const auto &event) { endings << event.ending; });

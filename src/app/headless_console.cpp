@@ -66,9 +66,10 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
         setFailureReporter({});
         return 1;
     }
-    QObject::connect(&session, &ConsoleSession::captureFailed, [&output, &session](const QString &error) {
-        output.writeError(SessionTexts::captureStopped(session.capturePath(), error));
-    });
+    QObject::connect(&session.events(), &SessionEvents::captureFailed,
+                     [&output](const SessionEvent::CaptureFailed &failed) {
+                         output.writeError(SessionTexts::captureStopped(failed.path, failed.error));
+                     });
     output.deferHandOver(true);
     try {
         if (options.freePort) {

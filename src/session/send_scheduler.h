@@ -54,7 +54,8 @@ private:
     void hold(TCustomWinSocket &connection, const OutgoingFrame &frame, const FaultAction &fault,
               const FaultPlan &plan);
     void release(TCustomWinSocket &connection, const OutgoingFrame &frame, bool held);
-    void dropped(const QString &peerAddress, int count, int fromFault);
+    void dropped(const QString &peerAddress, int count, int fromFault,
+                 const std::vector<OutgoingFrame::AnsweredReport> &answers);
 
     const SendPacing m_pacing;
     Transmit m_transmit;

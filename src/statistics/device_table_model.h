@@ -25,6 +25,8 @@ public:
         Reports,
         Approved,
         Rejected,
+        AnsweredElsewhere,
+        Lost,
         WrongCheck,
         WrongLength,
         WrongStart,
@@ -36,6 +38,10 @@ public:
         LatencyMedian,
         LatencyP99,
         LatencyMax,
+        WaitedMin,
+        WaitedMedian,
+        WaitedP99,
+        WaitedMax,
         Faults,
         ColumnCount
     };
@@ -62,6 +68,7 @@ public:
 private:
     QVariant text(int row, int column) const;
     QVariant sortValue(int row, int column) const;
+    static bool isCount(int column);
 
     DeviceStatistics &m_statistics;
     int m_rows = 0;

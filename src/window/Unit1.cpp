@@ -131,9 +131,12 @@ void TForm1::bindFields()
                 [this, field](const QString &text) { m_session->setField(field, text); });
     }
     connect(ui->CheckBox1, &QCheckBox::toggled, this, [this](bool on) { m_session->setAutomaticApproval(on); });
-    connect(m_session, &ConsoleSession::fieldWritten, this,
-            [this](OperatorField field, const QString &text) { TypingLengthLimit::writeText(fieldEdit(field), text); });
-    connect(m_session, &ConsoleSession::clientListRefreshed, this, &TForm1::showClientList);
+    connect(&m_session->events(), &SessionEvents::fieldWritten, this,
+            [this](const SessionEvent::FieldWritten &written) {
+                TypingLengthLimit::writeText(fieldEdit(written.field), written.text);
+            });
+    connect(&m_session->events(), &SessionEvents::clientListRefreshed, this,
+            [this](const SessionEvent::ClientListRefreshed &refreshed) { showClientList(refreshed.changedPositions); });
 }
 
 void TForm1::wireEvents()

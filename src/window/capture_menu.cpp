@@ -23,5 +23,6 @@ CaptureMenu::CaptureMenu(LogView &view, ConsoleSession &session, QWidget *dialog
          [&session] { return session.capturePath(); }},
         dialogParent, this);
     view.addContextMenuExtender([item](QMenu *menu) { item->addTo(menu); });
-    connect(&session, &ConsoleSession::captureFailed, item, &RecordingMenuItem::stoppedOnItsOwn);
+    connect(&session.events(), &SessionEvents::captureFailed, item,
+            [item](const SessionEvent::CaptureFailed &failed) { item->stoppedOnItsOwn(failed.error); });
 }

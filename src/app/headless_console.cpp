@@ -10,6 +10,7 @@
 #include "headless_commands.h"
 #include "headless_output.h"
 #include "session_texts.h"
+#include "stats_output.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -45,6 +46,7 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     output.mirror(session.cardLog());
     output.setHoldDevices([&session](bool held) { session.ServerSocket1->holdDevices(held); });
     DeviceStatistics statistics(session.events());
+    StatsOutput stats(statistics, output);
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      [&output] { output.flush(); });
     session.setField(OperatorField::Port, options.port);
@@ -96,11 +98,11 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
             session, [&output](const QString &why) { output.writeError(why); },
             [&output](const QStringList &entries, int count) { output.writeList(entries, count); });
         QObject::connect(commands.get(), &HeadlessCommands::quitRequested, &end, &ConsoleEnd::end);
-        commands->setStatsPrinter([&output, &statistics] { output.writeStats(statistics); });
+        commands->setStatsPrinter([&stats](std::function<void()> written) { stats.request(std::move(written)); });
     }
     QTimer statsTimer;
     if (options.statsEverySeconds > 0) {
-        QObject::connect(&statsTimer, &QTimer::timeout, [&output, &statistics] { output.writeStats(statistics); });
+        QObject::connect(&statsTimer, &QTimer::timeout, [&stats] { stats.request(); });
         statsTimer.start(options.statsEverySeconds * 1000);
     }
     const int status = QCoreApplication::exec();

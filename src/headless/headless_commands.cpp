@@ -6,11 +6,16 @@
 #include "operator_command.h"
 #include "stdin_line_reader.h"
 
+#include <QPointer>
+
 HeadlessCommands::HeadlessCommands(ConsoleSession &session, std::function<void(const QString &)> reportError,
                                    std::function<void(const QStringList &, int)> printList, QObject *parent)
-    : QObject(parent), m_session(session), m_reportError(std::move(reportError)), m_printList(std::move(printList))
+    : QObject(parent),
+      m_session(session),
+      m_reportError(std::move(reportError)),
+      m_printList(std::move(printList)),
+      m_lines(new StdinLineReader([this](const QString &line) { run(line); }, m_reportError, this))
 {
-    new StdinLineReader([this](const QString &line) { run(line); }, m_reportError, this);
 }
 
 HeadlessCommands::~HeadlessCommands() = default;
@@ -64,10 +69,15 @@ void HeadlessCommands::execute(const OperatorCommand &command)
         m_printList(session.clientListEntries(), session.shownConnectionCount());
         break;
     case Kind::Stats:
-        if (m_printStats)
-            m_printStats();
-        else
+        if (!m_printStats) {
             m_reportError(QStringLiteral("no device statistics are kept here"));
+            break;
+        }
+        m_lines->holdLines(true);
+        m_printStats([lines = QPointer(m_lines)] {
+            if (lines)
+                lines->holdLines(false);
+        });
         break;
     case Kind::Auto: session.setAutomaticApproval(command.automaticApproval); break;
     case Kind::Fault: dispatchEvent([&session, &command] { session.applyFaultOrder(command.fault); }); break;

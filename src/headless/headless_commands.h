@@ -12,6 +12,7 @@
 #include <functional>
 
 class ConsoleSession;
+class StdinLineReader;
 struct OperatorCommand;
 
 class HeadlessCommands : public QObject {
@@ -23,8 +24,12 @@ public:
                      std::function<void(const QStringList &entries, int count)> printList, QObject *parent = nullptr);
     ~HeadlessCommands() override;
 
-    // What `stats` prints; without one, `stats` is refused.
-    void setStatsPrinter(std::function<void()> printStats) { m_printStats = std::move(printStats); }
+    // What `stats` prints; without one, `stats` is refused. The printer
+    // calls `written` once the table is out; the commands after it wait
+    // until then, so that what a command printed comes before the next
+    // command's output.
+    using StatsPrinter = std::function<void(std::function<void()> written)>;
+    void setStatsPrinter(StatsPrinter printStats) { m_printStats = std::move(printStats); }
 
     // Runs one command line. Public for tests; standard input comes here.
     void run(const QString &line);
@@ -42,5 +47,6 @@ private:
     ConsoleSession &m_session;
     std::function<void(const QString &)> m_reportError;
     std::function<void(const QStringList &, int)> m_printList;
-    std::function<void()> m_printStats;
+    StatsPrinter m_printStats;
+    StdinLineReader *m_lines;
 };

@@ -29,6 +29,10 @@ public:
     // one short error, and what follows of it up to its newline is dropped.
     static constexpr qsizetype maxLineBytes = 64 * 1024;
 
+    // While held, lines wait (in order, within the bound) as they do while
+    // one is handled: for a command whose work goes on after it returned.
+    void holdLines(bool held);
+
 private:
     void readInput();
     void takeLines(QByteArrayView bytes);
@@ -51,5 +55,6 @@ private:
     QList<QueuedLine> m_queued;
     qsizetype m_queuedLength = 0;  // of their texts, to bound them
     bool m_handling = false;
+    bool m_held = false;
     int m_inputFlags = 0;  // restored at the end: a terminal's flags are the shell's too
 };

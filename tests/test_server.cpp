@@ -12,6 +12,8 @@
 #include "support/loopback.h"
 #include "support/process_usage.h"
 
+#include <cerrno>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -91,6 +93,9 @@ private slots:
     void releasedConnectionIsDeletedOnceNoHandlerHoldsIt();
     void removedWatcherIsNotServedLaterInTheSameWakeUp();
     void wakeUpServesAtMost64Watchers();
+    void refusedWatchIsAConnectionError();
+    void replyPositionPassesOverAResetConnection();
+    void idsGrowInListOrderAndDeparturesAreTold();
 };
 
 void TestServer::acceptsInOrderAndShiftsOnRelease()
@@ -666,6 +671,108 @@ void TestServer::wakeUpServesAtMost64Watchers()
         QCOMPARE(watcher->lastTurn.readEventsPerWatcher, 16);
         QVERIFY(watcher->lastTurn.ends - std::chrono::steady_clock::now() <= std::chrono::milliseconds(20));
     }
+}
+
+namespace {
+// The console's end of the connection `device` made, found among this
+// process's descriptors by its ports.
+int consoleDescriptorOf(const DeviceLink &device, int serverPort)
+{
+    sockaddr_in deviceEnd{};
+    socklen_t length = sizeof deviceEnd;
+    ::getsockname(device.descriptor(), reinterpret_cast<sockaddr *>(&deviceEnd), &length);
+    for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+        const int fd = name.toInt();
+        sockaddr_in local{}, peer{};
+        socklen_t localLength = sizeof local, peerLength = sizeof peer;
+        if (fd != device.descriptor() && ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) == 0
+            && local.sin_family == AF_INET && ntohs(local.sin_port) == serverPort
+            && ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) == 0
+            && peer.sin_port == deviceEnd.sin_port)
+            return fd;
+    }
+    return -1;
+}
+}  // namespace
+
+// The system refusing to change what it watches on a connection is that
+// connection's error, told through its error event with the system's
+// error, then reported as any refused call is. Provoked for real: the
+// connection's descriptor is made another socket's, which the watch never
+// had, and a send too large to go at once asks the watch for writes.
+void TestServer::refusedWatchIsAConnectionError()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    DeviceLink device = connectDevice(port, "127.0.0.2");
+    QTRY_COMPARE(s.server.count(), 1);
+    const int fd = consoleDescriptorOf(device, port);
+    QVERIFY(fd >= 0);
+    int ends[2];
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
+    QCOMPARE(::dup2(ends[0], fd), fd);
+    ::close(ends[0]);
+    TCustomWinSocket *connection = s.server.connectionAt(0);
+    try {
+        connection->send(QByteArray(4 << 20, 'x'));
+        QFAIL("the refused watch went unreported");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.message(),
+                 QStringLiteral("Windows socket error: No such file or directory (2), on API 'epoll_ctl'"));
+    }
+    QCOMPARE(s.events.filter("error ").value(0),
+             QStringLiteral("error %1 %2").arg(int(TErrorEvent::eeGeneral)).arg(ENOENT));
+    QVERIFY(s.events.contains("disconnect"));
+    QVERIFY(!connection->isConnected());
+    ::close(ends[1]);
+}
+
+// A device that resets its connection and connects again at once, from the
+// same address, is answered on the new connection even while the old one
+// is still listed because its reset has not been served yet.
+void TestServer::replyPositionPassesOverAResetConnection()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    DeviceLink old = connectDevice(port, "127.0.0.4");
+    QTRY_COMPARE(s.server.count(), 1);
+    DeviceLink fresh = connectDevice(port, "127.0.0.4");
+    QTRY_COMPARE(s.server.count(), 2);
+    TCustomWinSocket *oldConnection = s.server.connectionAt(0);
+    TCustomWinSocket *freshConnection = s.server.connectionAt(1);
+    // Both live: the earlier one answers for the address, as designed.
+    QCOMPARE(s.server.replyPosition(*freshConnection), 0);
+    QCOMPARE(s.server.replyPosition(*oldConnection), 0);
+    old.reset();
+    // The reset has reached the system, not the console: no event has run.
+    QTRY_VERIFY_WITH_TIMEOUT(oldConnection->peerHasGone(), 2000);
+    QVERIFY(oldConnection->isConnected());
+    QCOMPARE(s.server.firstPositionWithPeerAddress(QStringLiteral("127.0.0.4")), 0);
+    QCOMPARE(s.server.replyPosition(*freshConnection), 1);
+    QCOMPARE(s.server.replyPosition(*oldConnection), 0);  // the sender itself ends the search
+}
+
+void TestServer::idsGrowInListOrderAndDeparturesAreTold()
+{
+    RecordingServer s;
+    QList<std::pair<std::uint64_t, int>> unlisted;
+    s.server.onClientUnlisted = [&](std::uint64_t id, int position) { unlisted.append({id, position}); };
+    const int port = s.listenOnFreePort();
+    std::vector<DeviceLink> devices;
+    for (const char *source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        devices.push_back(connectDevice(port, source));
+        QTRY_COMPARE(s.server.count(), int(devices.size()));
+    }
+    const std::uint64_t first = s.server.connectionAt(0)->id();
+    const std::uint64_t second = s.server.connectionAt(1)->id();
+    const std::uint64_t third = s.server.connectionAt(2)->id();
+    QVERIFY(first < second && second < third);
+    devices[0].close();
+    QTRY_COMPARE(s.server.count(), 2);
+    // One word of the departure, however many moved down.
+    QCOMPARE(unlisted, (QList<std::pair<std::uint64_t, int>>{{first, 0}}));
+    QCOMPARE(s.server.connectionAt(0)->id(), second);
+    QCOMPARE(s.server.connectionAt(1)->listPosition(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestServer)

@@ -164,8 +164,9 @@ void JsonFormat::appendStatsRow(std::string &out, const DeviceStatistics &statis
     out += "\"address\":" + jsonString(device.address);
     out += ",\"position\":" + (position < 0 ? std::string("null") : std::to_string(position));
     out += ",\"device_ids\":[";
-    for (qsizetype i = 0; i < device.deviceIds.size(); ++i)
-        out += (i ? "," : "") + jsonString(device.deviceIds[i]);
+    const QStringList ids = device.deviceIds();
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        out += (i ? "," : "") + jsonString(ids[i]);
     out += "],\"more_device_ids\":";
     out += device.moreDeviceIds ? "true" : "false";
     out += ",\"connected\":";

@@ -75,7 +75,7 @@ void TextFormat::appendStatsRow(std::string &out, const DeviceStatistics &statis
     const int position = statistics.position(row);
     out += m_statsStamp + device.address.toStdString();
     out += " position " + (position < 0 ? std::string("-") : std::to_string(position));
-    out += " ids " + orDash(device.deviceIds.join(u',')) + (device.moreDeviceIds ? ",..." : "");
+    out += " ids " + orDash(device.deviceIds().join(u',')) + (device.moreDeviceIds ? ",..." : "");
     out += (device.connected() ? " connected since " : " disconnected at ") + m_statsTimes.of(device.sinceMs);
     out += " connections " + std::to_string(device.connections);
     out += " reports " + std::to_string(device.reports) + " approved " + std::to_string(device.approved) + " rejected "

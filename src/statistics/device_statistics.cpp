@@ -254,16 +254,40 @@ void DeviceStatistics::listeningStopped()
     m_listed.clear();
 }
 
+namespace {
+constexpr qsizetype idSlot = 2;
+
+QString inSlot(const QString &id)
+{
+    QString slot = id.left(idSlot);
+    slot.resize(idSlot, QChar(0));
+    return slot;
+}
+}  // namespace
+
+QStringList DeviceStatistics::Device::deviceIds() const
+{
+    QStringList ids;
+    for (qsizetype at = 0; at < deviceIdSlots.size(); at += idSlot) {
+        QString id = deviceIdSlots.mid(at, idSlot);
+        while (id.endsWith(QChar(0)))
+            id.chop(1);
+        ids << id;
+    }
+    return ids;
+}
+
 void DeviceStatistics::countDeviceId(Device &device, const QString &id)
 {
-    const qsizetype known = device.deviceIds.indexOf(id);
-    if (known >= 0) {
-        device.latestDeviceId = device.deviceIds[known];  // shares its text
-        return;
+    if (device.latestDeviceId != id)
+        device.latestDeviceId = id;  // the same text costs nothing more
+    const QString slot = inSlot(id);
+    for (qsizetype at = 0; at < device.deviceIdSlots.size(); at += idSlot) {
+        if (QStringView(device.deviceIdSlots).mid(at, idSlot) == slot)
+            return;
     }
-    device.latestDeviceId = id;
-    if (device.deviceIds.size() < deviceIdsKept)
-        device.deviceIds << id;
+    if (device.deviceIdSlots.size() < deviceIdsKept * idSlot)
+        device.deviceIdSlots += slot;
     else
         device.moreDeviceIds = true;
 }

@@ -48,7 +48,10 @@ public:
 
     struct Device {
         QString address;
-        QStringList deviceIds;                         // as reports carried them, in the order first seen
+        // The device IDs its reports carried, in the order first seen, two
+        // characters each (a shorter one ends in zeros: an ID shows no zero
+        // character), so eight of them cost one small text.
+        QString deviceIdSlots;
         QString latestDeviceId;                        // the one its latest report carried
         std::vector<SessionEvent::ConnectionId> open;  // its connections open now, oldest first
         int connections = 0;                           // accepted from this address
@@ -74,6 +77,7 @@ public:
         int goneBefore = -1;
         int goneAfter = -1;
 
+        QStringList deviceIds() const;
         qint64 badFrames() const { return wrongStart + wrongLength + wrongCheck; }
         bool connected() const { return !open.empty(); }
     };

@@ -43,7 +43,7 @@ QString addressOrder(const QString &address)
 // The IDs kept, and a mark when the device reported more.
 QString deviceIdsText(const DeviceStatistics::Device &device)
 {
-    QString text = device.deviceIds.join(QStringLiteral(", "));
+    QString text = device.deviceIds().join(QStringLiteral(", "));
     if (device.moreDeviceIds)
         text += QStringLiteral(", \u2026");
     return text;

@@ -105,7 +105,7 @@ void LatencyHistogram::summarise()
         return;
     m_medianBucket = std::uint16_t(percentileBucket(0.5));
     m_p99Bucket = std::uint16_t(percentileBucket(0.99));
-    m_counts = {};
+    std::vector<std::uint32_t>().swap(m_counts);  // its room too, not only its counts
 }
 
 std::optional<double> LatencyHistogram::minMs() const

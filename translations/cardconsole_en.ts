@@ -151,6 +151,14 @@
         <translation>Rejected</translation>
     </message>
     <message>
+        <source>Answered Elsewhere</source>
+        <translation>Answered Elsewhere</translation>
+    </message>
+    <message>
+        <source>Lost</source>
+        <translation>Lost</translation>
+    </message>
+    <message>
         <source>Wrong Check</source>
         <translation>Wrong Check</translation>
     </message>
@@ -193,6 +201,22 @@
     <message>
         <source>Answer Max ms</source>
         <translation>Answer Max ms</translation>
+    </message>
+    <message>
+        <source>Waited Min ms</source>
+        <translation>Waited Min ms</translation>
+    </message>
+    <message>
+        <source>Waited Median ms</source>
+        <translation>Waited Median ms</translation>
+    </message>
+    <message>
+        <source>Waited p99 ms</source>
+        <translation>Waited p99 ms</translation>
+    </message>
+    <message>
+        <source>Waited Max ms</source>
+        <translation>Waited Max ms</translation>
     </message>
     <message>
         <source>Faults</source>

@@ -115,17 +115,23 @@ void SendScheduler::hold(TCustomWinSocket &connection, const OutgoingFrame &fram
         held.fromFault = true;
         held.then = last ? plan.then : FaultPlan::Then::Nothing;
         held.answers = last ? frame.answers : std::nullopt;
-        OutgoingQueue::Timing timing;
-        if (m_pacing == SendPacing::Device) {
-            const auto pause = std::chrono::duration_cast<Clock::duration>(sendPacingInterval);
-            timing = i == 0 ? OutgoingQueue::Timing{pause, Clock::now(), piece.after}
-                            : OutgoingQueue::Timing{piece.after, {}, {}};
-        } else {
-            moment += piece.after;
-            timing = {{}, moment, {}};
-        }
-        m_queue.submit(connection, std::move(held), timing);
+        m_queue.submit(connection, std::move(held), pieceTiming(i == 0, piece, moment));
     }
+}
+
+// Pacing per device, the first piece when the device's pause allows plus
+// its wait, a further one its wait after the one before; otherwise each at
+// its moment, which moves on by each piece's wait.
+OutgoingQueue::Timing SendScheduler::pieceTiming(bool first, const FaultPlan::Piece &piece,
+                                                 Clock::time_point &moment) const
+{
+    if (m_pacing == SendPacing::Device) {
+        const auto pause = std::chrono::duration_cast<Clock::duration>(sendPacingInterval);
+        return first ? OutgoingQueue::Timing{pause, Clock::now(), piece.after}
+                     : OutgoingQueue::Timing{piece.after, {}, {}};
+    }
+    moment += piece.after;
+    return {{}, moment, {}};
 }
 
 void SendScheduler::release(TCustomWinSocket &connection, const OutgoingFrame &frame, bool held)

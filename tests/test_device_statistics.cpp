@@ -14,6 +14,7 @@
 #include <QDateTime>
 
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "card_report.h"
 
@@ -276,11 +277,15 @@ void TestDeviceStatistics::answersCountWhereTheyWent_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("pacedPerDevice");
+    QTest::addColumn<int>("loss");
+    using SessionEvent::Loss;
     for (const bool paced : {false, true}) {
         const char *pacing = paced ? "pacing device" : "pacing global";
-        QTest::addRow("to another connection of the address, %s", pacing) << "elsewhere" << paced;
-        QTest::addRow("the device resets after its report, %s", pacing) << "reset" << paced;
-        QTest::addRow("a drop fault, %s", pacing) << "drop" << paced;
+        QTest::addRow("to another connection of the address, %s", pacing) << "elsewhere" << paced << int(Loss::None);
+        QTest::addRow("the device resets after its report, %s", pacing) << "reset" << paced << int(Loss::NotSent);
+        QTest::addRow("the same before any refresh, %s", pacing)
+            << "reset unlisted" << paced << int(Loss::CommandFailed);
+        QTest::addRow("a drop fault, %s", pacing) << "drop" << paced << int(Loss::Withheld);
     }
 }
 
@@ -288,19 +293,26 @@ void TestDeviceStatistics::answersCountWhereTheyWent()
 {
     QFETCH(QString, how);
     QFETCH(bool, pacedPerDevice);
+    QFETCH(int, loss);
     ListeningSession console(pacedPerDevice ? SendPacing::Device : SendPacing::Global);
     DeviceStatistics statistics(console.session.events());
+    QList<SessionEvent::Loss> losses;
+    QObject::connect(&console.session.events(), &SessionEvents::cardAnswered,
+                     [&](const SessionEvent::CardAnswered &answered) { losses << answered.loss; });
     if (how == u"drop")
         console.session.addReplyFault(replyFault(QStringLiteral("drop")));
     // For the first row, a device listed before the reporter from its address.
     std::optional<DeviceLink> earlier;
     if (how == u"elsewhere")
         earlier = console.device("127.0.0.5");
+    if (how == u"reset unlisted")
+        console.session.Timer1->stop();  // no refresh shows the device, however slow the machine
     DeviceLink reporter = console.device("127.0.0.5");
-    console.refresh();  // the error path names an entry, and completes
+    if (how != u"reset unlisted")
+        console.refresh();  // the error path names an entry, and completes
     const qsizetype before = console.lines.size();
     reporter.send(wireBytes(report01));
-    if (how == u"reset")
+    if (how.startsWith(u"reset"))
         reporter.reset();
     const DeviceStatistics::Device &device = statistics.device(statistics.rowOf("127.0.0.5"));
     QVERIFY(QTest::qWaitFor([&] { return device.answeredElsewhere + device.lost + device.rejected > 0; }, 5000));
@@ -315,9 +327,18 @@ void TestDeviceStatistics::answersCountWhereTheyWent()
     QCOMPARE(device.rejected, 0);
     QCOMPARE(device.latency.count(), 0);
     QCOMPARE(device.reports, 1);
-    // Told in the log either way: the frame as sent, or what the fault did.
+    QCOMPARE(losses, QList<SessionEvent::Loss>{SessionEvent::Loss(loss)});
     const QStringList told = console.lines.mid(before);
+    if (how == u"reset unlisted") {
+        // The designed error path finds no entry before the first refresh:
+        // it fails, and the answer's command ends before its line.
+        QCOMPARE(console.failures, QStringList{QStringLiteral("List index out of bounds (0)")});
+        QVERIFY2(told.filter("Send-->: ").isEmpty(), qPrintable(told.join(u'\n')));
+        return;
+    }
+    // Told in the log otherwise: the frame as sent, or what the fault did.
     QVERIFY2(!told.filter(how == u"drop" ? "fault: " : "Send-->: ").isEmpty(), qPrintable(told.join(u'\n')));
+    QVERIFY(console.failures.isEmpty());
 }
 
 // The device answered, resets, connects again from its address and
@@ -381,7 +402,7 @@ void TestDeviceStatistics::rowsAreBoundedAndGoneRowsSmall()
             report.deviceId = QStringLiteral("%1").arg(i % 20, 2, 10, QLatin1Char('0')).toStdString();
             emit events.cardReported({connection, report, 0, now - std::chrono::milliseconds(i), now});
             emit events.cardAnswered({connection.id, address, SessionEvent::Answer::Approve,
-                                      SessionEvent::Delivery::ToReporter, connection,
+                                      SessionEvent::Delivery::ToReporter, SessionEvent::Loss::None, connection,
                                       std::chrono::microseconds(100 + 997 * i)});
         }
         if (leave) {

@@ -836,6 +836,14 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
 <context>
     <name>SessionTexts</name>
     <message>
+        <source>The approval of the card report from %1 was not sent: the next failure ended it</source>
+        <translation>The approval of the card report from %1 was not sent: the next failure ended it</translation>
+    </message>
+    <message>
+        <source>The rejection of the card report from %1 was not sent: the next failure ended it</source>
+        <translation>The rejection of the card report from %1 was not sent: the next failure ended it</translation>
+    </message>
+    <message>
         <source>delayed %1 ms</source>
         <translation>delayed %1 ms</translation>
     </message>

@@ -72,6 +72,14 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
                      [&output](const SessionEvent::CaptureFailed &failed) {
                          output.writeError(SessionTexts::captureStopped(failed.path, failed.error));
                      });
+    // Standard error can name the device whose answer a failure ended,
+    // where the failure itself names none (a box keeps the designed text).
+    QObject::connect(&session.events(), &SessionEvents::cardAnswered,
+                     [&output](const SessionEvent::CardAnswered &answered) {
+                         if (answered.loss == SessionEvent::Loss::CommandFailed)
+                             output.writeError(SessionTexts::answerNotSent(
+                                 answered.reportAddress, answered.answer == SessionEvent::Answer::Approve));
+                     });
     output.deferHandOver(true);
     try {
         if (options.freePort) {

@@ -301,7 +301,7 @@ bool ConsoleSession::transmit(TCustomWinSocket &connection, const OutgoingFrame 
         // The error path failed inside the send: the command ends here, and
         // its answer with it.
         if (frame.answers)
-            tellAnswerLost(*m_events, *frame.answers);
+            tellAnswerLost(*m_events, *frame.answers, SessionEvent::Loss::CommandFailed);
         throw;
     }
     const Clock::time_point handedOver = Clock::now();
@@ -329,7 +329,8 @@ void ConsoleSession::tellAnswered(const OutgoingFrame::AnsweredReport &report, c
                             : sentTo.id == report.connection ? Delivery::ToReporter
                                                              : Delivery::Elsewhere;
     const Clock::duration since = delivery == Delivery::Lost ? Clock::duration{} : handedOver - report.arrivedAt;
-    emit m_events->cardAnswered({report.connection, report.address, report.answer, delivery, sentTo, since});
+    const SessionEvent::Loss loss = delivery == Delivery::Lost ? SessionEvent::Loss::NotSent : SessionEvent::Loss::None;
+    emit m_events->cardAnswered({report.connection, report.address, report.answer, delivery, loss, sentTo, since});
 }
 
 // Each character is one byte, as the card report path wrote it; a
@@ -378,7 +379,8 @@ void ConsoleSession::answerCardReport(const CardReport &report, int senderIndex,
         ~Forget()
         {
             if (session.m_answering)
-                tellAnswerLost(*session.m_events, *std::exchange(session.m_answering, std::nullopt));
+                tellAnswerLost(*session.m_events, *std::exchange(session.m_answering, std::nullopt),
+                               SessionEvent::Loss::CommandFailed);
         }
     } forget{*this};
     if (reply == CardReply::Approve)

@@ -37,4 +37,4 @@ struct OutgoingFrame {
 };
 
 // The answer went nowhere: told once, as every answer is.
-void tellAnswerLost(SessionEvents &events, const OutgoingFrame::AnsweredReport &report);
+void tellAnswerLost(SessionEvents &events, const OutgoingFrame::AnsweredReport &report, SessionEvent::Loss loss);

@@ -48,7 +48,7 @@ void SendScheduler::sendUnfaulted(TCustomWinSocket &connection, OutgoingFrame fr
         const OutgoingQueue::Timing paced{std::chrono::duration_cast<Clock::duration>(sendPacingInterval), {}, {}};
         if (m_queue.submit(connection, std::move(frame), paced) == OutgoingQueue::Outcome::Full) {
             if (answers)
-                tellAnswerLost(m_events, *answers);
+                tellAnswerLost(m_events, *answers, SessionEvent::Loss::Refused);
             throw SessionTexts::pacedFramesFull(peerAddress, framesHeldPerDevice);
         }
         return;
@@ -67,7 +67,7 @@ void SendScheduler::sendFaulted(TCustomWinSocket &connection, const OutgoingFram
     if (plan.pieces.empty()) {
         emit m_events.frameWithheld({SessionEvent::describeConnection(connection), frame.what, fault});
         if (frame.answers)
-            tellAnswerLost(m_events, *frame.answers);
+            tellAnswerLost(m_events, *frame.answers, SessionEvent::Loss::Withheld);
         return;
     }
     if (m_pacing == SendPacing::Device || plan.held) {
@@ -94,7 +94,7 @@ void SendScheduler::hold(TCustomWinSocket &connection, const OutgoingFrame &fram
     const int alreadyHeld = m_queue.heldFor(connection);
     if (alreadyHeld + int(plan.pieces.size()) > m_queue.limitPerConnection()) {
         if (frame.answers)
-            tellAnswerLost(m_events, *frame.answers);
+            tellAnswerLost(m_events, *frame.answers, SessionEvent::Loss::Refused);
         throw SessionTexts::faultedPiecesFull(connection.peerAddress(), alreadyHeld);
     }
     QPointer<TCustomWinSocket> guard(&connection);
@@ -102,10 +102,11 @@ void SendScheduler::hold(TCustomWinSocket &connection, const OutgoingFrame &fram
     for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
         const bool last = i + 1 == plan.pieces.size();
         // A piece sent at once may close the connection and drop the rest,
-        // the last one, which completes an answer, among them.
+        // the last one, which completes an answer, among them (the pieces
+        // sent have their lines).
         if (!guard || (i > 0 && !connection.isConnected())) {
             if (frame.answers)
-                tellAnswerLost(m_events, *frame.answers);
+                tellAnswerLost(m_events, *frame.answers, SessionEvent::Loss::NotSent);
             return;
         }
         const FaultPlan::Piece &piece = plan.pieces[i];
@@ -145,7 +146,7 @@ void SendScheduler::dropped(const QString &peerAddress, int count, int fromFault
                             const std::vector<OutgoingFrame::AnsweredReport> &answers)
 {
     for (const OutgoingFrame::AnsweredReport &answer : answers)
-        tellAnswerLost(m_events, answer);
+        tellAnswerLost(m_events, answer, SessionEvent::Loss::Dropped);
     // Said on a later turn: the close that drops them is inside a handler
     // still writing its own lines, and a failure box must not open in there.
     const int paced = count - fromFault;

@@ -176,6 +176,16 @@ enum class Delivery : std::uint8_t {
     Lost,        // nowhere: the send failed or was refused, or the frame was dropped or withheld
 };
 
+// How a lost answer was told to the operator.
+enum class Loss : std::uint8_t {
+    None,           // not lost
+    NotSent,        // its "Send-->: " line is logged: the send reached no device
+    CommandFailed,  // its command failed before its "Send-->: " line; the failure says why, not whose
+    Refused,        // a failure that names the device (too many frames wait for it)
+    Dropped,        // it waited for its time, and the device went away (said so)
+    Withheld,       // a drop fault kept it (the fault line says so)
+};
+
 // Every card report the console decided to answer is told once, when its
 // answer went or was lost.
 struct CardAnswered {
@@ -183,6 +193,7 @@ struct CardAnswered {
     QString reportAddress;
     Answer answer = Answer::Approve;
     Delivery delivery = Delivery::Lost;
+    Loss loss = Loss::None;
     std::optional<Connection> sentTo;  // as it was before the send; none when nothing was sent
     // From the report's arrival to the answer's bytes handed to the system
     // (zero when lost).

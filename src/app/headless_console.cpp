@@ -10,6 +10,7 @@
 #include "headless_commands.h"
 #include "headless_output.h"
 #include "session_texts.h"
+#include "stats_output.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -45,6 +46,7 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     output.mirror(session.cardLog());
     output.setHoldDevices([&session](bool held) { session.ServerSocket1->holdDevices(held); });
     DeviceStatistics statistics(session.events());
+    StatsOutput stats(statistics, output);
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      [&output] { output.flush(); });
     session.setField(OperatorField::Port, options.port);
@@ -67,9 +69,20 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
         setFailureReporter({});
         return 1;
     }
-    QObject::connect(&session, &ConsoleSession::captureFailed, [&output, &session](const QString &error) {
-        output.writeError(SessionTexts::captureStopped(session.capturePath(), error), QStringLiteral("capture"));
-    });
+    QObject::connect(&session.events(), &SessionEvents::captureFailed,
+                     [&output](const SessionEvent::CaptureFailed &failed) {
+                         output.writeError(SessionTexts::captureStopped(failed.path, failed.error),
+                                           QStringLiteral("capture"));
+                     });
+    // Standard error can name the device whose answer a failure ended,
+    // where the failure itself names none (a box keeps the designed text).
+    QObject::connect(&session.events(), &SessionEvents::cardAnswered,
+                     [&output](const SessionEvent::CardAnswered &answered) {
+                         if (answered.loss == SessionEvent::Loss::CommandFailed)
+                             output.writeError(SessionTexts::answerNotSent(
+                                 answered.reportAddress, answered.answer == SessionEvent::Answer::Approve),
+                                  QStringLiteral("answer_not_sent"));
+                     });
     output.deferHandOver(true);
     try {
         if (options.freePort) {
@@ -98,11 +111,11 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
         QObject::connect(commands.get(), &HeadlessCommands::quitRequested, &end, &ConsoleEnd::end);
         if (options.endWithInput)
             QObject::connect(commands.get(), &HeadlessCommands::inputEnded, &end, &ConsoleEnd::end);
-        commands->setStatsPrinter([&output, &statistics] { output.writeStats(statistics); });
+        commands->setStatsPrinter([&stats](std::function<void()> written) { stats.request(std::move(written)); });
     }
     QTimer statsTimer;
     if (options.statsEverySeconds > 0) {
-        QObject::connect(&statsTimer, &QTimer::timeout, [&output, &statistics] { output.writeStats(statistics); });
+        QObject::connect(&statsTimer, &QTimer::timeout, [&stats] { stats.request(); });
         statsTimer.start(options.statsEverySeconds * 1000);
     }
     const int status = QCoreApplication::exec();

@@ -8,6 +8,8 @@
 #include "session_texts.h"
 #include "stdin_line_reader.h"
 
+#include <QPointer>
+
 namespace {
 
 using Kind = OperatorCommand::Kind;
@@ -47,11 +49,14 @@ int positionOf(const ConsoleSession &session, const NamedDevice &device)
 
 HeadlessCommands::HeadlessCommands(ConsoleSession &session, ReportRefusal reportError,
                                    std::function<void(const ClientListing &)> printList, QObject *parent)
-    : QObject(parent), m_session(session), m_reportError(std::move(reportError)), m_printList(std::move(printList))
+    : QObject(parent),
+      m_session(session),
+      m_reportError(std::move(reportError)),
+      m_printList(std::move(printList)),
+      m_lines(new StdinLineReader([this](const QString &line) { run(line); },
+                                  [this](const Refusal &why) { refuse(why, false); }, this))
 {
-    auto *reader = new StdinLineReader([this](const QString &line) { run(line); },
-                                       [this](const Refusal &why) { refuse(why, false); }, this);
-    connect(reader, &StdinLineReader::ended, this, &HeadlessCommands::inputEnded);
+    connect(m_lines, &StdinLineReader::ended, this, &HeadlessCommands::inputEnded);
 }
 
 HeadlessCommands::~HeadlessCommands() = default;
@@ -98,10 +103,15 @@ void HeadlessCommands::execute(const OperatorCommand &command)
         break;
     case Kind::List: printList(); break;
     case Kind::Stats:
-        if (m_printStats)
-            m_printStats();
-        else
+        if (!m_printStats) {
             refuse(Refusal(noStatistics, {}), false);
+            break;
+        }
+        m_lines->holdLines(true);
+        m_printStats([lines = QPointer(m_lines)] {
+            if (lines)
+                lines->holdLines(false);
+        });
         break;
     case Kind::Auto: session.setAutomaticApproval(command.automaticApproval); break;
     case Kind::Fault: dispatchEvent([&session, &command] { session.applyFaultOrder(command.fault); }); break;

@@ -15,6 +15,7 @@
 
 class ConsoleSession;
 struct Refusal;
+class StdinLineReader;
 struct OperatorCommand;
 
 class HeadlessCommands : public QObject {
@@ -29,8 +30,12 @@ public:
                      std::function<void(const ClientListing &)> printList, QObject *parent = nullptr);
     ~HeadlessCommands() override;
 
-    // What `stats` prints; without one, `stats` is refused.
-    void setStatsPrinter(std::function<void()> printStats) { m_printStats = std::move(printStats); }
+    // What `stats` prints; without one, `stats` is refused. The printer
+    // calls `written` once the table is out; the commands after it wait
+    // until then, so that what a command printed comes before the next
+    // command's output.
+    using StatsPrinter = std::function<void(std::function<void()> written)>;
+    void setStatsPrinter(StatsPrinter printStats) { m_printStats = std::move(printStats); }
 
     // Runs one command line. Public for tests; standard input comes here.
     void run(const QString &line);
@@ -55,5 +60,6 @@ private:
     ConsoleSession &m_session;
     ReportRefusal m_reportError;
     std::function<void(const ClientListing &)> m_printList;
-    std::function<void()> m_printStats;
+    StatsPrinter m_printStats;
+    StdinLineReader *m_lines;
 };

@@ -76,10 +76,18 @@ void HeadlessOutput::writeListening(int port)
     flush();
 }
 
-void HeadlessOutput::writeStats(const DeviceStatistics &statistics)
+void HeadlessOutput::writeBuilt(const std::string &text)
 {
-    m_format->appendStats(m_buffer, statistics, QDateTime::currentMSecsSinceEpoch());
     flush();
+    if (m_deferred) {
+        m_buffer += text;
+        return;
+    }
+    if (m_gone || !m_writer || text.empty())
+        return;
+    m_writer->hand(StandardOutputWriter::Stream::Output, text);
+    if (!m_holding && m_writer->backlog() >= backlogLimit)
+        checkBacklog();
 }
 
 // Among the lines when both streams share a file, so it stands where it
@@ -146,6 +154,8 @@ void HeadlessOutput::checkBacklog()
         m_drainCheck.stop();
     if (m_holdDevices)
         m_holdDevices(hold);
+    if (!hold)
+        emit backlogDrained();
 }
 
 void HeadlessOutput::writerFailed(const RecordingWriter *writer)

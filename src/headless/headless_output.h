@@ -22,7 +22,6 @@
 #include <string>
 
 class ConsoleLog;
-class DeviceStatistics;
 
 class HeadlessOutput : public QObject {
     Q_OBJECT
@@ -44,8 +43,12 @@ public:
     void writeError(const QString &message, const QString &kind = QStringLiteral("failure"));
     // The client list and the counter, as the window shows them.
     void writeList(const ClientListing &list);
-    // Every device's statistics, as `stats` prints them.
-    void writeStats(const DeviceStatistics &statistics);
+    // Text a format made (the device table), handed over whole, after the
+    // lines before it.
+    void writeBuilt(const std::string &text);
+    OutputFormat &format() const { return *m_format; }
+    // The reader left backlogLimit bytes unread, and the devices wait.
+    bool isHoldingDevices() const { return m_holding; }
     // While deferred, lines wait in the buffer (in order) instead of going
     // out at once: around the listener's start, so that a rig that sees
     // "Listen start" (written, as designed, just before the socket listens)
@@ -61,6 +64,10 @@ public:
     // Hands everything over and waits at most endWaitMs for the reader;
     // what it did not take is said in one line on standard error.
     void finish();
+
+signals:
+    // The reader took half of what held the devices: they go on.
+    void backlogDrained();
 
 private:
     void write(const LogLine &line, const std::string &log);

@@ -108,13 +108,20 @@ void StdinLineReader::reportLongLine()
     m_queued << QueuedLine{{}, true};
 }
 
+void StdinLineReader::holdLines(bool held)
+{
+    m_held = held;
+    if (!held)
+        handleQueued();
+}
+
 void StdinLineReader::handleQueued()
 {
     if (m_handling)
         return;  // a handler further up is pausing; it goes on with the queue
     m_handling = true;
     // Nothing is handled after `quit` or another request to end.
-    while (!m_queued.isEmpty() && !terminationRequested()) {
+    while (!m_queued.isEmpty() && !m_held && !terminationRequested()) {
         const QueuedLine line = m_queued.takeFirst();
         m_queuedLength -= line.text.size();
         if (line.tooLong)

@@ -31,6 +31,10 @@ public:
     // one short error, and what follows of it up to its newline is dropped.
     static constexpr qsizetype maxLineBytes = 64 * 1024;
 
+    // While held, lines wait (in order, within the bound) as they do while
+    // one is handled: for a command whose work goes on after it returned.
+    void holdLines(bool held);
+
 signals:
     // The input ended, and every line it held has been handed on; told once.
     void ended();
@@ -58,5 +62,6 @@ private:
     QList<QueuedLine> m_queued;
     qsizetype m_queuedLength = 0;  // of their texts, to bound them
     bool m_handling = false;
+    bool m_held = false;
     int m_inputFlags = 0;  // restored at the end: a terminal's flags are the shell's too
 };

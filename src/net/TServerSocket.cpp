@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TServerSocket.h"
 
+#include "arrival_time.h"
 #include "event_dispatch.h"
 #include "ipv4_text.h"
 #include "process_limits.h"
@@ -81,6 +82,7 @@ TServerSocket::~TServerSocket()
     onClientDisconnect = nullptr;
     onClientRead = nullptr;
     onClientError = nullptr;
+    onClientUnlisted = nullptr;
     close();
 }
 
@@ -111,6 +113,9 @@ void TServerSocket::open()
     // accepted.
     const int inLine = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &inLine, sizeof inLine);
+    // Likewise the receive stamps, by which an answer is timed from when the
+    // report came rather than from when the console got to it.
+    ArrivalTime::stampReceivedBytes(fd);
 
     sockaddr_in address = {};
     address.sin_family = AF_INET;
@@ -197,6 +202,15 @@ TCustomWinSocket *TServerSocket::connectionAt(int index) const
     return m_connections.at(index);
 }
 
+int TServerSocket::replyPosition(const TCustomWinSocket &sender) const
+{
+    if (!sender.isConnected())
+        return firstPositionWithPeerAddress(QString());
+    return m_connections.firstPositionWithPeerAddress(
+        sender.acceptedPeerAddress(),
+        [&sender](const TCustomWinSocket &candidate) { return &candidate == &sender || !candidate.peerHasGone(); });
+}
+
 // The system's queue is emptied at every turn, in one quick run of accepts,
 // and the devices taken get their connection objects and connect events a
 // bounded number a turn: a burst of devices outpaces the console's own work
@@ -270,8 +284,8 @@ void TServerSocket::listAccepted()
 
 void TServerSocket::list(int fd, const sockaddr_in &address)
 {
-    auto *connection = new TCustomWinSocket(TCustomWinSocket::ServerKey(), this, fd, peerAddressText(address),
-                                            ntohs(address.sin_port));
+    auto *connection = new TCustomWinSocket(TCustomWinSocket::ServerKey(), this, fd, m_nextConnectionId++,
+                                            peerAddressText(address), ntohs(address.sin_port));
     connection->raiseConnectEvent(TCustomWinSocket::ServerKey());
 }
 

@@ -66,6 +66,13 @@ QString pacedFramesDropped(const QString &peerAddress, int count)
         .arg(peerAddress);
 }
 
+QString answerNotSent(const QString &peerAddress, bool approval)
+{
+    return (approval ? Text::tr("The approval of the card report from %1 was not sent: the next failure ended it")
+                     : Text::tr("The rejection of the card report from %1 was not sent: the next failure ended it"))
+        .arg(peerAddress);
+}
+
 QString cannotRecordCapture(const QString &path, const QString &reason)
 {
     return Text::tr("Cannot record a capture to %1: %2").arg(path, reason);

@@ -24,6 +24,9 @@ Failure pacedFramesFull(const QString &peerAddress, int held);
 Failure faultedPiecesFull(const QString &peerAddress, int held);
 // Frames held for their device's pause that were not sent: it went away.
 QString pacedFramesDropped(const QString &peerAddress, int count);
+// An answer whose command failed before it was sent (the failure, told
+// next, says why but not whose), for a front that can say both.
+QString answerNotSent(const QString &peerAddress, bool approval);
 
 QString cannotRecordCapture(const QString &path, const QString &reason);
 QString captureStopped(const QString &path, const QString &reason);

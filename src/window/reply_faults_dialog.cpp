@@ -64,7 +64,7 @@ ReplyFaultsDialog::ReplyFaultsDialog(ConsoleSession &session, QWidget *parent)
     connect(m_faults, &QListWidget::currentRowChanged, this, [this](int row) { m_remove->setEnabled(row >= 0); });
     connect(m_clear, &QPushButton::clicked, this, [this] { dispatchEvent([this] { m_session.clearReplyFaults(); }); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
-    connect(&m_session, &ConsoleSession::replyFaultsChanged, this, &ReplyFaultsDialog::showFaults);
+    connect(&m_session.events(), &SessionEvents::replyFaultsChanged, this, &ReplyFaultsDialog::showFaults);
     checkTyped();
     showFaults();
 }

@@ -69,20 +69,19 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
         setFailureReporter({});
         return 1;
     }
-    QObject::connect(&session.events(), &SessionEvents::captureFailed,
-                     [&output](const SessionEvent::CaptureFailed &failed) {
-                         output.writeError(SessionTexts::captureStopped(failed.path, failed.error),
-                                           QStringLiteral("capture"));
-                     });
+    QObject::connect(
+        &session.events(), &SessionEvents::captureFailed, [&output](const SessionEvent::CaptureFailed &failed) {
+            output.writeError(SessionTexts::captureStopped(failed.path, failed.error), QStringLiteral("capture"));
+        });
     // Standard error can name the device whose answer a failure ended,
     // where the failure itself names none (a box keeps the designed text).
-    QObject::connect(&session.events(), &SessionEvents::cardAnswered,
-                     [&output](const SessionEvent::CardAnswered &answered) {
-                         if (answered.loss == SessionEvent::Loss::CommandFailed)
-                             output.writeError(SessionTexts::answerNotSent(
-                                 answered.reportAddress, answered.answer == SessionEvent::Answer::Approve),
+    QObject::connect(
+        &session.events(), &SessionEvents::cardAnswered, [&output](const SessionEvent::CardAnswered &answered) {
+            if (answered.loss == SessionEvent::Loss::CommandFailed)
+                output.writeError(SessionTexts::answerNotSent(answered.reportAddress,
+                                                              answered.answer == SessionEvent::Answer::Approve),
                                   QStringLiteral("answer_not_sent"));
-                     });
+        });
     output.deferHandOver(true);
     try {
         if (options.freePort) {

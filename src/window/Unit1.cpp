@@ -127,9 +127,7 @@ void TForm1::bindFields()
     }
     connect(ui->CheckBox1, &QCheckBox::toggled, this, [this](bool on) { m_session->setAutomaticApproval(on); });
     connect(&m_session->events(), &SessionEvents::fieldWritten, this,
-            [this](const SessionEvent::FieldWritten &written) {
-                setOperatorField(written.field, written.text);
-            });
+            [this](const SessionEvent::FieldWritten &written) { setOperatorField(written.field, written.text); });
     connect(&m_session->events(), &SessionEvents::clientListRefreshed, this,
             [this](const SessionEvent::ClientListRefreshed &refreshed) { showClientList(refreshed.changedPositions); });
 }

@@ -21,6 +21,7 @@
 #include "support/wire.h"
 
 #include <QMenu>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTableView>
@@ -57,6 +58,7 @@ private slots:
     void devicesViewShowsTheDevices();
     void devicesViewSortsAddressesAndShowsWholeTimes();
     void devicesViewSavesTheRowsAsShown();
+    void devicesViewKeepsItsSidewaysPlaceWhenAnAddressIsClicked();
     void pickedDeviceIsReachedAfterPositionsShift();
     void sendFrameFollowsThePickedDevice();
     void titleShowsARunningCapture();
@@ -227,6 +229,34 @@ void TestCockpit::devicesViewSavesTheRowsAsShown()
         addresses << line.section(u',', 1, 1);
     QCOMPARE(lines.value(0).section(u',', 0, 1), QStringLiteral("Position,Address"));
     QCOMPARE(addresses, QStringList({"127.0.0.3", "127.0.0.2"}));
+}
+
+// Scrolled to the latency columns, a click on a row's pinned address
+// selects that row and leaves the table where it was: the figures beside
+// the address stay those the operator scrolled to.
+void TestCockpit::devicesViewKeepsItsSidewaysPlaceWhenAnAddressIsClicked()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink a = console.device(port, "127.0.0.2");
+    DeviceLink b = console.device(port, "127.0.0.3");
+    DevicesView *view = console.form.cockpit().openDevices();
+    view->resize(600, 400);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QTableView *table = view->table();
+    QTRY_COMPARE(table->model()->rowCount(), 2);
+    QScrollBar *across = table->horizontalScrollBar();
+    across->setValue(across->maximum());
+    const int scrolled = across->value();
+    QVERIFY(scrolled > 0);
+
+    auto *pinned = view->findChild<QTableView *>(QStringLiteral("pinnedColumns"));
+    QVERIFY(pinned && pinned->isVisible());
+    const QRect secondAddress = pinned->visualRect(pinned->model()->index(1, DeviceTableModel::Address));
+    QTest::mouseClick(pinned->viewport(), Qt::LeftButton, {}, secondAddress.center());
+    QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 1);
+    QCOMPARE(across->value(), scrolled);
 }
 
 // Picked at position 1; the device before it leaves; Poll reaches it at

@@ -154,11 +154,22 @@
     </message>
     <message>
         <source>%1 is in a window of its own.</source>
-        <translation>%1은(는) 별도 창에 있습니다.</translation>
+        <extracomment>%1 is the view&apos;s title, Protocol View.</extracomment>
+        <translation>%1는 별도 창에 있습니다.</translation>
     </message>
     <message>
         <source>Put Back</source>
         <translation>되돌리기</translation>
+    </message>
+    <message>
+        <source>Put %1 Back into the Main Window</source>
+        <extracomment>%1 is the view&apos;s title, Protocol View.</extracomment>
+        <translation>%1를 주 창으로 되돌리기</translation>
+    </message>
+    <message>
+        <source>Open %1 in Own Window</source>
+        <extracomment>%1 is the view&apos;s title, Protocol View.</extracomment>
+        <translation>%1를 별도 창으로 열기</translation>
     </message>
 </context>
 <context>
@@ -411,6 +422,33 @@
         <translation>
             <numerusform>%1: 응답 %n건</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>LineFilter</name>
+    <message>
+        <source>Bad Frames</source>
+        <translation>잘못된 프레임</translation>
+    </message>
+    <message>
+        <source>Bad Received Frames</source>
+        <translation>잘못된 받은 프레임</translation>
+    </message>
+    <message>
+        <source>Received Frames</source>
+        <translation>받은 프레임</translation>
+    </message>
+    <message>
+        <source>Bad Sent Frames</source>
+        <translation>잘못된 보낸 프레임</translation>
+    </message>
+    <message>
+        <source>Sent Frames</source>
+        <translation>보낸 프레임</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>이벤트</translation>
     </message>
 </context>
 <context>

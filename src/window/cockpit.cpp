@@ -162,7 +162,7 @@ void Cockpit::addMenus(WindowMenus &menus, LogView &protocolView)
             devices->addAction(tr("(no device yet)"))->setEnabled(false);
         addMoreDevicesNote(devices);
         menu->addSeparator();
-        m_detachable->addItem(menu);
+        m_detachable->addNamedItem(menu);
     });
 }
 

@@ -115,6 +115,7 @@ private slots:
     void oneLanguageEverywhere_data();
     void oneLanguageEverywhere();
     void switchedLanguageReachesWhatIsOpen();
+    void englishInTheWindowsOneFamily();
     void designedAreaUnderTheMenuBar();
 };
 
@@ -226,6 +227,24 @@ void TestInterfaceLanguage::switchedLanguageReachesWhatIsOpen()
     }
     foreign.removeDuplicates();
     QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QStringLiteral(" | "))));
+}
+
+// In English the menu bar, the docked devices view and the dialogs are in
+// the family the designed captions are in, not in the system's own.
+void TestInterfaceLanguage::englishInTheWindowsOneFamily()
+{
+    QVERIFY(installLanguage(QStringLiteral("en")));
+    ConsoleFixture console;
+    ConsoleWindow frame(console.form);
+    frame.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    const QString family = QFontInfo(console.control("Label7")->font()).family();
+    QCOMPARE(QFontInfo(console.control("Label1")->font()).family(), family);
+    QCOMPARE(QFontInfo(frame.menuBar()->font()).family(), family);
+    QCOMPARE(QFontInfo(console.form.cockpit().openDevices()->font()).family(), family);
+    QCOMPARE(QFontInfo(console.form.cockpit().sendFrameOpener().open()->font()).family(), family);
+    ReplyFaultsDialog faults(console.form.session());
+    QCOMPARE(QFontInfo(faults.font()).family(), family);
 }
 
 // The program's frame: the designed client area, exactly as designed,

@@ -17,6 +17,7 @@
 #include "latency_chart.h"
 #include "send_frame_dialog.h"
 #include "support/console_fixture.h"
+#include "support/context_menu.h"
 #include "support/two_devices.h"
 #include "support/wire.h"
 
@@ -59,6 +60,7 @@ private slots:
     void devicesViewSortsAddressesAndShowsWholeTimes();
     void devicesViewSavesTheRowsAsShown();
     void devicesViewKeepsItsSidewaysPlaceWhenAnAddressIsClicked();
+    void clientListMenuShowsTheDevicesShortcut();
     void pickedDeviceIsReachedAfterPositionsShift();
     void sendFrameFollowsThePickedDevice();
     void titleShowsARunningCapture();
@@ -257,6 +259,24 @@ void TestCockpit::devicesViewKeepsItsSidewaysPlaceWhenAnAddressIsClicked()
     QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 1);
     QCOMPARE(across->value(), scrolled);
+}
+
+// The client list's menu names Ctrl+D beside Devices..., as the logs' and
+// the menu bar's do.
+void TestCockpit::clientListMenuShowsTheDevicesShortcut()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink device = console.device(port, "127.0.0.2");
+    console.refresh();
+    auto *list = console.control<QListWidget>("ListBox1");
+    QCOMPARE(list->count(), 1);
+    QStringList items;
+    useContextMenu(
+        list->viewport(), {},
+        [&items](QAction *action) { items << action->text() + u'\t' + action->shortcut().toString(); },
+        list->visualItemRect(list->item(0)).center());
+    QVERIFY2(items.contains(QStringLiteral("Devices...\tCtrl+D")), qPrintable(items.join(u'|')));
 }
 
 // Picked at position 1; the device before it leaves; Poll reaches it at

@@ -188,6 +188,7 @@ void Cockpit::showClientListMenu(const QPoint &where)
         return picked;
     });
     menu.addSeparator();
-    menu.addAction(tr("Devices..."), this, &Cockpit::openDevices);
+    addDevicesItem(&menu);
+    WindowMenus::showShortcutsOnly(&menu);  // Ctrl+D is the window's own
     menu.exec(m_clientList->viewport()->mapToGlobal(where));
 }

@@ -173,8 +173,12 @@ void TestInterfaceLanguage::oneLanguageEverywhere()
     DevicesView *devices = console.form.cockpit().openDevices();
     QTRY_COMPARE(devices->table()->model()->rowCount(), 1);
     texts << widgetTexts(devices);
-    for (int column = 0; column < devices->table()->model()->columnCount(); ++column)
-        texts << devices->table()->model()->headerData(column, Qt::Horizontal).toString();
+    for (int column = 0; column < devices->table()->model()->columnCount(); ++column) {
+        // Each heading says in its tool tip what the column counts.
+        QVERIFY(!devices->table()->model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
+        for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)})
+            texts << devices->table()->model()->headerData(column, Qt::Horizontal, role).toString();
+    }
     texts << devices->charts()->activityChart()->title() << devices->charts()->latencyChart()->title();
     SendFrameDialog *sendFrame = console.form.cockpit().sendFrameOpener().open();
     texts << widgetTexts(sendFrame);

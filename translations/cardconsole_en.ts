@@ -344,6 +344,90 @@
         <source>Bad Frames</source>
         <translation>Bad Frames</translation>
     </message>
+    <message>
+        <source>Its list position now (INDEX); empty while it has no connection</source>
+        <translation>Its list position now (INDEX); empty while it has no connection</translation>
+    </message>
+    <message>
+        <source>The device&apos;s IP address; a device that connects again from it keeps its row</source>
+        <translation>The device&apos;s IP address; a device that connects again from it keeps its row</translation>
+    </message>
+    <message>
+        <source>The device IDs its card reports carried</source>
+        <translation>The device IDs its card reports carried</translation>
+    </message>
+    <message>
+        <source>Since when it is connected, or when it left</source>
+        <translation>Since when it is connected, or when it left</translation>
+    </message>
+    <message>
+        <source>Connections accepted from this address</source>
+        <translation>Connections accepted from this address</translation>
+    </message>
+    <message>
+        <source>Card reports read</source>
+        <translation>Card reports read</translation>
+    </message>
+    <message>
+        <source>OK approvals that reached the connection the report came on</source>
+        <translation>OK approvals that reached the connection the report came on</translation>
+    </message>
+    <message>
+        <source>Error approvals that reached the connection the report came on</source>
+        <translation>Error approvals that reached the connection the report came on</translation>
+    </message>
+    <message>
+        <source>Answers that went to another connection from the same address</source>
+        <translation>Answers that went to another connection from the same address</translation>
+    </message>
+    <message>
+        <source>Answers that reached no connection: not sent, refused, dropped while they waited, or withheld by a drop fault</source>
+        <translation>Answers that reached no connection: not sent, refused, dropped while they waited, or withheld by a drop fault</translation>
+    </message>
+    <message>
+        <source>Reads that are not good frames: a wrong check value, length or start byte</source>
+        <translation>Reads that are not good frames: a wrong check value, length or start byte</translation>
+    </message>
+    <message>
+        <source>Frames whose check value does not hold</source>
+        <translation>Frames whose check value does not hold</translation>
+    </message>
+    <message>
+        <source>Reads whose size is not what their length byte says</source>
+        <translation>Reads whose size is not what their length byte says</translation>
+    </message>
+    <message>
+        <source>Reads that do not start with the start byte 02</source>
+        <translation>Reads that do not start with the start byte 02</translation>
+    </message>
+    <message>
+        <source>Bytes read</source>
+        <translation>Bytes read</translation>
+    </message>
+    <message>
+        <source>Bytes sent, as far as the system took them</source>
+        <translation>Bytes sent, as far as the system took them</translation>
+    </message>
+    <message>
+        <source>Bytes read that are no frame</source>
+        <translation>Bytes read that are no frame</translation>
+    </message>
+    <message>
+        <source>Its last read</source>
+        <translation>Its last read</translation>
+    </message>
+    <message>
+        <source>From the moment a report reached this machine to its answer handed to the system, in ms</source>
+        <translation>From the moment a report reached this machine to its answer handed to the system, in ms</translation>
+    </message>
+    <message>
+        <source>From the moment a report reached this machine to the console reading it, in ms: how long it waited while the console served others</source>
+        <translation>From the moment a report reached this machine to the console reading it, in ms: how long it waited while the console served others</translation>
+    </message>
+    <message>
+        <source>Frames a reply fault changed or withheld</source>
+        <translation>Frames a reply fault changed or withheld</translation>
+    </message>
 </context>
 <context>
     <name>DevicesView</name>

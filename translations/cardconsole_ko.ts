@@ -342,6 +342,90 @@
         <source>Waited Max ms</source>
         <translation>대기 최대 ms</translation>
     </message>
+    <message>
+        <source>Its list position now (INDEX); empty while it has no connection</source>
+        <translation>지금의 목록 위치(INDEX). 연결이 없으면 비어 있습니다</translation>
+    </message>
+    <message>
+        <source>The device&apos;s IP address; a device that connects again from it keeps its row</source>
+        <translation>장치의 IP 주소. 같은 주소에서 다시 연결한 장치는 같은 행에 이어집니다</translation>
+    </message>
+    <message>
+        <source>The device IDs its card reports carried</source>
+        <translation>카드 보고에 실려 온 Device ID</translation>
+    </message>
+    <message>
+        <source>Since when it is connected, or when it left</source>
+        <translation>언제부터 연결되어 있는지, 또는 언제 끊겼는지</translation>
+    </message>
+    <message>
+        <source>Connections accepted from this address</source>
+        <translation>이 주소에서 받아들인 연결 수</translation>
+    </message>
+    <message>
+        <source>Card reports read</source>
+        <translation>읽은 카드 보고 수</translation>
+    </message>
+    <message>
+        <source>OK approvals that reached the connection the report came on</source>
+        <translation>카드 보고가 온 연결로 보낸 OK승인 수</translation>
+    </message>
+    <message>
+        <source>Error approvals that reached the connection the report came on</source>
+        <translation>카드 보고가 온 연결로 보낸 에러승인 수</translation>
+    </message>
+    <message>
+        <source>Answers that went to another connection from the same address</source>
+        <translation>같은 주소의 다른 연결로 보낸 응답 수</translation>
+    </message>
+    <message>
+        <source>Answers that reached no connection: not sent, refused, dropped while they waited, or withheld by a drop fault</source>
+        <translation>어느 연결에도 가지 않은 응답 수: 보내지 못했거나, 거부되었거나, 기다리는 동안 버려졌거나, drop 응답 오류로 보내지 않은 응답</translation>
+    </message>
+    <message>
+        <source>Reads that are not good frames: a wrong check value, length or start byte</source>
+        <translation>올바른 프레임이 아닌 수신: 체크값, 길이 또는 시작 바이트 오류</translation>
+    </message>
+    <message>
+        <source>Frames whose check value does not hold</source>
+        <translation>체크값이 맞지 않는 프레임</translation>
+    </message>
+    <message>
+        <source>Reads whose size is not what their length byte says</source>
+        <translation>크기가 길이 바이트와 다른 수신</translation>
+    </message>
+    <message>
+        <source>Reads that do not start with the start byte 02</source>
+        <translation>시작 바이트 02로 시작하지 않는 수신</translation>
+    </message>
+    <message>
+        <source>Bytes read</source>
+        <translation>읽은 바이트 수</translation>
+    </message>
+    <message>
+        <source>Bytes sent, as far as the system took them</source>
+        <translation>보낸 바이트 수(시스템이 받아 간 만큼)</translation>
+    </message>
+    <message>
+        <source>Bytes read that are no frame</source>
+        <translation>프레임이 아닌, 읽은 바이트 수</translation>
+    </message>
+    <message>
+        <source>Its last read</source>
+        <translation>마지막으로 읽은 때</translation>
+    </message>
+    <message>
+        <source>From the moment a report reached this machine to its answer handed to the system, in ms</source>
+        <translation>카드 보고가 이 컴퓨터에 도착한 때부터 응답을 시스템에 넘긴 때까지(ms)</translation>
+    </message>
+    <message>
+        <source>From the moment a report reached this machine to the console reading it, in ms: how long it waited while the console served others</source>
+        <translation>카드 보고가 이 컴퓨터에 도착한 때부터 콘솔이 읽은 때까지(ms): 콘솔이 다른 장치를 처리하는 동안 기다린 시간</translation>
+    </message>
+    <message>
+        <source>Frames a reply fault changed or withheld</source>
+        <translation>응답 오류가 바꾸거나 보내지 않은 프레임 수</translation>
+    </message>
 </context>
 <context>
     <name>DevicesView</name>

@@ -198,6 +198,8 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation == Qt::Horizontal && role == Qt::InitialSortOrderRole)
         return (section >= Connections && section <= BytesOutsideFrames) || section >= LatencyMin ? Qt::DescendingOrder
                                                                                                   : Qt::AscendingOrder;
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section >= 0 && section < ColumnCount)
+        return headingToolTip(Column(section));
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (Column(section)) {
@@ -228,6 +230,46 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
     case WaitedP99: return tr("Waited p99 ms");
     case WaitedMax: return tr("Waited Max ms");
     case Faults: return tr("Faults");
+    case ColumnCount: break;
+    }
+    return {};
+}
+
+QString DeviceTableModel::headingToolTip(Column column)
+{
+    switch (column) {
+    case Position: return tr("Its list position now (INDEX); empty while it has no connection");
+    case Address: return tr("The device's IP address; a device that connects again from it keeps its row");
+    case DeviceIds: return tr("The device IDs its card reports carried");
+    case Connected: return tr("Since when it is connected, or when it left");
+    case Connections: return tr("Connections accepted from this address");
+    case Reports: return tr("Card reports read");
+    case Approved: return tr("OK approvals that reached the connection the report came on");
+    case Rejected: return tr("Error approvals that reached the connection the report came on");
+    case AnsweredElsewhere: return tr("Answers that went to another connection from the same address");
+    case Lost:
+        return tr("Answers that reached no connection: not sent, refused, dropped while they waited, or withheld "
+                  "by a drop fault");
+    case BadFrames: return tr("Reads that are not good frames: a wrong check value, length or start byte");
+    case WrongCheck: return tr("Frames whose check value does not hold");
+    case WrongLength: return tr("Reads whose size is not what their length byte says");
+    case WrongStart: return tr("Reads that do not start with the start byte 02");
+    case BytesIn: return tr("Bytes read");
+    case BytesOut: return tr("Bytes sent, as far as the system took them");
+    case BytesOutsideFrames: return tr("Bytes read that are no frame");
+    case LastSeen: return tr("Its last read");
+    case LatencyMin:
+    case LatencyMedian:
+    case LatencyP99:
+    case LatencyMax:
+        return tr("From the moment a report reached this machine to its answer handed to the system, in ms");
+    case WaitedMin:
+    case WaitedMedian:
+    case WaitedP99:
+    case WaitedMax:
+        return tr("From the moment a report reached this machine to the console reading it, in ms: how long it "
+                  "waited while the console served others");
+    case Faults: return tr("Frames a reply fault changed or withheld");
     case ColumnCount: break;
     }
     return {};

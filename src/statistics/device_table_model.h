@@ -74,6 +74,8 @@ public:
 
 private:
     QVariant text(int row, int column) const;
+    // What a column counts, in a sentence, for its heading's tool tip.
+    static QString headingToolTip(Column column);
     QVariant sortValue(int row, int column) const;
     static bool isCount(int column);
 

@@ -209,6 +209,15 @@ void TestDeviceStatistics::tableAndCsv()
                  .match(csv.value(1))
                  .hasMatch(),
              qPrintable(csv.value(1)));
+
+    // Device ID 0D 31: a carriage return, which a spreadsheet reads as the
+    // end of the row unless the field is quoted.
+    DeviceLink carriageReturn = console.device("127.0.0.6");
+    const qsizetype beforeReport = console.lines.size();
+    carriageReturn.send(wireBytes("02 10 0D 31 41 31 31 32 33 34 35 36 37 38 39 30 35 44"));
+    QVERIFY(console.awaitLines(beforeReport + 2));  // the report and its answer
+    table.refresh();
+    QVERIFY2(table.toCsv().contains(QStringLiteral(",127.0.0.6,\"\r1\",")), qPrintable(table.toCsv()));
 }
 
 namespace {

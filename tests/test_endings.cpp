@@ -78,6 +78,7 @@ private slots:
     void endsSoonUnderLoad();
     void quitDuringAFloodOfReports();
     void closedOutputEndsTheConsole();
+    void closedInputEndsWithInput();
     void lowDescriptorLimit_data();
     void lowDescriptorLimit();
 
@@ -271,6 +272,26 @@ void TestEndings::closedOutputEndsTheConsole()
              qPrintable(errors));
     load->kill();
     load->waitForFinished();
+}
+
+// Started with standard input closed (`<&-`), the console would give that
+// descriptor to the first thing it opens, the toolkit's wake-up counter,
+// and read it as commands. A closed standard stream is an empty one: the
+// input has ended at once, so --end-with-input ends it.
+void TestEndings::closedInputEndsWithInput()
+{
+    QProcess console;
+    console.setChildProcessModifier([] { ::close(STDIN_FILENO); });
+    console.start(CARDCONSOLE_PATH, {"--headless", "--port", "0", "--commands", "--end-with-input"});
+    QVERIFY(console.waitForStarted());
+    const bool ended = console.waitForFinished(int(endBoundMs));
+    if (!ended) {
+        console.kill();
+        console.waitForFinished();
+    }
+    QVERIFY2(ended, "still running with its standard input closed");
+    QCOMPARE(endedHow(console), QStringLiteral("status 0"));
+    QVERIFY(console.readAllStandardOutput().contains("Listen start"));
 }
 
 void TestEndings::lowDescriptorLimit_data()

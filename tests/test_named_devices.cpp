@@ -153,7 +153,9 @@ void TestNamedDevices::nobodyThereSendsNothing()
 }
 
 // Two devices behind one address: the first listed is reached while it is
-// connected, the other once it has gone.
+// connected, the other once it has gone, or once the system knows its device
+// reset it, before the console has served that (a reader that reconnects at
+// once, polled by its address).
 void TestNamedDevices::theFirstLiveConnectionOfAnAddress()
 {
     EmptyStandardInput input;
@@ -170,6 +172,11 @@ void TestNamedDevices::theFirstLiveConnectionOfAnAddress()
     commands.run("sendhex 127.0.0.7 02");
     QCOMPARE(receive(second, 1, 2s), std::string("\x02"));
     QCOMPARE(console.failures, QStringList());
+
+    DeviceLink third = console.device("127.0.0.7");
+    second.reset();  // on loopback the system knows at once; no event runs here
+    commands.run("sendhex 127.0.0.7 03");
+    QCOMPARE(receive(third, 1, 2s), std::string("\x03"));
 }
 
 QTEST_MAIN(TestNamedDevices)

@@ -26,6 +26,7 @@ class TestStatsCommand : public QObject {
 private slots:
     void jsonStats();
     void textStatsEverySecond();
+    void textStatsDeviceIdsEscaped();
     void refusedOption_data();
     void refusedOption();
 };
@@ -98,6 +99,25 @@ void TestStatsCommand::textStatsEverySecond()
             .hasMatch(),
         qPrintable(line));
     QVERIFY(!console.awaitLine(QStringLiteral("[stats] devices 1"), 3000).isEmpty());
+    QCOMPARE(console.terminate(), 0);
+}
+
+// A device ID is device bytes: in a text line a line feed or a backslash
+// among them is written as every text line writes them (\xNN, \\), so a
+// device cannot break the table's line or write one of its own.
+void TestStatsCommand::textStatsDeviceIdsEscaped()
+{
+    HeadlessProcess console({"--commands", "--approved-card", "1234567890"});
+    QVERIFY(console.listening());
+    DeviceLink device = connectDevice(console.port(), "127.0.0.6");
+    // Device ID 0A 5C (a line feed and a backslash); the check value is the
+    // XOR of every byte after STX, worked out by hand.
+    device.send(wireBytes("02 10 0A 5C 41 31 31 32 33 34 35 36 37 38 39 30 33 37"));
+    QCOMPARE(QByteArray::fromStdString(receive(device, 8)), wire("02 06 0A 5C 46 31 32 37"));
+    console.command("stats");
+    const QString line = console.awaitLine(QStringLiteral("[stats] 127.0.0.6 "));
+    QVERIFY2(line.contains(QStringLiteral(" ids \\x0A\\\\ connected since ")), qPrintable(line));
+    QVERIFY2(line.endsWith(QStringLiteral(" faults 0")), qPrintable(line));
     QCOMPARE(console.terminate(), 0);
 }
 

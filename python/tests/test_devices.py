@@ -4,6 +4,8 @@ whose connection is refused, reset or closed."""
 
 from __future__ import annotations
 
+import os
+import resource
 import socket
 import time
 
@@ -83,3 +85,23 @@ def test_a_device_that_resets_is_let_go(cardconsole):
     device.reset()
     cardconsole.wait_for({"log": "protocol", "text": "Client Disconnected"})
     assert cardconsole.clients() == []
+
+
+@pytest.mark.cardconsole(approved_card=APPROVED)
+def test_a_device_past_descriptor_1023_is_answered(cardconsole):
+    """A rig with a thousand devices and more: a socket past what select()
+    can wait on still waits for its answer."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if hard != resource.RLIM_INFINITY and hard < 1100:
+        pytest.skip(f"the open-file limit ({hard}) leaves no descriptor past 1023")
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, 1100), hard))
+    held: list[int] = []
+    try:
+        while not held or held[-1] < 1024:
+            held.append(os.open(os.devnull, os.O_RDONLY))
+        with cardconsole.device("127.0.0.9") as device:
+            assert device.report(APPROVED).kind == "approve"
+    finally:
+        for descriptor in held:
+            os.close(descriptor)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))

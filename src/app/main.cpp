@@ -138,6 +138,9 @@ int runWithOptions(int argc, char *argv[], long descriptorLimit)
 
 int main(int argc, char *argv[])
 {
+    // Before anything opens a descriptor that could take a closed stream's
+    // number.
+    openClosedStandardStreams();
     // A reader of standard output that goes away is a reason to end, seen
     // as EPIPE on the next write (HeadlessOutput), not a kill.
     std::signal(SIGPIPE, SIG_IGN);

@@ -2,6 +2,7 @@
 #include "text_format.h"
 
 #include "device_statistics.h"
+#include "escaped_text.h"
 #include "line_text.h"
 
 #include <cstdio>
@@ -38,9 +39,15 @@ std::string TextFormat::errorLine(const QString &shownMessage, const QString &, 
 }
 
 namespace {
-std::string orDash(const QString &text)
+// Device IDs are device bytes: escaped as every text line writes them, so
+// none can break the device's line.
+std::string idsOrDash(const QStringList &ids)
 {
-    return text.isEmpty() ? std::string("-") : text.toStdString();
+    if (ids.isEmpty())
+        return "-";
+    std::string escaped;
+    appendEscapedText(escaped, ids.join(u',').toStdString());
+    return escaped;
 }
 
 std::string milliseconds(std::optional<double> ms)
@@ -75,7 +82,7 @@ void TextFormat::appendStatsRow(std::string &out, const DeviceStatistics &statis
     const int position = statistics.position(row);
     out += m_statsStamp + device.address.toStdString();
     out += " position " + (position < 0 ? std::string("-") : std::to_string(position));
-    out += " ids " + orDash(device.deviceIds().join(u',')) + (device.moreDeviceIds ? ",..." : "");
+    out += " ids " + idsOrDash(device.deviceIds()) + (device.moreDeviceIds ? ",..." : "");
     out += (device.connected() ? " connected since " : " disconnected at ") + m_statsTimes.of(device.sinceMs);
     out += " connections " + std::to_string(device.connections);
     out += " reports " + std::to_string(device.reports) + " approved " + std::to_string(device.approved) + " rejected "

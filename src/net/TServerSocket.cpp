@@ -202,6 +202,14 @@ TCustomWinSocket *TServerSocket::connectionAt(int index) const
     return m_connections.at(index);
 }
 
+int TServerSocket::firstLivePositionWithPeerAddress(const QString &peerAddress) const
+{
+    if (peerAddress.isEmpty())
+        return count();  // closed connections show no address: none is live
+    return m_connections.firstPositionWithPeerAddress(
+        peerAddress, [](const TCustomWinSocket &candidate) { return !candidate.peerHasGone(); });
+}
+
 int TServerSocket::replyPosition(const TCustomWinSocket &sender) const
 {
     if (!sender.isConnected())

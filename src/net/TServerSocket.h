@@ -67,6 +67,10 @@ public:
     {
         return m_connections.firstPositionWithPeerAddress(peerAddress);
     }
+    // The first position from the address whose connection the system does
+    // not already know its device reset or closed (peerHasGone), or count()
+    // when there is none: the device as it is reached by its address.
+    int firstLivePositionWithPeerAddress(const QString &peerAddress) const;
     // Where bytes read from `sender` are answered: the first listed
     // connection from its address, passing over any the system already
     // knows its device reset or closed (peerHasGone), so a device that

@@ -27,7 +27,9 @@ struct Read {
 
 // One read of at most `size` bytes. Bytes that waited in the system while
 // the console was busy elsewhere are dated when they came, never later than
-// now; no stamp dates them `readinessAt`.
+// now; no stamp dates them `readinessAt`. The system merges what waits
+// together under the stamp of its latest bytes (Linux's receive queue
+// coalesces segments), so a read of several sends is dated by the last.
 Read receive(int descriptor, char *buffer, std::size_t size, Clock::time_point readinessAt);
 
 }  // namespace ArrivalTime

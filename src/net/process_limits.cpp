@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "process_limits.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 long raiseOpenFileLimit()
 {
@@ -23,4 +26,15 @@ long openFileLimit()
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return -1;
     return limit.rlim_cur == RLIM_INFINITY ? -1 : long(limit.rlim_cur);
+}
+
+void openClosedStandardStreams()
+{
+    constexpr int streams[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    for (const int stream : streams) {
+        // In this order the streams below it are open, so the null device
+        // gets the lowest free number: this one.
+        if (::fcntl(stream, F_GETFD) == -1 && errno == EBADF)
+            (void)::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    }
 }

@@ -14,9 +14,7 @@ std::optional<PickedDevice> pickDevice(const TServerSocket &server, int position
 
 std::optional<PickedDevice> pickDevice(const TServerSocket &server, const QString &address)
 {
-    if (address.isEmpty())
-        return std::nullopt;  // closed connections show no address
-    return pickDevice(server, server.firstPositionWithPeerAddress(address));
+    return pickDevice(server, server.firstLivePositionWithPeerAddress(address));
 }
 
 int positionOf(const PickedDevice &device)

@@ -20,8 +20,9 @@ struct PickedDevice {
 
 // The connection listed at `position` now; nothing when none is.
 std::optional<PickedDevice> pickDevice(const TServerSocket &server, int position);
-// The first connection listed from `address` now, the one a card report
-// from there is answered at; nothing when none is.
+// The first connection listed from `address` now, passing over one whose
+// device the system already knows reset or closed, as a card report from
+// there is answered; nothing when none is.
 std::optional<PickedDevice> pickDevice(const TServerSocket &server, const QString &address);
 
 // Its list position now; -1 once it has left the list.

@@ -60,10 +60,11 @@ std::optional<double> latencyFigure(const LatencyHistogram &histogram, int step)
     }
 }
 
-// A CSV field, quoted when it must be.
+// A CSV field, quoted when it must be: a line break of either kind (a
+// device ID may hold one) ends a row where it is not quoted.
 QString csvField(const QString &text)
 {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n'))
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
         return text;
     return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }

@@ -5,6 +5,7 @@ loopback connection."""
 from __future__ import annotations
 
 import builtins
+import math
 import select
 import socket
 import struct
@@ -14,6 +15,18 @@ from types import TracebackType
 
 from .errors import DeviceError
 from .frames import as_bytes, card_report, check_is_right, console_command, take_piece
+
+
+def _readable(sock: socket.socket, timeout: float) -> bool:
+    """Whether the socket has something to read within the time. poll(),
+    where there is one: select() refuses a descriptor past 1023, which a rig
+    of a thousand devices reaches."""
+    if hasattr(select, "poll"):
+        waiting = select.poll()
+        waiting.register(sock, select.POLLIN)
+        return bool(waiting.poll(max(0, math.ceil(timeout * 1000))))
+    readable, _, _ = select.select([sock], [], [], timeout)
+    return bool(readable)
 
 
 @dataclass(frozen=True)
@@ -120,8 +133,7 @@ class Device:
                 unfinished = bytes(self._pending)
                 self._pending.clear()
                 return unfinished, False
-            readable, _, _ = select.select([self._socket], [], [], left)
-            if readable:
+            if _readable(self._socket, left):
                 self._read_available()
 
     def _read_available(self) -> None:

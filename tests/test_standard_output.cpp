@@ -128,6 +128,7 @@ private slots:
     void unreadOutputLeavesTheDevicesAnswered();
     void aFullBoundHoldsTheDevicesAndLosesNothing();
     void statsWaitForTheReader();
+    void quitBehindAWaitingTableEndsTheConsole();
 };
 
 // Far more than a pipe holds, all answered; the end within a second, with
@@ -257,6 +258,34 @@ void TestStandardOutput::statsWaitForTheReader()
     for (const QDateTime &table : std::as_const(tables))
         QVERIFY2(table < full || table >= reading, qPrintable(table.toString(Qt::ISODateWithMs)));
     QVERIFY2(console.residentMb() < residentLimitMb, qPrintable(QString::number(console.residentMb())));
+}
+
+// The commands after `stats` wait for its table, and the table for the
+// reader; `quit` behind them still ends the console, a second later at most.
+void TestStandardOutput::quitBehindAWaitingTableEndsTheConsole()
+{
+    UnreadConsole console({"--json", "--commands"});
+    QVERIFY(console.listening());
+    DeviceLink device = connectDevice(console.port(), "127.0.0.2");
+    const std::string stream(64 * 1024, 'A');
+    QElapsedTimer sinceLastTaken;
+    sinceLastTaken.start();
+    QElapsedTimer overall;
+    overall.start();
+    while (sinceLastTaken.elapsed() < 1000) {
+        QVERIFY2(overall.elapsed() < 60000, "the console kept reading for a minute");
+        if (::send(device.descriptor(), stream.data(), stream.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0)
+            sinceLastTaken.restart();
+        else
+            QTest::qWait(10);
+    }
+    QElapsedTimer sinceQuit;
+    sinceQuit.start();
+    console.process.write("stats\nlist\nquit\n");
+    QVERIFY2(console.process.waitForFinished(int(endBoundMs + 1000)),
+             "quit behind a table that waits for the reader never ended the console");
+    qInfo("quit behind a waiting table: ended %lld ms later", sinceQuit.elapsed());
+    QCOMPARE(console.process.exitCode(), 0);
 }
 
 QTEST_MAIN(TestStandardOutput)

@@ -57,6 +57,11 @@ HeadlessCommands::HeadlessCommands(ConsoleSession &session, ReportRefusal report
                                   [this](const Refusal &why) { refuse(why, false); }, this))
 {
     connect(m_lines, &StdinLineReader::ended, this, &HeadlessCommands::inputEnded);
+    m_lines->setEndsTheConsole([](const QString &line) {
+        const auto parsed = parseOperatorCommand(line);
+        const auto *command = std::get_if<OperatorCommand>(&parsed);
+        return command && command->kind == Kind::Quit;
+    });
 }
 
 HeadlessCommands::~HeadlessCommands() = default;

@@ -5,6 +5,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,8 +26,14 @@ constexpr RefusalText lineTooLong{
 
 StdinLineReader::StdinLineReader(std::function<void(const QString &)> handleLine,
                                  std::function<void(const Refusal &)> reportError, QObject *parent)
-    : QObject(parent), m_handleLine(std::move(handleLine)), m_reportError(std::move(reportError))
+    : QObject(parent),
+      m_handleLine(std::move(handleLine)),
+      m_reportError(std::move(reportError)),
+      m_holdLimit(new QTimer(this))
 {
+    m_holdLimit->setSingleShot(true);
+    m_holdLimit->setInterval(longestHoldBeforeAnEndMs);
+    connect(m_holdLimit, &QTimer::timeout, this, [this] { holdLines(false); });
     m_inputFlags = ::fcntl(STDIN_FILENO, F_GETFL);
     ::fcntl(STDIN_FILENO, F_SETFL, m_inputFlags | O_NONBLOCK);
     m_input = new QSocketNotifier(qintptr(STDIN_FILENO), QSocketNotifier::Read, this);
@@ -111,8 +118,19 @@ void StdinLineReader::reportLongLine()
 void StdinLineReader::holdLines(bool held)
 {
     m_held = held;
-    if (!held)
+    if (!held) {
+        m_holdLimit->stop();
         handleQueued();
+    }
+}
+
+bool StdinLineReader::anEndWaits() const
+{
+    if (m_inputEnded)
+        return true;
+    return m_endsTheConsole && std::any_of(m_queued.begin(), m_queued.end(), [this](const QueuedLine &line) {
+               return !line.tooLong && m_endsTheConsole(line.text);
+           });
 }
 
 void StdinLineReader::handleQueued()
@@ -130,6 +148,8 @@ void StdinLineReader::handleQueued()
             m_handleLine(line.text);
     }
     m_handling = false;
+    if (m_held && !m_holdLimit->isActive() && anEndWaits())
+        m_holdLimit->start();
     if (!m_inputEnded)
         m_input->setEnabled(true);
     else if (m_queued.isEmpty() && !std::exchange(m_endTold, true))

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -33,7 +34,15 @@ public:
 
     // While held, lines wait (in order, within the bound) as they do while
     // one is handled: for a command whose work goes on after it returned.
+    // A way out never waits for good: once a line that ends the console
+    // (as `endsTheConsole` tells) or the end of the input waits behind a
+    // hold, the hold ends a second later at the latest.
     void holdLines(bool held);
+    void setEndsTheConsole(std::function<bool(const QString &line)> endsTheConsole)
+    {
+        m_endsTheConsole = std::move(endsTheConsole);
+    }
+    static constexpr int longestHoldBeforeAnEndMs = 1000;
 
 signals:
     // The input ended, and every line it held has been handed on; told once.
@@ -45,9 +54,12 @@ private:
     void endLine(QByteArrayView tail);
     void reportLongLine();
     void handleQueued();
+    bool anEndWaits() const;
 
     std::function<void(const QString &)> m_handleLine;
     std::function<void(const Refusal &)> m_reportError;
+    std::function<bool(const QString &)> m_endsTheConsole;
+    QTimer *m_holdLimit;
     QSocketNotifier *m_input = nullptr;
     QByteArray m_partial;     // the line read so far; never longer than a line may be
     bool m_dropping = false;  // inside a refused line, up to its newline

@@ -127,9 +127,15 @@ void TestCommandInput::badArgumentsRunNothing_data()
     row("poll 0 012", "ID takes at most 2 characters as its field does: 012");
     row("poll 12 012", "INDEX takes at most 1 character as its field does: 12");
     row("poll 가나 01", "INDEX takes at most 1 character as its field does: 가나");  // characters, not bytes
-    // Neither an address as the client list writes one nor #N.
-    row("poll 127.0.0.256 01", "INDEX takes at most 1 character as its field does: 127.0.0.256");
-    row("poll 127.00.0.1 01", "INDEX takes at most 1 character as its field does: 127.00.0.1");
+    // Meant as an address, but not one as the client list writes it.
+    const QString notAnAddress = QStringLiteral(
+        " is not an IPv4 address as the client list writes it (four numbers from 0 to 255, without "
+        "leading zeros)");
+    row("poll 127.0.0.256 01", "127.0.0.256" + notAnAddress);
+    row("poll 127.00.0.1 01", "127.00.0.1" + notAnAddress);
+    row("poll 127.0.0.012 01", "127.0.0.012" + notAnAddress);
+    row("poll 127.0.0.1x 01", "127.0.0.1x" + notAnAddress);
+    row("poll 127.0.0 01", "127.0.0" + notAnAddress);
     row("poll #x 01", "#N takes a list position from 0 to 2147483647, not #x");
     row("poll #-1 01", "#N takes a list position from 0 to 2147483647, not #-1");
     row("poll #+1 01", "#N takes a list position from 0 to 2147483647, not #+1");
@@ -235,6 +241,8 @@ void TestCommandInput::refusalsHaveKinds_data()
                                   << "field_too_long";
     QTest::newRow("#N") << "poll #x 01"
                         << "device_position";
+    QTest::newRow("address") << "poll 127.0.0.012 01"
+                             << "device_address";
     QTest::newRow("one byte") << "frame 0 가나 R"
                               << "not_one_byte";
     QTest::newRow("no bytes") << "sendhex 0"

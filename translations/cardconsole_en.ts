@@ -924,6 +924,10 @@
         <source>%1 is not a fault: %3%2</source>
         <translation>%1 is not a fault: %3%2</translation>
     </message>
+    <message>
+        <source>%1 is not an IPv4 address as the client list writes it (four numbers from 0 to 255, without leading zeros)</source>
+        <translation>%1 is not an IPv4 address as the client list writes it (four numbers from 0 to 255, without leading zeros)</translation>
+    </message>
 </context>
 <context>
     <name>PcapRecorder</name>

@@ -921,6 +921,10 @@
         <source>%1 is not a fault: %3%2</source>
         <translation>%1은(는) 응답 오류가 아닙니다: %3%2</translation>
     </message>
+    <message>
+        <source>%1 is not an IPv4 address as the client list writes it (four numbers from 0 to 255, without leading zeros)</source>
+        <translation>%1은(는) Client List에 쓰이는 IPv4 주소가 아닙니다(0에서 255까지의 숫자 네 개, 앞에 0 없이)</translation>
+    </message>
 </context>
 <context>
     <name>PcapRecorder</name>

@@ -71,6 +71,9 @@ constexpr auto fieldLength = commandRefusal(
     "field_too_long", QT_TRANSLATE_NOOP("OperatorCommand", "%1 takes at most %2 character%3 as its field does: %4"));
 constexpr auto devicePosition = commandRefusal(
     "device_position", QT_TRANSLATE_NOOP("OperatorCommand", "#N takes a list position from 0 to 2147483647, not %1"));
+constexpr auto deviceAddress = commandRefusal(
+    "device_address", QT_TRANSLATE_NOOP("OperatorCommand", "%1 is not an IPv4 address as the client list writes it "
+                                                           "(four numbers from 0 to 255, without leading zeros)"));
 constexpr auto oneByte = commandRefusal(
     "not_one_byte", QT_TRANSLATE_NOOP("OperatorCommand", "%1 takes characters of one byte each (up to U+00FF)%2"));
 constexpr auto noBytes = commandRefusal("no_bytes",
@@ -263,7 +266,8 @@ QString restOfLine(const QString &line, const QStringList &words, qsizetype word
 
 // A word longer than INDEX takes that names a device: `#` and a list
 // position in decimal, or an IPv4 address as the client list writes it.
-// Nothing when it is neither (it is then refused as too long for INDEX).
+// A word with a dot that is no such address is refused as an address;
+// nothing when it is neither (it is then refused as too long for INDEX).
 std::optional<std::variant<NamedDevice, Refusal>> namedDevice(const QString &word)
 {
     if (word.startsWith(u'#')) {
@@ -277,6 +281,9 @@ std::optional<std::variant<NamedDevice, Refusal>> namedDevice(const QString &wor
     }
     if (parseDottedDecimal(word))
         return NamedDevice{std::nullopt, word};
+    // A dot: meant as an address, and refused as one rather than as INDEX.
+    if (word.contains(u'.'))
+        return Refusal(Refused::deviceAddress, {word});
     return std::nullopt;
 }
 

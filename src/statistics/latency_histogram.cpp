@@ -10,7 +10,7 @@ namespace {
 // [smallest * growth^(b-1), smallest * growth^b).
 constexpr double smallestMs = 0.01;
 constexpr double growth = 1.05;
-// Up to about 40 minutes, far beyond any answer worth waiting for; longer
+// Up to about 50 days (0.01 ms x 1.05^550), far beyond any answer; longer
 // ones share the last bucket.
 constexpr int bucketCount = 1 + 550;
 static_assert(bucketCount <= std::numeric_limits<std::uint16_t>::max());

@@ -109,6 +109,30 @@ private:
     QByteArray m_output;
 };
 
+// Streams from `device` until the console has taken nothing for a second:
+// the bound is full and the devices wait. Returns the bytes it took.
+qint64 streamUntilHeld(DeviceLink &device)
+{
+    const std::string stream(64 * 1024, 'A');
+    qint64 sent = 0;
+    QElapsedTimer sinceLastTaken;
+    sinceLastTaken.start();
+    QElapsedTimer overall;
+    overall.start();
+    while (sinceLastTaken.elapsed() < 1000) {
+        if (overall.elapsed() > 60000)
+            return -1;  // the console kept reading for a minute
+        const ssize_t took = ::send(device.descriptor(), stream.data(), stream.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (took > 0) {
+            sent += took;
+            sinceLastTaken.restart();
+        } else {
+            QTest::qWait(10);
+        }
+    }
+    return sent;
+}
+
 qint64 receivedBytesIn(const QByteArray &jsonLines)
 {
     qint64 bytes = 0;
@@ -168,23 +192,8 @@ void TestStandardOutput::aFullBoundHoldsTheDevicesAndLosesNothing()
     UnreadConsole console({"--json", "--commands"});
     QVERIFY(console.listening());
     DeviceLink device = connectDevice(console.port(), "127.0.0.2");
-    const std::string stream(64 * 1024, 'A');
-    qint64 sent = 0;
-    QElapsedTimer sinceLastTaken;
-    sinceLastTaken.start();
-    QElapsedTimer overall;
-    overall.start();
-    // Until the console has taken nothing for a second: the bound is full.
-    while (sinceLastTaken.elapsed() < 1000) {
-        QVERIFY2(overall.elapsed() < 60000, "the console kept reading for a minute");
-        const ssize_t took = ::send(device.descriptor(), stream.data(), stream.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (took > 0) {
-            sent += took;
-            sinceLastTaken.restart();
-        } else {
-            QTest::qWait(10);
-        }
-    }
+    const qint64 sent = streamUntilHeld(device);
+    QVERIFY2(sent >= 0, "the console kept reading for a minute");
     qInfo("the console stopped reading after %lld bytes; resident %.1f MB", sent, console.residentMb());
     // 32 MiB of lines are more than 4 MiB of device bytes in JSON.
     QVERIFY2(sent > (4 << 20), qPrintable(QString::number(sent)));
@@ -222,18 +231,7 @@ void TestStandardOutput::statsWaitForTheReader()
     UnreadConsole console({"--json", "--stats-every", "1"});
     QVERIFY(console.listening());
     DeviceLink device = connectDevice(console.port(), "127.0.0.2");
-    const std::string stream(64 * 1024, 'A');
-    QElapsedTimer sinceLastTaken;
-    sinceLastTaken.start();
-    QElapsedTimer overall;
-    overall.start();
-    while (sinceLastTaken.elapsed() < 1000) {
-        QVERIFY2(overall.elapsed() < 60000, "the console kept reading for a minute");
-        if (::send(device.descriptor(), stream.data(), stream.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0)
-            sinceLastTaken.restart();
-        else
-            QTest::qWait(10);
-    }
+    QVERIFY2(streamUntilHeld(device) >= 0, "the console kept reading for a minute");
     const QDateTime full = QDateTime::currentDateTime();
     QTest::qWait(3500);  // three tables' periods with the bound full
     const QDateTime reading = QDateTime::currentDateTime();
@@ -267,18 +265,7 @@ void TestStandardOutput::quitBehindAWaitingTableEndsTheConsole()
     UnreadConsole console({"--json", "--commands"});
     QVERIFY(console.listening());
     DeviceLink device = connectDevice(console.port(), "127.0.0.2");
-    const std::string stream(64 * 1024, 'A');
-    QElapsedTimer sinceLastTaken;
-    sinceLastTaken.start();
-    QElapsedTimer overall;
-    overall.start();
-    while (sinceLastTaken.elapsed() < 1000) {
-        QVERIFY2(overall.elapsed() < 60000, "the console kept reading for a minute");
-        if (::send(device.descriptor(), stream.data(), stream.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0)
-            sinceLastTaken.restart();
-        else
-            QTest::qWait(10);
-    }
+    QVERIFY2(streamUntilHeld(device) >= 0, "the console kept reading for a minute");
     QElapsedTimer sinceQuit;
     sinceQuit.start();
     console.process.write("stats\nlist\nquit\n");

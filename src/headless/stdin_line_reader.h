@@ -14,7 +14,7 @@
 
 #include <functional>
 
-class QSocketNotifier;
+class StandardInput;
 
 class StdinLineReader : public QObject {
     Q_OBJECT
@@ -38,7 +38,7 @@ private:
 
     std::function<void(const QString &)> m_handleLine;
     std::function<void(const QString &)> m_reportError;
-    QSocketNotifier *m_input = nullptr;
+    StandardInput *m_input = nullptr;
     QByteArray m_partial;     // the line read so far; never longer than a line may be
     bool m_dropping = false;  // inside a refused line, up to its newline
     bool m_inputEnded = false;
@@ -51,5 +51,4 @@ private:
     QList<QueuedLine> m_queued;
     qsizetype m_queuedLength = 0;  // of their texts, to bound them
     bool m_handling = false;
-    int m_inputFlags = 0;  // restored at the end: a terminal's flags are the shell's too
 };

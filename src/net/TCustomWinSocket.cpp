@@ -5,15 +5,11 @@
 
 #include "TServerSocket.h"
 #include "event_dispatch.h"
+#include "socket_calls.h"
 #include "socket_failure.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <netinet/in.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -94,14 +90,12 @@ std::optional<TCustomWinSocket::Endpoints> TCustomWinSocket::endpoints() const
     if (!isConnected())
         return std::nullopt;
     const std::optional<IPv4Address> peer = parseDottedDecimal(m_listing.peerAddress);
-    sockaddr_in local = {};
-    socklen_t localLength = sizeof local;
-    if (!peer || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
-        || local.sin_family != AF_INET)
+    const std::optional<SocketCalls::Endpoint> local = SocketCalls::localEndpoint(m_fd);
+    if (!peer || !local)
         return std::nullopt;
     const std::uint32_t peerAddress = std::uint32_t((*peer)[0]) << 24 | std::uint32_t((*peer)[1]) << 16
                                     | std::uint32_t((*peer)[2]) << 8 | (*peer)[3];
-    return Endpoints{peerAddress, m_listing.peerPort, ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)};
+    return Endpoints{peerAddress, m_listing.peerPort, local->address, local->port};
 }
 
 int TCustomWinSocket::bytesWaiting() const
@@ -110,8 +104,8 @@ int TCustomWinSocket::bytesWaiting() const
         return 0;
     if (const ReadOffer *offer = offerTo(this))
         return offer->count;
-    int waiting = 0;
-    if (::ioctl(m_fd, FIONREAD, &waiting) < 0)
+    int waiting = SocketCalls::bytesReadable(m_fd);
+    if (waiting < 0)
         return 0;
     if (m_untaken)
         waiting += int(m_untaken->size());
@@ -120,8 +114,7 @@ int TCustomWinSocket::bytesWaiting() const
     // The count can stop short of bytes a read returns (at an urgent mark).
     // Never answer "none" while a read would take something: a reader woken
     // for those bytes would otherwise read nothing, again and again.
-    char probe;
-    return ::recv(m_fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) > 0 ? 1 : 0;
+    return SocketCalls::hasBytesToTake(m_fd) ? 1 : 0;
 }
 
 int TCustomWinSocket::receive(char *buffer, int maxCount)
@@ -132,14 +125,15 @@ int TCustomWinSocket::receive(char *buffer, int maxCount)
         return taken;
     InUse inUse(this);
     for (;;) {
-        const ssize_t received = ::recv(m_fd, buffer, size_t(maxCount), 0);
+        const int received = SocketCalls::receive(m_fd, buffer, maxCount);
         if (received >= 0)
-            return int(received);
-        if (errno == EINTR)
+            return received;
+        const int error = SocketCalls::lastError();
+        if (SocketCalls::interrupted(error))
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
+        if (SocketCalls::wouldBlock(error))
             return 0;
-        raiseSystemCallError(TErrorEvent::eeReceive, errno, "recv");
+        raiseSystemCallError(TErrorEvent::eeReceive, error, "recv");
         return -1;
     }
 }
@@ -182,16 +176,17 @@ TCustomWinSocket::WriteOutcome TCustomWinSocket::writeUnsent()
 {
     WriteOutcome outcome;
     while (!m_unsent.isEmpty()) {
-        const ssize_t sent = ::send(m_fd, m_unsent.constData(), size_t(m_unsent.size()), MSG_NOSIGNAL);
+        const std::ptrdiff_t sent = SocketCalls::send(m_fd, m_unsent.constData(), std::size_t(m_unsent.size()));
         if (sent > 0) {
             m_unsent.remove(0, sent);
             outcome.written += sent;
             continue;
         }
-        if (sent < 0 && errno == EINTR)
+        const int error = sent < 0 ? SocketCalls::lastError() : 0;
+        if (sent < 0 && SocketCalls::interrupted(error))
             continue;
-        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            outcome.error = errno;
+        if (sent < 0 && !SocketCalls::wouldBlock(error)) {
+            outcome.error = error;
             m_unsent.clear();
             break;
         }
@@ -265,15 +260,16 @@ bool TCustomWinSocket::readOrClose()
         return offer(untaken.constData(), int(untaken.size()));
     }
     char buffer[readEventBytes];
-    ssize_t received = 0;
-    do
-        received = ::recv(m_fd, buffer, sizeof buffer, 0);
-    while (received < 0 && errno == EINTR);
+    int received = 0;
+    int error = 0;
+    do {
+        received = SocketCalls::receive(m_fd, buffer, int(sizeof buffer));
+        error = received < 0 ? SocketCalls::lastError() : 0;
+    } while (received < 0 && SocketCalls::interrupted(error));
     if (received > 0)
-        return offer(buffer, int(received)) || received == readEventBytes;
-    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return offer(buffer, received) || received == readEventBytes;
+    if (received < 0 && SocketCalls::wouldBlock(error))
         return false;
-    const int error = received < 0 ? errno : 0;
     // The close notification comes once; whatever the handler decides, the
     // descriptor must not wake us for reading again.
     watch(false, !m_unsent.isEmpty());
@@ -318,9 +314,7 @@ void TCustomWinSocket::reset()
 {
     if (!isConnected())
         return;
-    const linger abort{1, 0};
-    // Failing, it is still closed, in order: nothing better can be done.
-    (void)::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    SocketCalls::setAbortiveClose(m_fd);
     close();
 }
 
@@ -344,7 +338,7 @@ void TCustomWinSocket::closeDescriptor()
     if (m_fd < 0)
         return;
     server()->readinessWatch(ConnectionKey()).remove(m_watchSerial, m_fd);
-    ::close(m_fd);
+    SocketCalls::close(m_fd);
     m_fd = -1;
     m_unsent.clear();
     m_untaken.reset();
@@ -359,15 +353,6 @@ void TCustomWinSocket::leaveList()
         deleteLater();
 }
 
-namespace {
-// Errors after which the socket still works (the system was short of memory
-// for a moment); after any other the system has torn the connection down.
-bool leavesConnectionUsable(int errorCode)
-{
-    return errorCode == ENOBUFS || errorCode == ENOMEM;
-}
-}  // namespace
-
 // Raises the error event. Should the handler fail before it closed a
 // connection the system has already torn down, the connection is closed
 // anyway (its disconnect event included) before the failure travels on: left
@@ -381,7 +366,9 @@ void TCustomWinSocket::raiseErrorEvent(TErrorEvent kind, int errorCode, int &rep
     try {
         server()->onClientError(this, kind, reportedCode);
     } catch (...) {
-        if (!leavesConnectionUsable(errorCode))
+        // After any error but a moment's shortage of memory the system
+        // has torn the connection down.
+        if (!SocketCalls::leavesConnectionUsable(errorCode))
             close();
         throw;
     }

@@ -8,11 +8,14 @@
 #include <vector>
 
 class QSocketNotifier;
+class QWinEventNotifier;
 
 // Every connection's descriptor in one epoll set, behind one QSocketNotifier:
 // a wake-up costs in proportion to the connections that are ready, not to
 // those connected. Each wake-up is one bounded turn, so a flood of devices
 // cannot keep the window, the timer or the headless commands from theirs.
+// On Windows (readiness_watch_winsock.cpp) every connection signals one
+// event object, and a wake-up asks WSAPoll which are ready.
 class ReadinessWatch {
 public:
     struct Readiness {
@@ -60,8 +63,17 @@ private:
     void serveReadyWatchers();
     void scheduleServingAgain();
 
+#ifdef _WIN32
+    struct Polled;
+    void *m_wakeEvent = nullptr;
+    std::unique_ptr<QWinEventNotifier> m_notifier;
+    std::vector<Polled> m_polled;
+    std::unordered_map<std::uint64_t, std::size_t> m_polledIndex;  // serial to its place in m_polled
+    std::size_t m_nextFirst = 0;                                   // where the next wake-up starts serving
+#else
     int m_epollFd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
+#endif
     // Serials are never reused, so a registration removed during a wake-up
     // cannot be mistaken for a later one on the same descriptor.
     std::uint64_t m_nextSerial = 1;

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The readiness watch on Winsock. Windows has no epoll: every connection's
+// socket signals one event object (WSAEventSelect), which one
+// QWinEventNotifier watches, and each wake-up asks WSAPoll which sockets are
+// ready. WSAPoll rather than select: it takes any number of sockets (select
+// takes FD_SETSIZE, 64 unless rebuilt larger, and copies its sets on every
+// call), it reports in poll's terms as epoll does, and its known fault
+// (a failed outgoing connect goes unreported) cannot meet a server. A
+// wake-up costs in proportion to the connections watched, not to those
+// ready: the price of having no epoll.
+#include "readiness_watch.h"
+
+#include <QWinEventNotifier>
+
+#include <winsock2.h>
+
+#include <algorithm>
+#include <utility>
+
+struct ReadinessWatch::Polled {
+    int fd;
+    short events;  // POLLRDNORM, POLLWRNORM as asked; none: not polled
+    std::uint64_t serial;
+};
+
+namespace {
+
+// The same bounds as the epoll watch's: per wake-up, the ready watchers
+// served, the read events one may run in a row, and the time.
+constexpr int readyWatchersPerWakeUp = 64;
+constexpr int readEventsPerWatcher = 16;
+constexpr std::chrono::milliseconds turnBudget(20);
+
+// What a connection's socket signals the watch's event for: whatever can
+// change what WSAPoll says of it.
+constexpr long signalledNetworkEvents = FD_READ | FD_WRITE | FD_CLOSE;
+
+short pollEvents(bool reads, bool writes)
+{
+    return short((reads ? POLLRDNORM : 0) | (writes ? POLLWRNORM : 0));
+}
+
+}  // namespace
+
+ReadinessWatch::ReadinessWatch()
+{
+    m_wakeEvent = ::WSACreateEvent();
+    if (m_wakeEvent == WSA_INVALID_EVENT)
+        qFatal("cannot create the connections' readiness watch: Winsock error %d", ::WSAGetLastError());
+    m_notifier = std::make_unique<QWinEventNotifier>(m_wakeEvent);
+    QObject::connect(m_notifier.get(), &QWinEventNotifier::activated, m_notifier.get(),
+                     [this] { serveReadyWatchers(); });
+}
+
+ReadinessWatch::~ReadinessWatch()
+{
+    m_notifier.reset();
+    ::WSACloseEvent(m_wakeEvent);
+}
+
+std::uint64_t ReadinessWatch::add(int fd, Watcher *watcher)
+{
+    const std::uint64_t serial = m_nextSerial++;
+    m_watchers.emplace(serial, watcher);
+    m_polledIndex.emplace(serial, m_polled.size());
+    m_polled.push_back(Polled{fd, pollEvents(true, false), serial});
+    ::WSAEventSelect(SOCKET(unsigned(fd)), m_wakeEvent, signalledNetworkEvents);
+    // Bytes that came before the socket was tied to the event signal
+    // nothing: look at once.
+    ::WSASetEvent(m_wakeEvent);
+    return serial;
+}
+
+// No system call: WSAPoll is told at the next wake-up.
+void ReadinessWatch::change(std::uint64_t serial, int, bool reads, bool writes)
+{
+    const auto found = m_polledIndex.find(serial);
+    if (found == m_polledIndex.end())
+        return;
+    m_polled[found->second].events = pollEvents(reads, writes);
+    if (writes)
+        ::WSASetEvent(m_wakeEvent);  // room to write signals nothing once it is there
+}
+
+void ReadinessWatch::remove(std::uint64_t serial, int)
+{
+    m_watchers.erase(serial);
+    const auto found = m_polledIndex.find(serial);
+    if (found == m_polledIndex.end())
+        return;
+    const std::size_t place = found->second;
+    m_polledIndex.erase(found);
+    if (place + 1 != m_polled.size()) {
+        m_polled[place] = m_polled.back();
+        m_polledIndex[m_polled[place].serial] = place;
+    }
+    m_polled.pop_back();
+}
+
+void ReadinessWatch::serveAgain(std::uint64_t serial)
+{
+    if (std::find(m_servedAgain.begin(), m_servedAgain.end(), serial) != m_servedAgain.end())
+        return;
+    m_servedAgain.push_back(serial);
+    if (m_servedAgain.size() == 1)
+        scheduleServingAgain();
+}
+
+void ReadinessWatch::scheduleServingAgain()
+{
+    if (!m_held)
+        QMetaObject::invokeMethod(
+            m_notifier.get(), [this] { serveReadyWatchers(); }, Qt::QueuedConnection);
+}
+
+void ReadinessWatch::setHeld(bool held)
+{
+    m_held = held;
+    m_notifier->setEnabled(!held);
+    // What became ready while held signalled the event, which the notifier
+    // sees once enabled; what was ready before it was served is looked at
+    // again too.
+    if (!held)
+        ::WSASetEvent(m_wakeEvent);
+    if (!held && !m_servedAgain.empty())
+        scheduleServingAgain();
+}
+
+// As with epoll, watchers may let pending events run and this function
+// with them: readiness is taken first, then each watcher is looked up by
+// serial just before it is served.
+void ReadinessWatch::serveReadyWatchers()
+{
+    if (m_held)
+        return;
+    // Reset before asking: whatever happens after the answer signals again.
+    ::WSAResetEvent(m_wakeEvent);
+    const Turn turn{std::chrono::steady_clock::now() + turnBudget, readEventsPerWatcher};
+    const auto serve = [&](std::uint64_t serial, Readiness readiness) {
+        const auto watched = m_watchers.find(serial);
+        if (watched != m_watchers.end())
+            watched->second->serveReadiness(readiness, turn);
+    };
+    for (const std::uint64_t serial : std::exchange(m_servedAgain, {}))
+        serve(serial, Readiness{true, false});
+
+    std::vector<WSAPOLLFD> asked;
+    std::vector<std::pair<std::uint64_t, std::size_t>> polled;  // serial, and its offset in this scan
+    asked.reserve(m_polled.size());
+    polled.reserve(m_polled.size());
+    // Each wake-up starts after the last watcher the one before served, so
+    // when a turn is full those further down the list come next.
+    const std::size_t count = m_polled.size();
+    for (std::size_t offset = 0; offset < count; ++offset) {
+        const Polled &entry = m_polled[(m_nextFirst + offset) % count];
+        if (entry.events != 0) {
+            asked.push_back(WSAPOLLFD{SOCKET(unsigned(entry.fd)), entry.events, 0});
+            polled.emplace_back(entry.serial, offset);
+        }
+    }
+    if (asked.empty() || ::WSAPoll(asked.data(), ULONG(asked.size()), 0) <= 0)
+        return;
+    struct Ready {
+        std::uint64_t serial;
+        std::size_t offset;
+        Readiness readiness;
+    };
+    std::vector<Ready> ready;
+    for (std::size_t i = 0; i < asked.size() && ready.size() < std::size_t(readyWatchersPerWakeUp); ++i) {
+        const short got = asked[i].revents;
+        if (got != 0)
+            ready.push_back(
+                Ready{polled[i].first, polled[i].second,
+                      Readiness{(got & (POLLRDNORM | POLLHUP | POLLERR | POLLNVAL)) != 0, (got & POLLWRNORM) != 0}});
+    }
+    if (ready.empty())
+        return;
+    const std::size_t first = m_nextFirst;
+    std::size_t served = 0;
+    for (; served < ready.size() && turn.hasTimeLeft(); ++served)
+        serve(ready[served].serial, ready[served].readiness);
+    if (served > 0)
+        m_nextFirst = (first + ready[served - 1].offset + 1) % count;
+    // The event says only what changed, and epoll's watch is level
+    // triggered: a watcher served may have left bytes (a handler further
+    // up holds the connection's offer), and one not served for lack of time
+    // is still ready. A later turn asks again, until none is ready.
+    ::WSASetEvent(m_wakeEvent);
+}

@@ -155,7 +155,19 @@ bool hasBytesToTake(int fd)
 
 int receive(int fd, char *buffer, int size)
 {
-    return ::recv(toSocket(fd), buffer, size, 0);
+    const int received = ::recv(toSocket(fd), buffer, size, 0);
+    if (received != 0)
+        return received;
+    // A reset can come as an end with the socket's error left pending
+    // (Wine reads it while it polls): the error, not an orderly close.
+    int error = 0;
+    int length = sizeof error;
+    if (::getsockopt(toSocket(fd), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &length) == 0
+        && error != 0) {
+        ::WSASetLastError(error);
+        return -1;
+    }
+    return 0;
 }
 
 std::ptrdiff_t send(int fd, const char *bytes, std::size_t size)

@@ -6,12 +6,12 @@
 #include "device_link.h"
 #include "percentile.h"
 #include "piece_buffer.h"
+#include "portable_socket.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
-#include <poll.h>
 #include <vector>
 
 namespace {
@@ -127,11 +127,11 @@ int runLoad(const SimulatorOptions &options)
         if (!anyLeft)
             break;
 
-        std::vector<pollfd> watched;
+        std::vector<portable::PollEntry> watched;
         for (const SimulatedDevice &device : devices)
             watched.push_back({device.link.descriptor(), POLLIN, 0});
         const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - Clock::now()).count();
-        ::poll(watched.data(), watched.size(), int(std::clamp<long long>(waitMs, 0, 1000)));
+        portable::poll(watched.data(), watched.size(), int(std::clamp<long long>(waitMs, 0, 1000)));
         for (std::size_t i = 0; i < devices.size(); ++i) {
             if (!watched[i].revents)
                 continue;

@@ -1,0 +1,83 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The Windows headless console under Wine, driven from Linux over loopback
+by the rig package and the Linux cardsim, as a rig on a Windows machine's
+network would drive it.
+
+    python3 headless_under_wine.py CONSOLE_UNDER_WINE CARDSIM
+
+CONSOLE_UNDER_WINE runs cardconsole.exe under Wine with its arguments;
+CARDSIM is the Linux cardsim. Prints one line per check, then
+"N passed, N failed"; exits 1 when any failed.
+"""
+
+import subprocess
+import sys
+import traceback
+
+from cardconsole import Console, ConsoleStartError
+
+POLL_01 = bytes.fromhex("02 05 30 31 52 35 36")
+APPROVE_01 = "approve 02 06 30 31 46 31 37 30"
+
+program, cardsim = sys.argv[1], sys.argv[2]
+results: list[tuple[str, bool]] = []
+
+
+def check(name, condition, detail=""):
+    results.append((name, bool(condition)))
+    print(("ok     " if condition else "FAILED ") + name + ("" if condition else f": {detail}"), flush=True)
+
+
+def run_cardsim(port, *words):
+    return subprocess.run([cardsim, "--port", str(port), *words], capture_output=True, text=True, timeout=30)
+
+
+try:
+    # Wine's start-up is slow on a loaded machine: generous limits.
+    with Console(approved_card="1234567890", program=program, start_timeout=60, command_timeout=30) as console:
+        check("listens on the port the system chose", console.port > 0)
+        first = console.device(device_id="01", timeout=20)
+
+        # From addresses of their own: a reply goes to the first connection
+        # from the reporting device's address, which is the rig's device.
+        approved = run_cardsim(console.port, "--source-address", "127.0.0.2", "report", "1234567890")
+        check("the Linux cardsim's report is approved", approved.returncode == 0 and approved.stdout.strip() == APPROVE_01,
+              f"{approved.returncode} {approved.stdout!r} {approved.stderr!r}")
+        rejected = run_cardsim(console.port, "--source-address", "127.0.0.3", "--id", "02", "report", "9999999999")
+        check("another card is rejected", rejected.returncode == 1 and rejected.stdout.startswith("reject 02 06 30 32 46 32"),
+              f"{rejected.returncode} {rejected.stdout!r}")
+
+        answer = first.report("1234567890", timeout=20)
+        check("the rig's device is approved", answer.kind == "approve" and answer.check_ok, answer)
+        clients = console.clients()
+        check("the client list names it at position 0", clients and clients[0].position == 0
+              and clients[0].address == "127.0.0.1", clients)
+
+        console.poll(0, "01")
+        check("a poll by position reaches it", first.receive(timeout=20) == POLL_01)
+
+        console.fault("check next 1")
+        faulted = first.report("1234567890", timeout=20)
+        check("a fault changes the next answer's check value", faulted.kind == "approve" and not faulted.check_ok, faulted)
+        again = first.report("1234567890", timeout=20)
+        check("and only that one", again.kind == "approve" and again.check_ok, again)
+
+        devices = console.stats()
+        reports = sum(device.get("reports", 0) for device in devices)
+        check("stats counts every report", reports == 5, devices)
+
+        # The listener's failure in Winsock's own number and words.
+        try:
+            with Console(program=program, port=console.port, start_timeout=60):
+                check("a taken port is refused", False, "the second console listened")
+        except ConsoleStartError as error:
+            check("a taken port is refused with Winsock's error 10048 on bind",
+                  "Windows socket error:" in error.stderr and "(10048), on API 'bind'" in error.stderr, error.stderr)
+        first.close()
+except Exception:  # a check that could not run is a failure, said as such
+    traceback.print_exc()
+    results.append(("the run", False))
+
+failed = sum(1 for _, passed in results if not passed)
+print(f"{len(results) - failed} passed, {failed} failed")
+sys.exit(1 if failed else 0)

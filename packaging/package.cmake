@@ -8,7 +8,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6charts6 (>= 6.4), libc6, libstdc++6, fonts-nanum, libpcap0.8")
+    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libc6, libstdc++6, fonts-nanum, libpcap0.8")
 # The Wireshark dissector it installs is read by either.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wireshark | tshark")
 # CPack starts each line with the one space the control file needs; a line

@@ -76,7 +76,7 @@ if [ "$mode" = devices ]; then
   exec 3< <($cardsim --port "$port" --source-address 127.0.0.22 --id 02 listen </dev/null 2>/dev/null)
   sleep 1.2
   xdotool mousemove --window "$window" 200 200 click 1
-  xdotool key --window "$window" ctrl+d
+  xdotool key ctrl+d
   for _ in $(seq 50); do
     devices=$(xdotool search --name "^Devices$" 2>/dev/null | head -1) && [ -n "$devices" ] && break
     sleep 0.1

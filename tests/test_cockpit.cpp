@@ -6,20 +6,20 @@
 // command fails naming it. Expected frames are written out by hand.
 #include <QtTest>
 
+#include "activity_chart.h"
+#include "activity_history.h"
 #include "cockpit.h"
 #include "detachable_view.h"
 #include "device_charts.h"
 #include "device_commands.h"
 #include "device_table_model.h"
 #include "devices_view.h"
+#include "latency_chart.h"
 #include "send_frame_dialog.h"
 #include "support/console_fixture.h"
 #include "support/two_devices.h"
 #include "support/wire.h"
 
-#include <QAbstractBarSeries>
-#include <QBarSet>
-#include <QChart>
 #include <QMenu>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -156,17 +156,20 @@ void TestCockpit::devicesViewShowsTheDevices()
     // Both answers in the latency chart, of all devices and of the one chosen.
     auto *charts = view->findChild<DeviceCharts *>();
     const auto answersCharted = [charts] {
-        const auto *bars = qobject_cast<QAbstractBarSeries *>(charts->latencyChart()->series().value(0));
         double sum = 0;
-        for (int i = 0; bars && i < bars->barSets().value(0)->count(); ++i)
-            sum += bars->barSets().value(0)->at(i);
+        for (const LatencyBar &bar : charts->latencyChart()->bars())
+            sum += double(bar.count);
         return sum;
     };
     charts->refresh();
     QCOMPARE(answersCharted(), 2.0);
+    QCOMPARE(charts->latencyChart()->title(), QStringLiteral("Answer latency: all devices"));
     table->selectRow(1);  // 127.0.0.2, which reported nothing
     QCOMPARE(answersCharted(), 0.0);
-    QCOMPARE(charts->activityChart()->series().size(), 2);
+    QCOMPARE(charts->latencyChart()->title(), QStringLiteral("Answer latency: 127.0.0.2"));
+    QCOMPARE(charts->activityChart()->title(), QStringLiteral("Reports and answers per second: 127.0.0.2"));
+    QCOMPARE(charts->activityChart()->reports().size(), std::size_t(ActivityHistory::seconds));
+    QCOMPARE(charts->activityChart()->answers().size(), std::size_t(ActivityHistory::seconds));
 }
 
 // Addresses in the order of their bytes, not of their text; the time

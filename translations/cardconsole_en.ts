@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ko">
 <context>
+    <name>ActivityChart</name>
+    <message>
+        <source>per second</source>
+        <translation>per second</translation>
+    </message>
+    <message>
+        <source>seconds ago</source>
+        <translation>seconds ago</translation>
+    </message>
+    <message>
+        <source>reports</source>
+        <translation>reports</translation>
+    </message>
+    <message>
+        <source>answers</source>
+        <translation>answers</translation>
+    </message>
+    <message>
+        <source>%1 s ago: %2 reports, %3 answers</source>
+        <translation>%1 s ago: %2 reports, %3 answers</translation>
+    </message>
+</context>
+<context>
     <name>CaptureMenu</name>
     <message>
         <source>Capture stopped</source>
@@ -18,6 +41,25 @@
     <message>
         <source>Capture failed</source>
         <translation>Capture failed</translation>
+    </message>
+</context>
+<context>
+    <name>ChartScale</name>
+    <message>
+        <source>%1 µs</source>
+        <translation>%1 µs</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 to %2 ms</source>
+        <translation>%1 to %2 ms</translation>
     </message>
 </context>
 <context>
@@ -57,28 +99,23 @@
 <context>
     <name>DeviceCharts</name>
     <message>
-        <source>Reports and answers per second</source>
-        <translation type="unfinished"></translation>
+        <source>Reports and answers per second: %1</source>
+        <translation>Reports and answers per second: %1</translation>
     </message>
     <message>
-        <source>Answer latency</source>
-        <translation type="unfinished"></translation>
+        <source>Answer latency: %1</source>
+        <translation>Answer latency: %1</translation>
     </message>
     <message>
-        <source>reports</source>
-        <translation type="unfinished"></translation>
+        <source>all devices</source>
+        <translation>all devices</translation>
     </message>
-    <message>
-        <source>answers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>seconds ago</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>ms, up to</source>
-        <translation type="unfinished"></translation>
+    <message numerus="yes">
+        <source>%1 and %n more</source>
+        <translation>
+            <numerusform>%1 and %n more</numerusform>
+            <numerusform>%1 and %n more</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -242,6 +279,28 @@
     <message>
         <source>Language</source>
         <translation>Language</translation>
+    </message>
+</context>
+<context>
+    <name>LatencyChart</name>
+    <message>
+        <source>answers</source>
+        <translation>answers</translation>
+    </message>
+    <message>
+        <source>time to answer (logarithmic scale)</source>
+        <translation>time to answer (logarithmic scale)</translation>
+    </message>
+    <message>
+        <source>No answers yet</source>
+        <translation>No answers yet</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %n answer(s)</source>
+        <translation>
+            <numerusform>%1: %n answer</numerusform>
+            <numerusform>%1: %n answers</numerusform>
+        </translation>
     </message>
 </context>
 <context>

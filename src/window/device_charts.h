@@ -1,21 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The devices view's charts: reports and answers per second over the last
-// minutes, and how long answers took (a histogram of answer latency), of
-// every device or of those chosen. Pacing per device shows as answers
-// trailing reports; a delay fault as a latency bar far to the right.
+// minutes, and how long answers took (a histogram of answer latency on a
+// logarithmic axis), of every device or of those chosen, each titled with
+// what it shows ("all devices" or the chosen addresses). Pacing per device
+// shows as answers trailing reports; a delay fault as a latency bar far to
+// the right.
 
 #include <QWidget>
 
 #include <vector>
 
+class ActivityChart;
 class DeviceStatistics;
-class QBarCategoryAxis;
-class QBarSet;
-class QChart;
-class QChartView;
-class QLineSeries;
-class QValueAxis;
+class LatencyChart;
 
 class DeviceCharts : public QWidget {
     Q_OBJECT
@@ -27,25 +25,19 @@ public:
     // Draws both charts from the statistics as they are now.
     void refresh();
 
-    QChart *activityChart() const;
-    QChart *latencyChart() const;
+    ActivityChart *activityChart() const { return m_activity; }
+    LatencyChart *latencyChart() const { return m_latency; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
-    void buildActivity();
-    void buildLatency();
-    void drawActivity();
-    void drawLatency();
+    void setTitles();
+    // "all devices", or the chosen addresses (the first few and how many more).
+    QString shownDevices() const;
 
     const DeviceStatistics &m_statistics;
     std::vector<int> m_rows;
-    QChartView *m_activity;
-    QChartView *m_latency;
-    // Made once and given new values on each refresh: a chart rebuilt every
-    // second leaves stale labels behind while it lays itself out again.
-    QLineSeries *m_reports = nullptr;
-    QLineSeries *m_answers = nullptr;
-    QValueAxis *m_rate = nullptr;
-    QBarSet *m_latencyCounts = nullptr;
-    QBarCategoryAxis *m_latencyEdges = nullptr;
-    QValueAxis *m_latencyAnswers = nullptr;
+    ActivityChart *m_activity;
+    LatencyChart *m_latency;
 };

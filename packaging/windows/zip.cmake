@@ -12,8 +12,8 @@ add_custom_target(windows_zip
   COMMAND ${CARDCONSOLE_MINGW_STRIP} -o ${windows_zip_folder}/cardsim.exe $<TARGET_FILE:cardsim>
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
           ${PROJECT_SOURCE_DIR}/packaging/wireshark/cardreader.lua ${windows_zip_folder}
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${PROJECT_BINARY_DIR}/${windows_zip_name}.zip --format=zip ${windows_zip_name}
-  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/zip
+  COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_BINARY_DIR}/zip
+          ${CMAKE_COMMAND} -E tar cf ${PROJECT_BINARY_DIR}/${windows_zip_name}.zip --format=zip ${windows_zip_name}
   DEPENDS cardconsole cardsim
   BYPRODUCTS ${PROJECT_BINARY_DIR}/${windows_zip_name}.zip
   VERBATIM)

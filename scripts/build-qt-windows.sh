@@ -22,9 +22,11 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 # apt-get source needs the archive's source lists beside its binary ones.
 if ! apt-get source --print-uris qt6-base >/dev/null 2>&1; then
-  sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | $SUDO tee /etc/apt/sources.list.d/cardconsole-sources.list >/dev/null
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | $SUDO tee /etc/apt/sources.list.d/cardconsole-sources.list >/dev/null
+  fi
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed 's/^Types: deb$/Types: deb deb-src/' /etc/apt/sources.list.d/debian.sources |
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
       $SUDO tee /etc/apt/sources.list.d/cardconsole-sources.sources >/dev/null
   fi
   $SUDO apt-get update -qq

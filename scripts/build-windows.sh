@@ -21,7 +21,7 @@ bash scripts/setup.sh --windows
 qt_prefix() {
   local from="${CARDCONSOLE_QT_WINDOWS:-}"
   if [ -z "$from" ]; then
-    bash scripts/build-qt-windows.sh >&2
+    bash scripts/build-qt-windows.sh >&2 || return 1
     echo "${XDG_CACHE_HOME:-$HOME/.cache}/cardconsole/qt6.4.2-mingw-w64-static"
   elif [ -d "$from/lib/cmake/Qt6" ]; then
     echo "$from"
@@ -33,7 +33,7 @@ qt_prefix() {
     stamp="$(stat -c '%s %Y' "$from") $(realpath "$from")"
     if [ "$(cat "$into/.unpacked-from" 2>/dev/null)" != "$stamp" ]; then
       rm -rf "$into" && mkdir -p "$into"
-      tar -xJf "$from" -C "$into"
+      tar -xJf "$from" -C "$into" || return 1
       echo "$stamp" >"$into/.unpacked-from"
     fi
     echo "$PWD/$into/qt6-mingw-w64-static"

@@ -18,7 +18,10 @@ clang-format --dry-run -Werror "${formatted[@]}"
 echo "clang-format: ${#formatted[@]} files formatted as .clang-format says"
 
 files=("$@")
-((${#files[@]})) || mapfile -t files < <(git ls-files 'src/*.cpp' 'tools/*.cpp')
+# The Windows-only sources (*_windows.cpp, *_winsock.cpp) are not in the
+# Linux build's compile commands, and clang-tidy cannot parse them against
+# Linux's headers; the cross-build compiles them with the same warnings.
+((${#files[@]})) || mapfile -t files < <(git ls-files 'src/*.cpp' 'tools/*.cpp' | grep -vE '_(windows|winsock)\.cpp$')
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 # One log a source, shown in order once all are done, so parallel runs do

@@ -36,7 +36,7 @@ QString systemErrorText(int errorCode)
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
         DWORD(errorCode), 0, reinterpret_cast<wchar_t *>(&message), 0, nullptr);
     if (length == 0 || !message)
-        return QStringLiteral("Unknown error %1").arg(errorCode);
+        return QStringLiteral("Unknown error");  // the number follows it in every failure text
     QString text = QString::fromWCharArray(message, int(length));
     ::LocalFree(message);
     while (!text.isEmpty() && (text.back().isSpace() || text.back() == u'.'))

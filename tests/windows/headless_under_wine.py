@@ -10,8 +10,10 @@ CARDSIM is the Linux cardsim. Prints one line per check, then
 "N passed, N failed"; exits 1 when any failed.
 """
 
+import os
 import subprocess
 import sys
+import tempfile
 import traceback
 
 from cardconsole import Console, ConsoleStartError
@@ -74,6 +76,25 @@ try:
             check("a taken port is refused with Winsock's error 10048 on bind",
                   "Windows socket error:" in error.stderr and "(10048), on API 'bind'" in error.stderr, error.stderr)
         first.close()
+
+    # A capture written without libpcap, read by a real tool; and the
+    # translations built in from Debian's lrelease.
+    with tempfile.TemporaryDirectory() as folder:
+        capture = os.path.join(folder, "session.pcap")
+        with Console(approved_card="1234567890", program=program, capture=capture, language="en",
+                     start_timeout=60, command_timeout=30) as console:
+            device = console.device(timeout=20)
+            check("a report is answered while capturing", device.report("1234567890", timeout=20).kind == "approve")
+            card = console.wait_for(lambda record: record.get("log") == "card", timeout=20)
+            check("the card line in English", card.get("text") == "Device 001 (127.0.0.1) card number: 1234567890",
+                  card)
+            device.close()
+        shown = subprocess.run(["tshark", "-r", capture, "-T", "fields", "-e", "tcp.len", "-e", "tcp.flags.str"],
+                               capture_output=True, text=True, timeout=60)
+        lengths = [line.split("\t")[0] for line in shown.stdout.splitlines()]
+        check("tshark reads the capture: handshake, the report, the answer, the end",
+              shown.returncode == 0 and "18" in lengths and "8" in lengths and len(lengths) >= 7,
+              f"{shown.returncode} {shown.stdout!r} {shown.stderr!r}")
 except Exception:  # a check that could not run is a failure, said as such
     traceback.print_exc()
     results.append(("the run", False))

@@ -11,6 +11,9 @@ check() { # NAME CONDITION-STATUS [DETAIL]
   if [ "$2" -eq 0 ]; then echo "ok     $1"; passed=$((passed + 1)); else echo "FAILED $1${3:+: $3}"; failed=$((failed + 1)); fi
 }
 export WINEDEBUG=-all WINEPREFIX=$prefix
+# A Wine session begun without a display (the tests before this one) gives
+# its later programs none: this one waits for it to end and begins its own.
+timeout 30 /usr/lib/wine/wineserver -w
 /usr/lib/wine/wine64 "$exe" >/dev/null 2>&1 &
 console=$!
 trap 'kill $console 2>/dev/null; wait $console 2>/dev/null' EXIT

@@ -26,9 +26,13 @@ struct Endpoint {
 class LibraryUse {
 public:
     LibraryUse();
-    ~LibraryUse();
+    // Trivial on POSIX, not on Windows: one declaration for both.
+    ~LibraryUse();  // NOLINT(performance-trivially-destructible)
     LibraryUse(const LibraryUse &) = delete;
     LibraryUse &operator=(const LibraryUse &) = delete;
+
+    // False when Winsock did not start: no socket can be made then.
+    bool started() const { return m_started; }
 
 private:
     bool m_started = false;

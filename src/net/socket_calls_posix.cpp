@@ -22,7 +22,7 @@ sockaddr_in toSockaddr(Endpoint endpoint)
 }
 }  // namespace
 
-LibraryUse::LibraryUse() = default;
+LibraryUse::LibraryUse() : m_started(true) {}
 LibraryUse::~LibraryUse() = default;
 
 int lastError()

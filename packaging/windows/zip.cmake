@@ -17,3 +17,4 @@ add_custom_target(windows_zip
   DEPENDS cardconsole cardsim
   BYPRODUCTS ${PROJECT_BINARY_DIR}/${windows_zip_name}.zip
   VERBATIM)
+

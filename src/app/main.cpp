@@ -26,6 +26,9 @@
 #include <io.h>
 #include <windows.h>
 #endif
+#ifdef CARDCONSOLE_MANUAL_HEADER
+#include CARDCONSOLE_MANUAL_HEADER
+#endif
 
 namespace {
 
@@ -156,6 +159,11 @@ int runWithOptions(int argc, char *argv[], long descriptorLimit)
     }
     if (const auto *outcome = std::get_if<CommandLineOutcome>(&commandLine)) {
         std::fputs(qUtf8Printable(outcome->standardOutput), stdout);
+#ifdef CARDCONSOLE_MANUAL_HEADER
+        // No man on Windows: the manual page's own parts follow the options.
+        if (outcome->exitStatus == 0 && outcome->standardOutput.startsWith(u"Usage:"))
+            std::fputs(manualText, stdout);
+#endif
         std::fputs(qUtf8Printable(outcome->standardError), stderr);
         return outcome->exitStatus;
     }

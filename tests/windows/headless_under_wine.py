@@ -10,7 +10,9 @@ CARDSIM is the Linux cardsim. Prints one line per check, then
 "N passed, N failed"; exits 1 when any failed.
 """
 
+import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -95,6 +97,19 @@ try:
         check("tshark reads the capture: handshake, the report, the answer, the end",
               shown.returncode == 0 and "18" in lengths and "8" in lengths and len(lengths) >= 7,
               f"{shown.returncode} {shown.stdout!r} {shown.stderr!r}")
+    # Wine hands SIGINT to the console's control handler as Ctrl+C: the
+    # console ends as it does on Linux, its output written, status 0.
+    console = subprocess.Popen([program, "--headless", "--commands", "--json", "--port", "0"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    listening = json.loads(console.stdout.readline())
+    console.stdin.write("list\n")
+    console.stdin.flush()
+    lines = [json.loads(console.stdout.readline()) for _ in range(2)]
+    console.send_signal(signal.SIGINT)
+    status = console.wait(timeout=10)
+    check("Ctrl+C (SIGINT under Wine) ends it with status 0, its output written",
+          listening.get("log") == "listening" and lines[-1].get("log") == "list" and status == 0,
+          f"{status} {listening} {lines}")
 except Exception:  # a check that could not run is a failure, said as such
     traceback.print_exc()
     results.append(("the run", False))

@@ -51,6 +51,12 @@ try:
         check("another card is rejected", rejected.returncode == 1 and rejected.stdout.startswith("reject 02 06 30 32 46 32"),
               f"{rejected.returncode} {rejected.stdout!r}")
 
+        windows_cardsim = [os.environ["CARDCONSOLE_WINE"], os.environ["CARDSIM_EXE"]]
+        by_exe = subprocess.run([*windows_cardsim, "--port", str(console.port), "--source-address", "127.0.0.4",
+                                 "report", "1234567890"], capture_output=True, text=True, timeout=60)
+        check("cardsim.exe under Wine is approved too", by_exe.returncode == 0 and by_exe.stdout.strip() == APPROVE_01,
+              f"{by_exe.returncode} {by_exe.stdout!r} {by_exe.stderr!r}")
+
         answer = first.report("1234567890", timeout=20)
         check("the rig's device is approved", answer.kind == "approve" and answer.check_ok, answer)
         clients = console.clients()
@@ -68,7 +74,7 @@ try:
 
         devices = console.stats()
         reports = sum(device.get("reports", 0) for device in devices)
-        check("stats counts every report", reports == 5, devices)
+        check("stats counts every report", reports == 6, devices)
 
         # The listener's failure in Winsock's own number and words.
         try:
@@ -105,8 +111,15 @@ try:
     console.stdin.write("list\n")
     console.stdin.flush()
     lines = [json.loads(console.stdout.readline()) for _ in range(2)]
+    # A command line longer than 64 KiB is refused, the next one taken.
+    console.stdin.write("x" * 70000 + "\nlist\n")
+    console.stdin.flush()
+    after_long = json.loads(console.stdout.readline())
     console.send_signal(signal.SIGINT)
     status = console.wait(timeout=10)
+    errors = console.stderr.read()
+    check("a command line over 64 KiB is refused in one line, the next one runs",
+          "a command line takes at most 65536 bytes" in errors and after_long.get("log") == "list", errors)
     check("Ctrl+C (SIGINT under Wine) ends it with status 0, its output written",
           listening.get("log") == "listening" and lines[-1].get("log") == "list" and status == 0,
           f"{status} {listening} {lines}")

@@ -10,14 +10,22 @@
 #include "process_limits.h"
 #include "readiness_watch.h"
 #include "support/loopback.h"
+#ifndef _WIN32
 #include "support/process_usage.h"
+#else
+#include "support/wine.h"
+#endif
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 using namespace loopback;
+#ifndef _WIN32
 using namespace usage;
+#endif
 
 namespace {
 
@@ -148,7 +156,14 @@ void TestServer::bindFailureThenFreePort()
         s.server.open();
         QFAIL("bound a port another socket listens on");
     } catch (const Failure &failure) {
+#ifdef _WIN32
+        // Windows' own words for WSAEADDRINUSE, in its language.
+        static const QRegularExpression designed(
+            QStringLiteral("^Windows socket error: \\S.* \\(10048\\), on API 'bind'$"));
+        QVERIFY2(designed.match(failure.message()).hasMatch(), qPrintable(failure.message()));
+#else
         QCOMPARE(failure.message(), QStringLiteral("Windows socket error: Address already in use (98), on API 'bind'"));
+#endif
     }
     QVERIFY(!s.server.isActive());
     QVERIFY(s.events.isEmpty());
@@ -180,17 +195,29 @@ void TestServer::closeReleasesWithoutDisconnectEvents()
     QVERIFY(s.server.isActive());
 }
 
+// The system's number for a connection reset by its peer.
+#ifdef _WIN32
+constexpr int connectionReset = 10054;  // WSAECONNRESET
+#else
+constexpr int connectionReset = 104;  // ECONNRESET
+#endif
+
 void TestServer::resetRaisesErrorEvent_data()
 {
     QTest::addColumn<bool>("handlerClears");
     QTest::addColumn<QStringList>("failures");
     QTest::newRow("handler clears the code and closes") << true << QStringList();
-    QTest::newRow("handler leaves the code") << false << QStringList({"Asynchronous socket error 104"});
+    QTest::newRow("handler leaves the code")
+        << false << QStringList({QStringLiteral("Asynchronous socket error %1").arg(connectionReset)});
 }
 
 void TestServer::resetRaisesErrorEvent()
 {
     QFETCH(bool, handlerClears);
+#ifdef _WIN32
+    if (runningUnderWine())
+        QSKIP("under Wine a device's reset reads as an orderly close");
+#endif
     RecordingServer s;
     s.errorHandler = [&](TCustomWinSocket *c, TErrorEvent, int &code) {
         if (handlerClears) {
@@ -202,13 +229,14 @@ void TestServer::resetRaisesErrorEvent()
     DeviceLink device = connectDevice(port, "127.0.0.2");
     QTRY_COMPARE(s.server.count(), 1);
     device.reset();
-    QTRY_VERIFY(s.events.contains(QStringLiteral("error %1 104").arg(int(TErrorEvent::eeDisconnect))));
+    QTRY_VERIFY(
+        s.events.contains(QStringLiteral("error %1 %2").arg(int(TErrorEvent::eeDisconnect)).arg(connectionReset)));
     QTest::qWait(50);
     QTEST(s.failures, "failures");
     // Only the handler closes: a handler that did not leaves the entry listed.
     QCOMPARE(s.events.contains("disconnect"), handlerClears);
     QTRY_COMPARE(s.server.count(), handlerClears ? 0 : 1);
-    QCOMPARE(s.events.count(QStringLiteral("error %1 104").arg(int(TErrorEvent::eeDisconnect))), 1);
+    QCOMPARE(s.events.count(QStringLiteral("error %1 %2").arg(int(TErrorEvent::eeDisconnect)).arg(connectionReset)), 1);
 }
 
 // A handler that takes less than a read event offers gets the rest from the
@@ -285,6 +313,9 @@ void TestServer::connectionOutlivesReleaseWhileHandled()
 
 void TestServer::outOfDescriptorsPausesInsteadOfSpinning()
 {
+#ifdef _WIN32
+    QSKIP("Windows sets sockets no descriptor limit");
+#else
     RecordingServer s;
     const int port = s.listenOnFreePort();
 
@@ -315,6 +346,7 @@ void TestServer::outOfDescriptorsPausesInsteadOfSpinning()
     QVERIFY2(cpuUsed < 0.2, qPrintable(QStringLiteral("%1 s of CPU in 0.4 s").arg(cpuUsed)));
     QTRY_COMPARE(s.server.count(), 3);
     QVERIFY(s.failures.isEmpty());
+#endif
 }
 
 // A burst of devices that connect and reset at once, faster than the console
@@ -323,6 +355,9 @@ void TestServer::outOfDescriptorsPausesInsteadOfSpinning()
 // burst waits in the system's queue.
 void TestServer::connectingFasterThanListingLeavesDescriptors()
 {
+#ifdef _WIN32
+    QSKIP("Windows sets sockets no descriptor limit");
+#else
     constexpr int burst = 300;
     RecordingServer s;
     s.errorHandler = [](TCustomWinSocket *connection, TErrorEvent, int &code) {
@@ -367,6 +402,7 @@ void TestServer::connectingFasterThanListingLeavesDescriptors()
     QCOMPARE(s.events.count(QStringLiteral("disconnect")), burst);
     QTRY_COMPARE(s.server.count(), 0);
     QVERIFY(s.failures.isEmpty());
+#endif
 }
 
 // A site's power comes back: a thousand devices connect while the console is
@@ -374,7 +410,8 @@ void TestServer::connectingFasterThanListingLeavesDescriptors()
 void TestServer::burstOfDevicesIsAcceptedWhole()
 {
     constexpr int burst = 1000;
-    if (raiseOpenFileLimit() < 2 * burst + 100)
+    // A limit of -1 is none (Windows sets sockets none).
+    if (const long limit = raiseOpenFileLimit(); limit >= 0 && limit < 2 * burst + 100)
         QSKIP("the descriptor limit does not allow both ends of the burst");
     RecordingServer s;
     const int port = s.listenOnFreePort();
@@ -579,16 +616,32 @@ struct SocketPair {
     int watched = -1, peer = -1;
     SocketPair()
     {
+#ifdef _WIN32
+        // No socketpair on Windows: a loopback connection's two ends.
+        const int listener = portable::openStreamSocket(false);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(listener, 1);
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+        peer = portable::openStreamSocket(false);
+        ::connect(peer, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        watched = int(::accept(listener, nullptr, nullptr));
+        portable::closeSocket(listener);
+#else
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) == 0) {
             watched = ends[0];
             peer = ends[1];
         }
+#endif
     }
     ~SocketPair()
     {
-        ::close(watched);
-        ::close(peer);
+        portable::closeSocket(watched);
+        portable::closeSocket(peer);
     }
     SocketPair(const SocketPair &) = delete;
     SocketPair &operator=(const SocketPair &) = delete;
@@ -627,8 +680,8 @@ void TestServer::removedWatcherIsNotServedLaterInTheSameWakeUp()
     firstWatcher.onServed = removeBoth;
     secondWatcher.onServed = removeBoth;
     // Both ready before the event loop looks.
-    QCOMPARE(::write(first.peer, "a", 1), 1);
-    QCOMPARE(::write(second.peer, "b", 1), 1);
+    QCOMPARE(portable::send(first.peer, "a", 1), 1);
+    QCOMPARE(portable::send(second.peer, "b", 1), 1);
     QTRY_COMPARE(firstWatcher.served + secondWatcher.served, 1);
     QTest::qWait(50);
     QCOMPARE(firstWatcher.served + secondWatcher.served, 1);
@@ -655,7 +708,7 @@ void TestServer::wakeUpServesAtMost64Watchers()
             watch.remove(serial, pair.watched);
             ++servedInAll;
         };
-        QCOMPARE(::write(pair.peer, "x", 1), 1);
+        QCOMPARE(portable::send(pair.peer, "x", 1), 1);
     }
     QElapsedTimer waited;
     waited.start();

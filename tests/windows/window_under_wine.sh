@@ -10,6 +10,15 @@ passed=0 failed=0
 check() { # NAME CONDITION-STATUS [DETAIL]
   if [ "$2" -eq 0 ]; then echo "ok     $1"; passed=$((passed + 1)); else echo "FAILED $1${3:+: $3}"; failed=$((failed + 1)); fi
 }
+# CONNECT takes the Port field's 8111: another program listening there
+# (another test run) would take the report meant for this window.
+port_taken() { grep -qiE '^ *[0-9]+: [0-9A-F]+:1FAF [0-9A-F]+:0000 0A' /proc/net/tcp; }
+for _ in $(seq 1 60); do port_taken || break; sleep 1; done
+if port_taken; then
+  echo "FAILED port 8111, which CONNECT takes, is held by another program"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
 export WINEDEBUG=-all WINEPREFIX=$prefix
 # A Wine session begun without a display (the tests before this one) gives
 # its later programs none: this one waits for it to end and begins its own.

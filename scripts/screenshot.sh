@@ -7,7 +7,10 @@
 #                      on, a frame with a wrong check value, and the find bar
 #                      on a hex query;
 #   docs/devices.png   the devices view with five readers, one answered
-#                      300 ms late by a delay fault, and its charts.
+#                      300 ms late by a delay fault, and its charts;
+#   docs/window-1280x800.png, docs/window-1920x1080.png  the same readers
+#                      with the window filling a screen of that size: the
+#                      devices view docked beside the logs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -29,7 +32,7 @@ CONF
 # One picture: the console started under Xvfb, listening on a random port
 # with an approved card, then what `mode` adds (plain, analyser, devices).
 shoot() {
-  local picture=$1 config=$2 mode=$3 screen=800x600
+  local picture=$1 config=$2 mode=$3 screen=${4:-800x600}
   local port=$((20000 + RANDOM % 10000))
   [ "$mode" = devices ] && screen=1280x900
   XDG_CONFIG_HOME="$config" xvfb-run -a -s "-screen 0 ${screen}x24 -dpi 96" \
@@ -48,18 +51,22 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 sleep 0.5
-# Click into a field (window-relative), select what it holds and type.
+# The designed area starts under the menu bar: the window's height less
+# the designed 374.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+menu=$((HEIGHT - 374))
+# Click into a field (designed-area-relative), select what it holds and type.
 type_into() {
-  xdotool mousemove --window "$window" "$1" "$2" click --repeat 3 1
+  xdotool mousemove --window "$window" "$1" $(($2 + menu)) click --repeat 3 1
   xdotool key --window "$window" ctrl+a
   xdotool type --window "$window" "$3"
 }
 type_into 205 14 "$port"              # Port
 type_into 388 98 1234567890           # approved card number
-xdotool mousemove --window "$window" 189 41 click 1   # CONNECT
+xdotool mousemove --window "$window" 189 $((41 + menu)) click 1   # CONNECT
 sleep 0.5
 
-if [ "$mode" = devices ]; then
+if [ "$mode" = devices ] || [ "$mode" = cockpit ]; then
   # Five readers report for a while, one now and then with a card that is
   # not the approved one; one stays connected.
   for round in $(seq 12); do
@@ -75,7 +82,14 @@ if [ "$mode" = devices ]; then
   done
   exec 3< <($cardsim --port "$port" --source-address 127.0.0.22 --id 02 listen </dev/null 2>/dev/null)
   sleep 1.2
-  xdotool mousemove --window "$window" 200 200 click 1
+  if [ "$mode" = cockpit ]; then
+    # The whole screen: the devices view docks beside the logs.
+    xdotool windowmove "$window" 0 0 windowsize "$window" 100% 100%
+    sleep 1.5
+    import -window root "$picture"
+    exit 0
+  fi
+  xdotool mousemove --window "$window" 200 $((200 + menu)) click 1
   xdotool key ctrl+d
   for _ in $(seq 50); do
     devices=$(xdotool search --name "^Devices$" 2>/dev/null | head -1) && [ -n "$devices" ] && break
@@ -98,7 +112,7 @@ fi
 exec 3< <($cardsim --port "$port" --source-address 127.0.0.22 --id 03 listen </dev/null 2>/dev/null)
 sleep 1.5                              # a refresh tick lists the connected device
 if [ "$mode" = analyser ]; then
-  xdotool mousemove --window "$window" 200 200 click 1  # into Protocol View
+  xdotool mousemove --window "$window" 200 $((200 + menu)) click 1  # into Protocol View
   xdotool key --window "$window" ctrl+f
   sleep 0.3
   xdotool type --window "$window" "02 10"
@@ -114,14 +128,19 @@ SCRIPT
   echo "wrote $picture"
 }
 
-# scripts/screenshot.sh [window] [analyser] [devices]: those only; none: all.
+# scripts/screenshot.sh [window] [analyser] [devices] [cockpit]: those
+# only; none: all.
 pictures=("$@")
-((${#pictures[@]})) || pictures=(window analyser devices)
+((${#pictures[@]})) || pictures=(window analyser devices cockpit)
 for picture in "${pictures[@]}"; do
   case "$picture" in
     window) shoot docs/window.png "$settings/plain" plain ;;
     analyser) shoot docs/analyser.png "$settings/analyser" analyser ;;
     devices) shoot docs/devices.png "$settings/plain" devices ;;
-    *) echo "usage: scripts/screenshot.sh [window] [analyser] [devices]" >&2; exit 2 ;;
+    cockpit)
+      shoot docs/window-1280x800.png "$settings/plain" cockpit 1280x800
+      shoot docs/window-1920x1080.png "$settings/plain" cockpit 1920x1080
+      ;;
+    *) echo "usage: scripts/screenshot.sh [window] [analyser] [devices] [cockpit]" >&2; exit 2 ;;
   esac
 done

@@ -11,6 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-tools-dev qt6-l10n-tools   # the translations: qt_add_translations, lupdate and lrelease
+  qt6-translations-l10n      # Qt's own dialogs and buttons in the language shown
   wireshark-doc              # the Lua API reference the dissector is written against
   fonts-nanum                # Korean captions render instead of boxes
   fonts-liberation2          # Arial-metric stand-in for the window's MS Sans Serif

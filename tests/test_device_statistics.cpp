@@ -186,14 +186,14 @@ void TestDeviceStatistics::tableAndCsv()
              5);
     const QStringList csv = table.toCsv().split(u'\n');
     QCOMPARE(csv.value(0),
-             QStringLiteral("Position,Address,Device IDs,Connected,Connections,Reports,Approved,Rejected,"
+             QStringLiteral("Position,Address,Device IDs,Connected,Connections,Reports,Approved,Rejected,Bad Frames,"
                             "Wrong Check,Wrong Length,Wrong Start,Bytes In,Bytes Out,Outside Frames,Last Seen,"
                             "Answer Min ms,Answer Median ms,Answer p99 ms,Answer Max ms,Faults"));
-    QVERIFY2(
-        QRegularExpression(QStringLiteral("^0,127\\.0\\.0\\.5,,since [-0-9T:.]+,1,0,0,0,0,0,1,5,0,5,[-0-9T:.]+,,,,,0$"))
-            .match(csv.value(1))
-            .hasMatch(),
-        qPrintable(csv.value(1)));
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("^0,127\\.0\\.0\\.5,,since [-0-9T:.]+,1,0,0,0,1,0,0,1,5,0,5,[-0-9T:.]+,,,,,0$"))
+                 .match(csv.value(1))
+                 .hasMatch(),
+             qPrintable(csv.value(1)));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceStatistics)

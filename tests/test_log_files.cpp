@@ -8,6 +8,7 @@
 #include "log_recorder.h"
 #include "log_saver.h"
 #include "support/console_fixture.h"
+#include "support/context_menu.h"
 #include "support/small_file_system.h"
 
 #include <QFileDialog>
@@ -240,15 +241,14 @@ QString useFileItem(LogView &view, const QString &item, const QString &path, boo
     QObject::connect(&driver, &QTimer::timeout, [&] {
         if (step == Menu) {
             if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-                for (QAction *action : menu->actions()) {
-                    if (action->text() == item) {
-                        step = FileDialog;
-                        // Chosen in the menu's own loop, as a key press does.
-                        menu->setActiveAction(action);
-                        QCoreApplication::postEvent(menu,
-                                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-                    }
-                }
+                QAction *found = nullptr;
+                forEachMenuItem(menu, [&](QAction *action) {
+                    if (!found && !action->menu() && action->text() == item)
+                        found = action;
+                });
+                // Chosen in the menu's own loop, as a key press does.
+                if (found && stepTowards(menu, found) && itemLeadingTo(menu, found) == found)
+                    step = FileDialog;
             }
         } else if (step == FileDialog) {
             if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {

@@ -11,6 +11,8 @@
 #include "log_view.h"
 
 #include <QMenu>
+
+#include "support/context_menu.h"
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -360,15 +362,19 @@ void TestLogFollow::menuItemShowsAndSetsTheState()
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return;
-        for (QAction *action : menu->actions()) {
-            if (action->text() != "Follow New Lines")
-                continue;
+        QAction *follow = nullptr;
+        forEachMenuItem(menu, [&](QAction *action) {
+            if (!follow && action->text() == "Follow New Lines")
+                follow = action;
+        });
+        if (!follow)
+            return;
+        if (itemLeadingTo(menu, follow) == follow) {
             ++seen;
-            checkable = action->isCheckable();
-            checked = action->isChecked();
-            menu->setActiveAction(action);
-            QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            checkable = follow->isCheckable();
+            checked = follow->isChecked();
         }
+        stepTowards(menu, follow);
     });
     driver.start();
     const QPoint at(30, 30);

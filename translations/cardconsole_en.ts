@@ -70,30 +70,41 @@
     </message>
     <message>
         <source>Devices...</source>
-        <translation type="unfinished"></translation>
+        <translation>Devices...</translation>
     </message>
     <message>
-        <source>Ctrl+D</source>
-        <translation type="unfinished"></translation>
+        <source>Show Only a Device&apos;s Lines</source>
+        <translation>Show Only a Device&apos;s Lines</translation>
+    </message>
+    <message>
+        <source>(no device yet)</source>
+        <translation>(no device yet)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n more in the devices view...</source>
+        <translation>
+            <numerusform>%n more in the devices view...</numerusform>
+            <numerusform>%n more in the devices view...</numerusform>
+        </translation>
     </message>
 </context>
 <context>
     <name>DetachableView</name>
     <message>
         <source>Put Back into the Main Window</source>
-        <translation type="unfinished"></translation>
+        <translation>Put Back into the Main Window</translation>
     </message>
     <message>
         <source>Open in Own Window</source>
-        <translation type="unfinished"></translation>
+        <translation>Open in Own Window</translation>
     </message>
     <message>
         <source>%1 is in a window of its own.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 is in a window of its own.</translation>
     </message>
     <message>
         <source>Put Back</source>
-        <translation type="unfinished"></translation>
+        <translation>Put Back</translation>
     </message>
 </context>
 <context>
@@ -122,7 +133,7 @@
     <name>DeviceCommands</name>
     <message>
         <source>Poll</source>
-        <translation type="unfinished"></translation>
+        <translation>Poll</translation>
     </message>
     <message>
         <source>OK승인</source>
@@ -142,7 +153,11 @@
     </message>
     <message>
         <source>Copy Address</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy Address</translation>
+    </message>
+    <message>
+        <source>%1 (has left)</source>
+        <translation>%1 (has left)</translation>
     </message>
 </context>
 <context>
@@ -235,28 +250,32 @@
         <source>Faults</source>
         <translation>Faults</translation>
     </message>
+    <message>
+        <source>Bad Frames</source>
+        <translation>Bad Frames</translation>
+    </message>
 </context>
 <context>
     <name>DevicesView</name>
     <message>
         <source>Devices</source>
-        <translation type="unfinished"></translation>
+        <translation>Devices</translation>
     </message>
     <message>
         <source>Filter: an address, a device ID, any text of a row</source>
-        <translation type="unfinished"></translation>
+        <translation>Filter: an address, a device ID, any text of a row</translation>
     </message>
     <message>
         <source>Save as CSV...</source>
-        <translation type="unfinished"></translation>
+        <translation>Save as CSV...</translation>
     </message>
     <message>
         <source>Save as CSV</source>
-        <translation type="unfinished"></translation>
+        <translation>Save as CSV</translation>
     </message>
     <message>
         <source>CSV files (*.csv);;All files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV files (*.csv);;All files (*)</translation>
     </message>
     <message>
         <source>Save failed</source>
@@ -264,7 +283,15 @@
     </message>
     <message>
         <source>The table could not be saved to %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>The table could not be saved to %1: %2</translation>
+    </message>
+    <message>
+        <source>Whole address</source>
+        <translation>Whole address</translation>
+    </message>
+    <message>
+        <source>Keep only the row whose address is the one typed, not every address that has it</source>
+        <translation>Keep only the row whose address is the one typed, not every address that has it</translation>
     </message>
 </context>
 <context>
@@ -611,6 +638,22 @@
         <source>Show All</source>
         <translation>Show All</translation>
     </message>
+    <message>
+        <source>View</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
 </context>
 <context>
     <name>NumberField</name>
@@ -854,11 +897,11 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     </message>
     <message>
         <source>(no device there)</source>
-        <translation type="unfinished"></translation>
+        <translation>(no device there)</translation>
     </message>
     <message>
         <source>%1 (has left)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (has left)</translation>
     </message>
 </context>
 <context>
@@ -936,7 +979,7 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     </message>
     <message>
         <source>The device at %1 has left: nothing was sent to it</source>
-        <translation type="unfinished"></translation>
+        <translation>The device at %1 has left: nothing was sent to it</translation>
     </message>
 </context>
 <context>
@@ -1036,16 +1079,70 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
         <source>자동승인처리</source>
         <translation>Auto approval</translation>
     </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>E&amp;xit</translation>
+    </message>
 </context>
 <context>
     <name>WindowMemory</name>
     <message>
         <source>Remember Fields</source>
-        <translation type="unfinished"></translation>
+        <translation>Remember Fields</translation>
     </message>
     <message>
         <source>Remember Window Layout</source>
-        <translation type="unfinished"></translation>
+        <translation>Remember Window Layout</translation>
+    </message>
+</context>
+<context>
+    <name>WindowMenus</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>&amp;Devices</source>
+        <translation>&amp;Devices</translation>
+    </message>
+    <message>
+        <source>&amp;Settings</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Language</translation>
+    </message>
+</context>
+<context>
+    <name>WindowTitle</name>
+    <message>
+        <source>[pacing per device]</source>
+        <translation>[pacing per device]</translation>
+    </message>
+    <message>
+        <source>[listening on %1]</source>
+        <translation>[listening on %1]</translation>
+    </message>
+    <message>
+        <source>[allowing %1]</source>
+        <translation>[allowing %1]</translation>
+    </message>
+    <message>
+        <source>[reply faults set: %1]</source>
+        <translation>[reply faults set: %1]</translation>
+    </message>
+    <message>
+        <source>[capturing to %1]</source>
+        <translation>[capturing to %1]</translation>
     </message>
 </context>
 </TS>

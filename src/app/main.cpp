@@ -124,8 +124,11 @@ int runWindow(int argc, char *argv[], long descriptorLimit, const SessionOptions
     QApplication application(argc, argv);
     qInstallMessageHandler(previousHandler);
     // The command line's choice, else the one the operator made in the
-    // window last; none at all on a first start: the design's texts.
-    installLanguage(language.isEmpty() ? rememberedLanguage() : language);
+    // window last; on a first start the design's Korean, in which every
+    // text added since is Korean too.
+    const bool chosen = installLanguage(language.isEmpty() ? rememberedLanguage() : language);
+    if (!chosen)
+        installLanguage(QStringLiteral("ko"));
     setFailureReporter(showFailureBox);
     WindowConsole console(options);
     if (!console.end.installed()) {
@@ -135,6 +138,10 @@ int runWindow(int argc, char *argv[], long descriptorLimit, const SessionOptions
     // A capture the command line asked for and cannot have is a mistake in
     // the command, said where it was typed.
     if (QString error; !console.form.session().applyStartOptions(&error)) {
+        // Said in the terminal's words, as every other mistake in the
+        // command is, unless a language was chosen.
+        if (!chosen)
+            removeTranslations();
         std::fprintf(stderr, "cardconsole: %s\n",
                      qUtf8Printable(SessionTexts::cannotRecordCapture(options.capturePath, error)));
         return EXIT_FAILURE;
@@ -142,7 +149,7 @@ int runWindow(int argc, char *argv[], long descriptorLimit, const SessionOptions
     for (LogView *view : console.form.findChildren<LogView *>())
         rememberColumnOptions(*view, view->objectName());
     new WindowMemory(console.form);
-    console.form.show();
+    console.frame.show();
     return application.exec();
 }
 

@@ -3,6 +3,7 @@
 
 #include "Unit1.h"
 #include "console_end.h"
+#include "console_window.h"
 
 // The window as the program runs it: closing it, or a termination signal,
 // closes the window's loop and every nested one (an open failure box
@@ -13,4 +14,6 @@ public:
 
     TForm1 form;
     ConsoleEnd end;
+    // The menu bar above the designed area; goes first, giving the form back.
+    ConsoleWindow frame{form};
 };

@@ -12,8 +12,14 @@
 QStringList availableLanguages();
 // The language's own name for a menu ("한국어", "English").
 QString languageName(const QString &code);
+// The language's name in that language alone ("한국어", "English"), for a
+// choice that must be found whichever language is shown.
+QString languageOwnName(const QString &code);
 // Shows the console's texts in `code` from now on: texts made after this
 // call (captions retranslated, new log lines, failures). False for a code
 // that is not available.
 bool installLanguage(const QString &code);
 QString installedLanguage();
+// Back to the source texts alone (the design's, and English for what was
+// added since), as the headless console and the terminal speak by default.
+void removeTranslations();

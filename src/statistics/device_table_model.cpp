@@ -99,6 +99,8 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
         return text(index.row(), index.column());
     if (role == SortRole)
         return sortValue(index.row(), index.column());
+    if (role == PresentRole)
+        return m_statistics.device(index.row()).connected();
     if (role == Qt::TextAlignmentRole && index.column() != Address && index.column() != DeviceIds)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
@@ -140,6 +142,7 @@ QVariant DeviceTableModel::sortValue(int row, int column) const
     case Reports: return device.reports;
     case Approved: return device.approved;
     case Rejected: return device.rejected;
+    case BadFrames: return device.badFrames();
     case WrongCheck: return device.wrongCheck;
     case WrongLength: return device.wrongLength;
     case WrongStart: return device.wrongStart;
@@ -159,6 +162,12 @@ QVariant DeviceTableModel::sortValue(int row, int column) const
 
 QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == PinnedRole)
+        return section == Address;
+    // More is worse: connections (reconnects), frames, bytes, latency, faults.
+    if (orientation == Qt::Horizontal && role == Qt::InitialSortOrderRole)
+        return (section >= Connections && section <= BytesOutsideFrames) || section >= LatencyMin ? Qt::DescendingOrder
+                                                                                                  : Qt::AscendingOrder;
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (Column(section)) {
@@ -170,6 +179,7 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
     case Reports: return tr("Reports");
     case Approved: return tr("Approved");
     case Rejected: return tr("Rejected");
+    case BadFrames: return tr("Bad Frames");
     case WrongCheck: return tr("Wrong Check");
     case WrongLength: return tr("Wrong Length");
     case WrongStart: return tr("Wrong Start");

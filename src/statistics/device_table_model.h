@@ -25,6 +25,7 @@ public:
         Reports,
         Approved,
         Rejected,
+        BadFrames,  // the three below together
         WrongCheck,
         WrongLength,
         WrongStart,
@@ -40,6 +41,12 @@ public:
         ColumnCount
     };
     static constexpr int SortRole = Qt::UserRole;
+    // Whether the row's device has a connection open now.
+    static constexpr int PresentRole = Qt::UserRole + 1;
+    // Heading roles: a column that stays in sight while the table scrolls
+    // sideways (the key of a row). A count or latency column says through
+    // Qt::InitialSortOrderRole that its first sort is the worst first.
+    static constexpr int PinnedRole = Qt::UserRole + 2;
     static constexpr int refreshIntervalMs = 250;
 
     explicit DeviceTableModel(DeviceStatistics &statistics, QObject *parent = nullptr);

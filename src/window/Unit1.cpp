@@ -5,15 +5,23 @@
 
 #include "capture_menu.h"
 #include "cockpit.h"
+#include "console_language.h"
 #include "event_dispatch.h"
 #include "host_address.h"
 #include "language_menu.h"
 #include "log_file_menu.h"
 #include "reply_faults_dialog.h"
+#include "send_frame_dialog.h"
 #include "typing_length_limit.h"
+#include "window_menus.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QMenu>
 #include <QTimer>
+
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -56,28 +64,11 @@ TForm1::TForm1(const SessionOptions &options, QWidget *parent)
 {
     installFontSubstitutes();
     ui->setupUi(this);
-    if (options.pacing == SendPacing::Device)
-        setWindowTitle(windowTitle() + QStringLiteral("[pacing per device]"));
-    // Where the console listens and whom it takes, when the command line
-    // narrowed them: a device refused for it is easily told from a fault.
-    if (options.bindAddress)
-        setWindowTitle(windowTitle() + QStringLiteral("[listening on %1]").arg(dottedDecimal(*options.bindAddress)));
-    if (!options.allowedNetworks.isEmpty()) {
-        QStringList networks;
-        for (const IPv4Network &network : options.allowedNetworks)
-            networks << network.text();
-        setWindowTitle(windowTitle() + QStringLiteral("[allowing %1]").arg(networks.join(QStringLiteral(", "))));
-    }
     checkFieldsAgainstSession();
     ui->Memo1->setLog(m_session->protocolView());
     ui->Memo2->setLog(m_session->cardLog());
-    new LogFileMenu(*ui->Memo1, this);
-    new CaptureMenu(*ui->Memo1, *m_session, this);
-    new LogFileMenu(*ui->Memo2, this);
-    m_cockpit = new Cockpit(*this, *ui, *m_session);
-    ReplyFaultsDialog::addMenuItem(*ui->Memo1, *m_session, this);
-    new LanguageMenu(*ui->Memo1, this);
-    new LanguageMenu(*ui->Memo2, this);
+    m_menus = new WindowMenus(this);
+    buildMenus();
     adaptFieldsToThisPlatform();
     bindFields();
     wireEvents();
@@ -130,6 +121,7 @@ void TForm1::adaptFieldsToThisPlatform()
     ui->ListBox1->setUniformItemSizes(true);  // every entry is one line of text
     for (QLineEdit *field : {ui->Edit2, ui->Edit4, ui->Edit5, ui->Edit6})
         TypingLengthLimit::apply(field);
+    fitCaptionFonts();
     sizeCaptions();
     ui->Button1->setFocus();
 }
@@ -139,13 +131,58 @@ void TForm1::adaptFieldsToThisPlatform()
 void TForm1::bindFields()
 {
     for (const OperatorField field : OperatorFields::all) {
-        connect(fieldEdit(field), &QLineEdit::textChanged, this,
-                [this, field](const QString &text) { m_session->setField(field, text); });
+        connect(fieldEdit(field), &QLineEdit::textChanged, this, [this, field](const QString &text) {
+            m_session->setField(field, text);
+            if (!m_consoleWriting)
+                emit fieldTyped(field, text);
+        });
     }
     connect(ui->CheckBox1, &QCheckBox::toggled, this, [this](bool on) { m_session->setAutomaticApproval(on); });
-    connect(m_session, &ConsoleSession::fieldWritten, this,
-            [this](OperatorField field, const QString &text) { TypingLengthLimit::writeText(fieldEdit(field), text); });
+    connect(m_session, &ConsoleSession::fieldWritten, this, &TForm1::setOperatorField);
     connect(m_session, &ConsoleSession::clientListRefreshed, this, &TForm1::showClientList);
+}
+
+// Each part puts its items in the logs' context menus and in the window's
+// menus; the window's name each log by its caption.
+void TForm1::buildMenus()
+{
+    using Menu = WindowMenus::Menu;
+    auto *protocolFiles = new LogFileMenu(*ui->Memo1, this);
+    auto *capture = new CaptureMenu(*ui->Memo1, *m_session, this);
+    auto *cardFiles = new LogFileMenu(*ui->Memo2, this);
+    m_cockpit = new Cockpit(*this, *ui, *m_session);
+    const auto replyFaults = ReplyFaultsDialog::addMenuItem(*ui->Memo1, *m_session, this);
+    new LanguageMenu(*ui->Memo1, this);
+    new LanguageMenu(*ui->Memo2, this);
+
+    const std::array logs{std::pair{ui->Memo1, protocolFiles}, std::pair{ui->Memo2, cardFiles}};
+    const auto caption = [this](const LogView *log) { return (log == ui->Memo1 ? ui->Label2 : ui->Label10)->text(); };
+    m_menus->add(Menu::File, [logs, caption](QMenu *menu) {
+        for (const auto &[log, files] : logs)
+            files->addItems(menu->addMenu(caption(log)));
+    });
+    m_menus->add(Menu::File, [capture](QMenu *menu) { capture->addItem(menu); });
+    m_menus->add(Menu::File, [this](QMenu *menu) { menu->addAction(tr("E&xit"), window(), &QWidget::close); });
+    m_menus->add(Menu::Edit, [this](QMenu *menu) { currentLog()->addEditActions(menu); });
+    m_menus->add(Menu::View, [logs, caption](QMenu *menu) {
+        for (const auto &[log, files] : logs)
+            log->addViewActions(menu->addMenu(caption(log)));
+    });
+    m_cockpit->addMenus(*m_menus, *ui->Memo1);
+    m_menus->add(Menu::Devices, [this, replyFaults](QMenu *menu) {
+        m_cockpit->sendFrameOpener().addItem(menu);
+        replyFaults(menu);
+    });
+    m_menus->add(Menu::Language, &LanguageMenu::addChoices);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (auto *log = qobject_cast<LogView *>(now))
+            m_lastLog = log;
+    });
+}
+
+LogView *TForm1::currentLog() const
+{
+    return m_lastLog ? m_lastLog.data() : ui->Memo1;
 }
 
 void TForm1::wireEvents()
@@ -167,6 +204,21 @@ void TForm1::wireEvents()
 
 // Captions size themselves to their text, whatever font stands in and in
 // whatever language.
+// The design's Korean captions are in GulimChe; translated, they are in
+// the window's own family, as every other caption is, with their size and
+// weight.
+void TForm1::fitCaptionFonts()
+{
+    for (QWidget *caption : std::initializer_list<QWidget *>{ui->Label7, ui->Label8, ui->CheckBox1}) {
+        if (!m_designedCaptionFonts.contains(caption))
+            m_designedCaptionFonts.insert(caption, caption->font());
+        QFont font = m_designedCaptionFonts.value(caption);
+        if (installedLanguage() != QLatin1String("ko"))
+            font.setFamily(this->font().family());
+        caption->setFont(font);
+    }
+}
+
 void TForm1::sizeCaptions()
 {
     for (QLabel *caption : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7,
@@ -180,7 +232,9 @@ void TForm1::changeEvent(QEvent *event)
     if (event->type() != QEvent::LanguageChange)
         return;
     ui->retranslateUi(this);
+    fitCaptionFonts();
     sizeCaptions();
+    emit retranslated();
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -200,7 +254,9 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::setOperatorField(OperatorField field, const QString &text)
 {
+    const bool writing = std::exchange(m_consoleWriting, true);
     TypingLengthLimit::writeText(fieldEdit(field), text);
+    m_consoleWriting = writing;
 }
 
 void TForm1::setAutomaticApproval(bool on)

@@ -7,12 +7,17 @@
 
 #include "console_session.h"
 
+#include <QFont>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class Cockpit;
+class LogView;
 class QLineEdit;
+class WindowMenus;
 namespace Ui {
 class TForm1;
 }
@@ -41,6 +46,10 @@ public:
     ConsoleLog &cardLog() const { return m_session->cardLog(); }
     // The window's additions for many devices: growth, devices view, menus.
     Cockpit &cockpit() const { return *m_cockpit; }
+    // The window's menus, which the program shows as a menu bar above it.
+    WindowMenus &menus() const { return *m_menus; }
+    // The log the Edit menu acts on: the one with the focus, or last had it.
+    LogView *currentLog() const;
 
     // Fills a field as the program writes it: no typing limit cuts it.
     void setOperatorField(OperatorField field, const QString &text);
@@ -68,6 +77,12 @@ public:
 signals:
     // The operator closed the window, which ends the program.
     void closed();
+    // A field's text changed other than by the console's own writing (a
+    // report's sender written into INDEX and Device ID, a device's menu):
+    // what the operator typed or pasted.
+    void fieldTyped(OperatorField field, const QString &text);
+    // The captions are in the language installed now.
+    void retranslated();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -80,10 +95,16 @@ private:
     void bindFields();
     void wireEvents();
     void adaptFieldsToThisPlatform();
+    void fitCaptionFonts();
     void sizeCaptions();
     void showClientList(const QList<int> &changedPositions);
+    void buildMenus();
 
     std::unique_ptr<Ui::TForm1> ui;
     bool m_activated = false;
+    bool m_consoleWriting = false;  // while the console writes a field
     Cockpit *m_cockpit = nullptr;
+    WindowMenus *m_menus = nullptr;
+    QPointer<LogView> m_lastLog;
+    QHash<QWidget *, QFont> m_designedCaptionFonts;
 };

@@ -16,12 +16,17 @@ CaptureMenu::CaptureMenu(LogView &view, ConsoleSession &session, QWidget *dialog
     texts.cannotStart = SessionTexts::cannotRecordCapture;
     texts.stoppedTitle = tr("Capture stopped");
     texts.stopped = SessionTexts::captureStopped;
-    auto *item = new RecordingMenuItem(
+    m_item = new RecordingMenuItem(
         texts,
         {[&session](const QString &path, QString *error) { return session.startCapture(path, error); },
          [&session] { session.stopCapture(); }, [&session] { return session.isCapturing(); },
          [&session] { return session.capturePath(); }},
         dialogParent, this);
-    view.addContextMenuExtender([item](QMenu *menu) { item->addTo(menu); });
-    connect(&session, &ConsoleSession::captureFailed, item, &RecordingMenuItem::stoppedOnItsOwn);
+    view.addContextMenuExtender(LogView::MenuPart::File, [this](QMenu *menu, qsizetype) { m_item->addTo(menu); });
+    connect(&session, &ConsoleSession::captureFailed, m_item, &RecordingMenuItem::stoppedOnItsOwn);
+}
+
+void CaptureMenu::addItem(QMenu *menu)
+{
+    m_item->addTo(menu);
 }

@@ -8,10 +8,17 @@
 
 class ConsoleSession;
 class LogView;
+class QMenu;
+class RecordingMenuItem;
 class QWidget;
 
 class CaptureMenu : public QObject {
     Q_OBJECT
 public:
     CaptureMenu(LogView &view, ConsoleSession &session, QWidget *dialogParent);
+    // The check item, for another menu (the window's File menu).
+    void addItem(QMenu *menu);
+
+private:
+    RecordingMenuItem *m_item;
 };

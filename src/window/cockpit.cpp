@@ -10,10 +10,19 @@
 #include "devices_view.h"
 #include "send_frame_dialog.h"
 #include "window_growth.h"
+#include "window_menus.h"
 #include "window_title.h"
 
 #include <QMenu>
 #include <QShortcut>
+
+#include <algorithm>
+
+namespace {
+// Devices listed by name in the window's menus; a longer list would not
+// fit on a screen.
+constexpr int devicesInMenus = 12;
+}  // namespace
 
 Cockpit::Cockpit(TForm1 &form, Ui::TForm1 &ui, ConsoleSession &session)
     : QObject(&form),
@@ -29,17 +38,23 @@ Cockpit::Cockpit(TForm1 &form, Ui::TForm1 &ui, ConsoleSession &session)
     new WindowTitle(form, session);
     m_sendFrame->addMenuItem(*ui.Memo1);
     placeControls(ui);
-    connect(m_detachable, &DetachableView::detachedChanged, this, [this, memo = ui.Memo1] {
+    connect(m_detachable, &DetachableView::detachedChanged, this, [this, memo = ui.Memo1](bool detached) {
         m_growth->addLike(m_detachable->standIn(), memo);
-        m_growth->placeControls();
+        m_growth->setProtocolViewAway(detached);
     });
+    connect(m_growth, &WindowGrowth::cockpitChanged, this, &Cockpit::placeDevices);
 
     for (LogView *view : {ui.Memo1, ui.Memo2}) {
-        view->addContextMenuExtender([this](QMenu *menu) {
-            menu->addAction(tr("Devices..."), this, &Cockpit::openDevices)->setShortcut(QKeySequence(tr("Ctrl+D")));
+        view->addContextMenuExtender(LogView::MenuPart::Devices,
+                                     [this](QMenu *menu, qsizetype) { addDevicesItem(menu); });
+        // The device of the line under the pointer: its commands.
+        view->addContextMenuExtender(LogView::MenuPart::Line, [this, view](QMenu *menu, qsizetype line) {
+            const QString address = view->lineDevice(line);
+            if (!address.isEmpty())
+                addDeviceMenu(menu, address);
         });
     }
-    auto *devicesKey = new QShortcut(QKeySequence(tr("Ctrl+D")), &form);
+    auto *devicesKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), &form);
     connect(devicesKey, &QShortcut::activated, this, &Cockpit::openDevices);
 
     m_clientList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -68,16 +83,94 @@ void Cockpit::placeControls(Ui::TForm1 &ui)
         m_growth->add(right, G::Across::WithRightEdge, G::Down::Stays);
 }
 
-DevicesView *Cockpit::openDevices()
+DevicesView *Cockpit::devicesView()
 {
     if (!m_devices) {
         m_devices = new DevicesView(*m_statistics, *m_commands, *m_session.ServerSocket1, &m_form);
-        m_devices->setAttribute(Qt::WA_DeleteOnClose);
+        m_devices->hide();
+        m_growth->setDocked(m_devices);
     }
-    m_devices->show();
-    m_devices->raise();
-    m_devices->activateWindow();
     return m_devices;
+}
+
+// In a cockpit the view is docked and gets the focus; else it opens in a
+// window of its own, as large as the screen allows.
+DevicesView *Cockpit::openDevices()
+{
+    DevicesView *view = devicesView();
+    if (m_growth->isCockpit()) {
+        placeDevices(true);
+        view->filter()->setFocus();
+        return view;
+    }
+    if (!view->isWindow()) {
+        view->setParent(&m_form, Qt::Window);
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        const QRect available = fitOnScreen(&m_form);
+        view->resize(QSize(1000, 640).boundedTo(available.size()));
+    }
+    view->show();
+    view->raise();
+    view->activateWindow();
+    return view;
+}
+
+void Cockpit::placeDevices(bool cockpit)
+{
+    if (!cockpit) {
+        if (m_devices && !m_devices->isWindow())
+            m_devices->hide();
+        return;
+    }
+    DevicesView *view = devicesView();
+    if (view->isWindow()) {
+        view->setAttribute(Qt::WA_DeleteOnClose, false);
+        view->setParent(&m_form, Qt::Widget);
+    }
+    m_growth->placeControls();
+    view->show();
+}
+
+void Cockpit::addDevicesItem(QMenu *menu)
+{
+    menu->addAction(tr("Devices..."), this, &Cockpit::openDevices)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+}
+
+void Cockpit::addDeviceMenu(QMenu *menu, const QString &address)
+{
+    const TServerSocket *server = m_session.ServerSocket1;
+    m_commands->addItems(menu->addMenu(address), address, [server, address] { return pickDevice(*server, address); });
+}
+
+// The window's menus: the devices view and each device seen, up to a
+// screenful; the rest are in the devices view.
+void Cockpit::addMenus(WindowMenus &menus, LogView &protocolView)
+{
+    menus.add(WindowMenus::Menu::Devices, [this](QMenu *menu) { addDevicesItem(menu); });
+    menus.add(WindowMenus::Menu::Devices, [this](QMenu *menu) {
+        const int listed = std::min(m_statistics->count(), devicesInMenus);
+        for (int row = 0; row < listed; ++row)
+            addDeviceMenu(menu, m_statistics->device(row).address);
+        addMoreDevicesNote(menu);
+    });
+    menus.add(WindowMenus::Menu::View, [this, &protocolView](QMenu *menu) {
+        QMenu *devices = menu->addMenu(tr("Show Only a Device's Lines"));
+        const int listed = std::min(m_statistics->count(), devicesInMenus);
+        for (int row = 0; row < listed; ++row)
+            protocolView.addDeviceFilterAction(devices, -1, m_statistics->device(row).address);
+        if (listed == 0)
+            devices->addAction(tr("(no device yet)"))->setEnabled(false);
+        addMoreDevicesNote(devices);
+        menu->addSeparator();
+        m_detachable->addItem(menu);
+    });
+}
+
+void Cockpit::addMoreDevicesNote(QMenu *menu)
+{
+    const int more = m_statistics->count() - devicesInMenus;
+    if (more > 0)
+        menu->addAction(tr("%n more in the devices view...", nullptr, more), this, &Cockpit::openDevices);
 }
 
 void Cockpit::showClientListMenu(const QPoint &where)

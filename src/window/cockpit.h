@@ -15,11 +15,14 @@ class DetachableView;
 class DeviceCommands;
 class DeviceStatistics;
 class DevicesView;
+class LogView;
 class QListWidget;
+class QMenu;
 class QPoint;
 class SendFrameOpener;
 class TForm1;
 class WindowGrowth;
+class WindowMenus;
 namespace Ui {
 class TForm1;
 }
@@ -32,11 +35,24 @@ public:
 
     DeviceStatistics &statistics() const { return *m_statistics; }
     DetachableView &detachableProtocolView() const { return *m_detachable; }
-    // The devices view, opened (or raised) now.
+    SendFrameOpener &sendFrameOpener() const { return *m_sendFrame; }
+    // The devices view, opened (or raised) now: docked in a cockpit, else
+    // in a window of its own.
     DevicesView *openDevices();
+    // The devices view, made on first use (hidden until opened or docked).
+    DevicesView *devicesView();
+    // Its items in the window's menus: the devices view, each device's
+    // commands, a device's lines, Protocol View in its own window.
+    void addMenus(WindowMenus &menus, LogView &protocolView);
 
 private:
+    void addDevicesItem(QMenu *menu);
+    // A submenu named after the device with its commands.
+    void addDeviceMenu(QMenu *menu, const QString &address);
+    void addMoreDevicesNote(QMenu *menu);
     void placeControls(Ui::TForm1 &ui);
+    // Docked while the window is a cockpit; hidden when it stops being one.
+    void placeDevices(bool cockpit);
     void showClientListMenu(const QPoint &where);
 
     TForm1 &m_form;

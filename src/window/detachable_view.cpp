@@ -5,20 +5,28 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 DetachableView::DetachableView(LogView &view, QWidget &home, const QString &title)
     : QObject(&home), m_view(view), m_home(home), m_title(title)
 {
-    view.addContextMenuExtender([this](QMenu *menu) {
-        if (isDetached())
-            menu->addAction(tr("Put Back into the Main Window"), this, &DetachableView::putBack);
-        else
-            menu->addAction(tr("Open in Own Window"), this, &DetachableView::detach);
-    });
+    view.addContextMenuExtender(LogView::MenuPart::View, [this](QMenu *menu, qsizetype) { addItem(menu); });
+}
+
+void DetachableView::addItem(QMenu *menu)
+{
+    if (isDetached())
+        menu->addAction(tr("Put Back into the Main Window"), this, &DetachableView::putBack);
+    else
+        menu->addAction(tr("Open in Own Window"), this, &DetachableView::detach);
 }
 
 bool DetachableView::isDetached() const
@@ -35,7 +43,6 @@ void DetachableView::makeWindows()
     m_ownWindow = new QWidget(&m_home, Qt::Window);
     m_ownWindow->setObjectName(QStringLiteral("%1Window").arg(m_view.objectName()));
     m_ownWindow->setWindowTitle(m_title);
-    m_ownWindow->resize(m_view.width() * 2, m_view.height() * 4);
     auto *ownLayout = new QVBoxLayout(m_ownWindow);
     ownLayout->setContentsMargins(0, 0, 0, 0);
     m_ownWindow->installEventFilter(this);
@@ -48,10 +55,13 @@ void DetachableView::makeWindows()
     auto *back = new QPushButton(tr("Put Back"), m_standIn);
     back->setObjectName(QStringLiteral("putBack"));
     connect(back, &QPushButton::clicked, this, &DetachableView::putBack);
-    auto *layout = new QVBoxLayout(m_standIn);
+    // One row, so it reads the same in Protocol View's room and in the
+    // strip a cockpit leaves it.
+    auto *layout = new QHBoxLayout(m_standIn);
+    layout->setContentsMargins(4, 0, 4, 0);
     layout->addStretch();
     layout->addWidget(where);
-    layout->addWidget(back, 0, Qt::AlignCenter);
+    layout->addWidget(back);
     layout->addStretch();
     m_standIn->hide();
 }
@@ -64,12 +74,34 @@ void DetachableView::detach()
     m_focusBefore = m_view.previousInFocusChain();
     m_standIn->setGeometry(m_view.geometry());
     m_ownWindow->layout()->addWidget(&m_view);
+    placeOwnWindow();
     m_view.show();
     m_standIn->show();
     m_ownWindow->show();
     m_ownWindow->raise();
     m_ownWindow->activateWindow();
     emit detachedChanged(true);
+}
+
+// Tall enough for a flood, never larger than the screen the main window is
+// on, and on it.
+void DetachableView::placeOwnWindow()
+{
+    const QRect available = fitOnScreen(m_home.window());
+    QSize wanted(std::max(m_view.width(), 900), std::max(m_view.height() * 2, 640));
+    m_ownWindow->resize(wanted.boundedTo(available.size()));
+    QRect placed(QPoint(), m_ownWindow->size());
+    placed.moveCenter(available.center());
+    m_ownWindow->move(placed.topLeft());
+}
+
+QRect fitOnScreen(const QWidget *near)
+{
+    const QScreen *screen = near && near->screen() ? near->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(0, 0, 1024, 768);
+    // Room for the frame the window manager adds round a window.
+    return screen->availableGeometry().adjusted(8, 32, -8, -8);
 }
 
 void DetachableView::putBack()

@@ -7,9 +7,15 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 class LogView;
+class QMenu;
 class QWidget;
+
+// The part of the screen `near` is on that a window of its own may take,
+// inside the frame the window manager adds.
+QRect fitOnScreen(const QWidget *near);
 
 class DetachableView : public QObject {
     Q_OBJECT
@@ -18,6 +24,8 @@ public:
     DetachableView(LogView &view, QWidget &home, const QString &title);
 
     bool isDetached() const;
+    // "Open in Own Window", or "Put Back into the Main Window" while it is.
+    void addItem(QMenu *menu);
     void detach();
     void putBack();
     // Its own window (made at the first detach), and what stands in its
@@ -33,6 +41,7 @@ protected:
 
 private:
     void makeWindows();
+    void placeOwnWindow();
 
     LogView &m_view;
     QWidget &m_home;

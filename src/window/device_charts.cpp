@@ -11,6 +11,8 @@
 namespace {
 // Addresses named in a title before the rest are counted.
 constexpr std::size_t namedInTitle = 3;
+// The narrowest a chart is worth reading beside the other.
+constexpr int sideBySideWidth = 320;
 }  // namespace
 
 DeviceCharts::DeviceCharts(const DeviceStatistics &statistics, QWidget *parent)
@@ -42,6 +44,15 @@ void DeviceCharts::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         setTitles();
+}
+
+// Side by side where both fit, else one above the other (docked in a
+// narrow cockpit).
+void DeviceCharts::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    auto *box = static_cast<QBoxLayout *>(layout());
+    box->setDirection(width() >= 2 * sideBySideWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void DeviceCharts::setTitles()

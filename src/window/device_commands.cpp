@@ -33,15 +33,21 @@ DeviceCommands::DeviceCommands(TForm1 &form, LogView &protocolView, SendFrameOpe
 
 void DeviceCommands::addItems(QMenu *menu, const QString &address, const Finder &find)
 {
-    menu->addSection(address);
-    menu->addAction(tr("Poll"), this,
-                    [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button3Click(); }); });
-    menu->addAction(tr("OK승인"), this,
-                    [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button5Click(); }); });
-    menu->addAction(tr("에러승인"), this,
-                    [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button7Click(); }); });
-    menu->addAction(tr("Send Frame..."), this,
-                    [=, this] { dispatchEvent([&] { m_sendFrame.open(found(address, find)); }); });
+    // A device that has left is named so, and nothing can be sent to it.
+    const bool present = find().has_value();
+    menu->addSection(present ? address : tr("%1 (has left)").arg(address));
+    const QList<QAction *> commands = {
+        menu->addAction(tr("Poll"), this,
+                        [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button3Click(); }); }),
+        menu->addAction(tr("OK승인"), this,
+                        [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button5Click(); }); }),
+        menu->addAction(tr("에러승인"), this,
+                        [=, this] { runHandler(address, find, [](TForm1 &form) { form.Button7Click(); }); }),
+        menu->addAction(tr("Send Frame..."), this, [=, this] {
+            dispatchEvent([&] { m_sendFrame.open(found(address, find), latestDeviceId(address)); });
+        })};
+    for (QAction *command : commands)
+        command->setEnabled(present);
     menu->addSeparator();
     menu->addAction(tr("Show Only This Device's Lines"), this,
                     [=, this] { m_protocolView.setFilter(LineFilter::device(address)); });

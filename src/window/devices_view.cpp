@@ -6,11 +6,15 @@
 #include "device_statistics.h"
 #include "device_table_model.h"
 #include "line_time.h"
+#include "pinned_columns.h"
 #include "recording_menu_item.h"
 
+#include <QCheckBox>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -26,40 +30,104 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 
 namespace {
 // The charts redraw this often while the view is open; the table refreshes
 // on its own model's timer.
 constexpr int chartIntervalMs = 1000;
+
+bool noValue(const QVariant &value)
+{
+    return (value.typeId() == QMetaType::Double && std::isinf(value.toDouble()))
+        || (value.typeId() == QMetaType::Int && value.toInt() == std::numeric_limits<int>::max());
+}
 }  // namespace
+
+// Rows sorted with the cells that hold nothing (no latency yet, no
+// position) last whichever way; kept by the filter's text in any column,
+// or by the whole address; a device that has left greyed.
+class DeviceRows : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setFilter(const QString &text, bool wholeAddress)
+    {
+        m_wholeAddress = wholeAddress;
+        m_text = text.trimmed();
+        setFilterFixedString(wholeAddress ? QString() : text);
+        invalidateFilter();
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::ForegroundRole || role == Qt::FontRole) {
+            const bool present = QSortFilterProxyModel::data(index, DeviceTableModel::PresentRole).toBool();
+            if (present)
+                return {};
+            if (role == Qt::ForegroundRole)
+                return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
+            QFont italic;
+            italic.setItalic(true);
+            return italic;
+        }
+        return QSortFilterProxyModel::data(index, role);
+    }
+
+protected:
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
+    {
+        const QVariant a = left.data(sortRole());
+        const QVariant b = right.data(sortRole());
+        if (noValue(a) || noValue(b)) {
+            if (noValue(a) == noValue(b))
+                return false;
+            // Nothing sorts after every value, ascending or descending.
+            return noValue(a) == (sortOrder() == Qt::DescendingOrder);
+        }
+        return QSortFilterProxyModel::lessThan(left, right);
+    }
+
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        if (!m_wholeAddress || m_text.isEmpty())
+            return QSortFilterProxyModel::filterAcceptsRow(row, parent);
+        return sourceModel()->index(row, DeviceTableModel::Address, parent).data().toString() == m_text;
+    }
+
+private:
+    QString m_text;
+    bool m_wholeAddress = false;
+};
 
 DevicesView::DevicesView(DeviceStatistics &statistics, DeviceCommands &commands, const TServerSocket &server,
                          QWidget *parent)
-    : QDialog(parent),
+    : QWidget(parent),
       m_statistics(statistics),
       m_commands(commands),
       m_server(server),
       m_model(new DeviceTableModel(statistics, this)),
-      m_sorted(new QSortFilterProxyModel(this)),
+      m_sorted(new DeviceRows(this)),
       m_filter(new QLineEdit(this)),
+      m_wholeAddress(new QCheckBox(this)),
       m_table(new QTableView(this)),
       m_charts(new DeviceCharts(statistics, this)),
       m_chartTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("DevicesView"));
-    setWindowTitle(tr("Devices"));
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
-    setSizeGripEnabled(true);
 
     m_sorted->setSourceModel(m_model);
     m_sorted->setSortRole(DeviceTableModel::SortRole);
     m_sorted->setFilterKeyColumn(-1);
     m_sorted->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_filter->setObjectName(QStringLiteral("filter"));
-    m_filter->setPlaceholderText(tr("Filter: an address, a device ID, any text of a row"));
     m_filter->setClearButtonEnabled(true);
-    connect(m_filter, &QLineEdit::textChanged, m_sorted, &QSortFilterProxyModel::setFilterFixedString);
+    m_wholeAddress->setObjectName(QStringLiteral("wholeAddress"));
+    const auto filterRows = [this] { m_sorted->setFilter(m_filter->text(), m_wholeAddress->isChecked()); };
+    connect(m_filter, &QLineEdit::textChanged, this, filterRows);
+    connect(m_wholeAddress, &QCheckBox::toggled, this, filterRows);
 
     m_table->setObjectName(QStringLiteral("devices"));
     m_table->setModel(m_sorted);
@@ -74,15 +142,17 @@ DevicesView::DevicesView(DeviceStatistics &statistics, DeviceCommands &commands,
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     sizeColumns();
+    m_pinned = new PinnedColumns(*m_table, DeviceTableModel::PinnedRole);
     connect(m_table, &QWidget::customContextMenuRequested, this, &DevicesView::showMenu);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DevicesView::chartSelected);
 
-    auto *save = new QPushButton(tr("Save as CSV..."), this);
-    save->setObjectName(QStringLiteral("saveCsv"));
-    connect(save, &QPushButton::clicked, this, &DevicesView::saveCsv);
+    m_save = new QPushButton(this);
+    m_save->setObjectName(QStringLiteral("saveCsv"));
+    connect(m_save, &QPushButton::clicked, this, &DevicesView::saveCsv);
     auto *top = new QHBoxLayout;
     top->addWidget(m_filter, 1);
-    top->addWidget(save);
+    top->addWidget(m_wholeAddress);
+    top->addWidget(m_save);
 
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(m_table);
@@ -92,8 +162,8 @@ DevicesView::DevicesView(DeviceStatistics &statistics, DeviceCommands &commands,
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(split, 1);
-    resize(1000, 640);
 
+    setTexts();
     m_chartTimer->setInterval(chartIntervalMs);
     connect(m_chartTimer, &QTimer::timeout, m_charts, &DeviceCharts::refresh);
 }
@@ -120,18 +190,39 @@ void DevicesView::sizeColumns()
     }
 }
 
+void DevicesView::setTexts()
+{
+    setWindowTitle(tr("Devices"));
+    m_filter->setPlaceholderText(tr("Filter: an address, a device ID, any text of a row"));
+    m_wholeAddress->setText(tr("Whole address"));
+    m_wholeAddress->setToolTip(tr("Keep only the row whose address is the one typed, not every address that has it"));
+    m_save->setText(tr("Save as CSV..."));
+}
+
 void DevicesView::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    QWidget::showEvent(event);
     m_model->refresh();
     m_charts->refresh();
     m_chartTimer->start();
 }
 
+void DevicesView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_save)
+        setTexts();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange) {
+        sizeColumns();
+        if (m_pinned)
+            m_pinned->update();
+    }
+}
+
 void DevicesView::hideEvent(QHideEvent *event)
 {
     m_chartTimer->stop();
-    QDialog::hideEvent(event);
+    QWidget::hideEvent(event);
 }
 
 // The rows chosen, as statistics rows; none chosen: the charts of all.

@@ -5,9 +5,13 @@
 // table saved as CSV, the charts of the devices chosen (of all while none
 // is), and each device's commands in its context menu.
 
-#include <QDialog>
+#include <QWidget>
 
 class DeviceCharts;
+class DeviceRows;
+class PinnedColumns;
+class QCheckBox;
+class QPushButton;
 class DeviceCommands;
 class DeviceStatistics;
 class DeviceTableModel;
@@ -16,13 +20,15 @@ class QSortFilterProxyModel;
 class QTableView;
 class TServerSocket;
 
-class DevicesView : public QDialog {
+class DevicesView : public QWidget {
     Q_OBJECT
 public:
     DevicesView(DeviceStatistics &statistics, DeviceCommands &commands, const TServerSocket &server,
                 QWidget *parent = nullptr);
 
     QTableView *table() const { return m_table; }
+    QLineEdit *filter() const { return m_filter; }
+    DeviceCharts *charts() const { return m_charts; }
     DeviceTableModel *model() const { return m_model; }
     // The table as CSV as it is shown: its rows filtered and in their order.
     QString shownCsv() const;
@@ -30,8 +36,12 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // Another font (docked or in a window of its own) or language: the
+    // columns sized for it.
+    void changeEvent(QEvent *event) override;
 
 private:
+    void setTexts();
     void sizeColumns();
     void showMenu(const QPoint &where);
     void chartSelected();
@@ -41,8 +51,11 @@ private:
     DeviceCommands &m_commands;
     const TServerSocket &m_server;
     DeviceTableModel *m_model;
-    QSortFilterProxyModel *m_sorted;
+    DeviceRows *m_sorted;
     QLineEdit *m_filter;
+    QCheckBox *m_wholeAddress;
+    QPushButton *m_save = nullptr;
+    PinnedColumns *m_pinned = nullptr;
     QTableView *m_table;
     DeviceCharts *m_charts;
     QTimer *m_chartTimer;

@@ -17,7 +17,7 @@ constexpr int swatchWidth = 18;
 DrawnChart::DrawnChart(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(320, 220);
+    setMinimumSize(240, 160);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 

@@ -14,21 +14,24 @@ const QString languageKey = QStringLiteral("window/language");
 
 LanguageMenu::LanguageMenu(LogView &view, QObject *parent) : QObject(parent)
 {
-    view.addContextMenuExtender([this](QMenu *menu) {
-        QMenu *languages = menu->addMenu(tr("Language"));
-        auto *group = new QActionGroup(languages);
-        for (const QString &code : availableLanguages()) {
-            QAction *choice = languages->addAction(languageName(code));
-            choice->setCheckable(true);
-            choice->setChecked(code == installedLanguage());
-            group->addAction(choice);
-            connect(choice, &QAction::triggered, this, [code] {
-                if (!installLanguage(code))
-                    return;
-                QSettings().setValue(languageKey, code);
-            });
-        }
-    });
+    view.addContextMenuExtender(LogView::MenuPart::Settings,
+                                [](QMenu *menu, qsizetype) { addChoices(menu->addMenu(tr("Language"))); });
+}
+
+void LanguageMenu::addChoices(QMenu *menu)
+{
+    auto *group = new QActionGroup(menu);
+    for (const QString &code : availableLanguages()) {
+        QAction *choice = menu->addAction(languageOwnName(code));
+        choice->setCheckable(true);
+        choice->setChecked(code == installedLanguage());
+        group->addAction(choice);
+        QObject::connect(choice, &QAction::triggered, choice, [code] {
+            if (!installLanguage(code))
+                return;
+            QSettings().setValue(languageKey, code);
+        });
+    }
 }
 
 QString rememberedLanguage()

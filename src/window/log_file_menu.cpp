@@ -31,7 +31,7 @@ LogFileMenu::LogFileMenu(LogView &view, QWidget *dialogParent)
          [this] { m_recorder.stop(); }, [this] { return m_recorder.isRecording(); },
          [this] { return m_recorder.path(); }},
         dialogParent, this);
-    view.addContextMenuExtender([this](QMenu *menu) { addItems(menu); });
+    view.addContextMenuExtender(LogView::MenuPart::File, [this](QMenu *menu, qsizetype) { addItems(menu); });
     connect(&m_recorder, &LogRecorder::failed, m_record, &RecordingMenuItem::stoppedOnItsOwn);
 }
 

@@ -19,8 +19,10 @@ class LogFileMenu : public QObject {
 public:
     LogFileMenu(LogView &view, QWidget *dialogParent);
 
-private:
+    // Its items, for another menu too (the window's File menu).
     void addItems(QMenu *menu);
+
+private:
     // The whole log, or only the lines the view shows (Save Shown Lines).
     void saveAs(bool withTimes, bool shownOnly = false);
 

@@ -749,48 +749,89 @@ bool LogView::viewportEvent(QEvent *event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void LogView::contextMenuEvent(QContextMenuEvent *event)
+void LogView::addEditActions(QMenu *menu)
 {
-    QMenu menu(this);
-    QAction *undoAction = menu.addAction(tr("&Undo"), this, &LogView::undo);
+    QAction *undoAction = menu->addAction(tr("&Undo"), this, &LogView::undo);
     undoAction->setShortcut(QKeySequence::Undo);
     undoAction->setEnabled(canUndo());
-    QAction *redoAction = menu.addAction(tr("&Redo"), this, &LogView::redo);
+    QAction *redoAction = menu->addAction(tr("&Redo"), this, &LogView::redo);
     redoAction->setShortcut(QKeySequence::Redo);
     redoAction->setEnabled(canRedo());
-    menu.addSeparator();
-    QAction *cut = menu.addAction(tr("Cu&t"), this, [this] {
+    menu->addSeparator();
+    QAction *cut = menu->addAction(tr("Cu&t"), this, [this] {
         copy();
         insertText({});
     });
     cut->setShortcut(QKeySequence::Cut);
     const bool editable = !m_layout.filtered();
     cut->setEnabled(m_edit.hasSelection() && editable);
-    QAction *copyAction = menu.addAction(tr("&Copy"), this, &LogView::copy);
+    QAction *copyAction = menu->addAction(tr("&Copy"), this, &LogView::copy);
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(m_edit.hasSelection());
-    QAction *pasteAction = menu.addAction(tr("&Paste"), this, &LogView::paste);
+    QAction *pasteAction = menu->addAction(tr("&Paste"), this, &LogView::paste);
     pasteAction->setShortcut(QKeySequence::Paste);
     pasteAction->setEnabled(!QApplication::clipboard()->text().isEmpty() && editable);
-    QAction *deleteAction = menu.addAction(tr("Delete"), this, [this] { insertText({}); });
+    QAction *deleteAction = menu->addAction(tr("Delete"), this, [this] { insertText({}); });
     deleteAction->setEnabled(m_edit.hasSelection() && editable);
-    menu.addSeparator();
-    QAction *all = menu.addAction(tr("Select All"), this, &LogView::selectAll);
+    menu->addSeparator();
+    QAction *all = menu->addAction(tr("Select All"), this, &LogView::selectAll);
     all->setShortcut(QKeySequence::SelectAll);
     all->setEnabled(store().size() > 0);
-    menu.addAction(tr("Find..."), this, &LogView::openFind)->setShortcut(QKeySequence::Find);
-    menu.addSeparator();
-    QAction *follow = menu.addAction(tr("Follow New Lines"));
+    menu->addAction(tr("Find..."), this, &LogView::openFind)->setShortcut(QKeySequence::Find);
+}
+
+void LogView::addViewActions(QMenu *menu)
+{
+    QAction *follow = menu->addAction(tr("Follow New Lines"));
     follow->setCheckable(true);
     follow->setChecked(m_follow.following());
     follow->setShortcut(QKeySequence(Qt::Key_ScrollLock));
     connect(follow, &QAction::toggled, this, &LogView::setFollowing);
-    addColumnActions(&menu);
+    addColumnActions(menu);
+    menu->addSeparator();
+    addFilterKindActions(menu);
+    addShowAllAction(menu);
+}
+
+void LogView::addExtenders(QMenu *menu, MenuPart part, qsizetype line) const
+{
+    for (const MenuExtender &extender : m_menuExtenders) {
+        if (extender.part != part)
+            continue;
+        if (!menu->isEmpty() && !menu->actions().constLast()->isSeparator())
+            menu->addSeparator();
+        extender.add(menu, line);
+    }
+}
+
+// The edit items, then only what applies to the line under the pointer
+// (its device's lines, its device's commands), then the rest in submenus,
+// so the menu stays short however much the window adds.
+void LogView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    addEditActions(&menu);
     menu.addSeparator();
-    addFilterActions(&menu, lineAt(event->pos()));
-    for (const auto &extender : m_menuExtenders) {
+    const qsizetype line = lineAt(event->pos());
+    if (!lineDevice(line).isEmpty())
+        addDeviceFilterAction(&menu, line);
+    if (isFiltered())
+        addShowAllAction(&menu);
+    addExtenders(&menu, MenuPart::Line, line);
+    if (!menu.actions().constLast()->isSeparator())
         menu.addSeparator();
-        extender(&menu);
+    QMenu *view = menu.addMenu(tr("View"));
+    addViewActions(view);
+    addExtenders(view, MenuPart::View, line);
+    const std::pair<MenuPart, QString> submenus[] = {
+        {MenuPart::File, tr("File")}, {MenuPart::Devices, tr("Devices")}, {MenuPart::Settings, tr("Settings")}};
+    for (const auto &[part, title] : submenus) {
+        auto *submenu = new QMenu(title, &menu);
+        addExtenders(submenu, part, line);
+        if (submenu->isEmpty())
+            delete submenu;
+        else
+            menu.addMenu(submenu);
     }
     menu.exec(event->globalPos());
 }

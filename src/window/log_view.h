@@ -76,12 +76,21 @@ public:
     void undo();
     void redo();
 
-    // Adds a group of the owner's items (saving, recording, sending) to the
-    // context menu, after the groups added before it.
-    void addContextMenuExtender(std::function<void(QMenu *)> extender)
+    // Where an owner's group of items goes in the context menu: with the
+    // line under the pointer (the extender is given its log line, -1 for
+    // none), or in one of the submenus that hold the rest.
+    enum class MenuPart { Line, View, File, Devices, Settings };
+    // After the groups added before it in that part.
+    void addContextMenuExtender(MenuPart part, std::function<void(QMenu *, qsizetype line)> extender)
     {
-        m_menuExtenders.push_back(std::move(extender));
+        m_menuExtenders.push_back({part, std::move(extender)});
     }
+    // Undo, Redo, Cut, Copy, Paste, Delete, Select All and Find..., as
+    // they apply now: the context menu's and the window's Edit menu.
+    void addEditActions(QMenu *menu);
+    // Follow New Lines, the columns, and the filters by kind: the context
+    // menu's View submenu and the window's View menu.
+    void addViewActions(QMenu *menu);
 
     // Whether the view keeps to the end as lines arrive, or holds still.
     bool isFollowing() const { return m_follow.following(); }
@@ -117,8 +126,18 @@ public:
     LogFilterBand *filterBand() const { return m_filterBand; }
     // The log's lines on view: the filter's, or every one.
     std::vector<qsizetype> shownLines() const;
-    // The context menu's filter items, for the log's line `line` (-1: none).
+    // The context menu's filter items, for the log's line `line` (-1: none):
+    // the device's (addDeviceFilterAction), by kind (addFilterKindActions),
+    // Show All.
     void addFilterActions(QMenu *menu, qsizetype line);
+    // Show only the lines of `address`, or of the device of the log's
+    // line `line` (-1: the device filtered now); disabled when there is none.
+    void addDeviceFilterAction(QMenu *menu, qsizetype line, const QString &address = {});
+    void addFilterKindActions(QMenu *menu);
+    // Show All, enabled while a filter is on.
+    QAction *addShowAllAction(QMenu *menu);
+    // The address the log's line is tied to, or empty.
+    QString lineDevice(qsizetype line) const;
 
     // The columns and marks painted beside the lines (log_columns.h); all
     // off at first. They change what is painted, never the text.
@@ -221,7 +240,12 @@ private:
     // Where a mouse press found the view and the selection.
     int m_pressValue = 0;
     std::pair<Position, Position> m_pressSelection;
-    std::vector<std::function<void(QMenu *)>> m_menuExtenders;
+    struct MenuExtender {
+        MenuPart part;
+        std::function<void(QMenu *, qsizetype)> add;
+    };
+    std::vector<MenuExtender> m_menuExtenders;
+    void addExtenders(QMenu *menu, MenuPart part, qsizetype line) const;
     LogColumnOptions m_columns;
     qreal m_timeWidth = 0;  // the time column's, when shown
     qreal m_charWidth = 0;  // of the fixed-pitch font

@@ -237,26 +237,49 @@ std::vector<qsizetype> LogView::shownLines() const
 // takes it away again. Events and bad frames rule each other out.
 void LogView::addFilterActions(QMenu *menu, qsizetype line)
 {
+    addDeviceFilterAction(menu, line);
+    addFilterKindActions(menu);
+    addShowAllAction(menu);
+}
+
+QString LogView::lineDevice(qsizetype line) const
+{
+    return line >= 0 && line < store().size() ? lineAddress(store().at(line)) : QString();
+}
+
+namespace {
+QAction *addFilterItem(QMenu *menu, LogView *view, const QString &text, bool checked, const LineFilter &picked)
+{
+    QAction *action = menu->addAction(text, view, [view, picked] { view->setFilter(picked); });
+    action->setCheckable(true);
+    action->setChecked(checked);
+    return action;
+}
+}  // namespace
+
+void LogView::addDeviceFilterAction(QMenu *menu, qsizetype line, const QString &address)
+{
     const LineFilter current = m_filter->filter().value_or(LineFilter());
-    const auto addItem = [this, menu](const QString &text, bool checked, const LineFilter &picked) {
-        QAction *action = menu->addAction(text, this, [this, picked] { setFilter(picked); });
-        action->setCheckable(true);
-        action->setChecked(checked);
-        return action;
-    };
-    const QString lineDevice = line >= 0 ? lineAddress(store().at(line)) : QString();
-    const QString address = lineDevice.isEmpty() ? current.address : lineDevice;
+    QString device = address.isEmpty() ? lineDevice(line) : address;
+    if (device.isEmpty())
+        device = current.address;
     LineFilter withDevice = current;
-    withDevice.address = current.address == address ? QString() : address;
-    addItem(address.isEmpty() ? tr("Show Only This Device's Lines") : tr("Show Only %1's Lines").arg(address),
-            !address.isEmpty() && current.address == address, withDevice)
-        ->setEnabled(!address.isEmpty());
+    withDevice.address = current.address == device ? QString() : device;
+    addFilterItem(menu, this,
+                  device.isEmpty() ? tr("Show Only This Device's Lines") : tr("Show Only %1's Lines").arg(device),
+                  !device.isEmpty() && current.address == device, withDevice)
+        ->setEnabled(!device.isEmpty());
+}
+
+void LogView::addFilterKindActions(QMenu *menu)
+{
+    const LineFilter current = m_filter->filter().value_or(LineFilter());
     const auto addKind = [&](const QString &text, LineFilter::Kind kind) {
         LineFilter picked = current;
         picked.kind = current.kind == kind ? LineFilter::Kind::All : kind;
         if (picked.kind == LineFilter::Kind::Events)
             picked.badFramesOnly = false;
-        addItem(text, current.kind == kind, picked);
+        addFilterItem(menu, this, text, current.kind == kind, picked);
     };
     addKind(tr("Show Only Received Frames"), LineFilter::Kind::Received);
     addKind(tr("Show Only Sent Frames"), LineFilter::Kind::Sent);
@@ -265,7 +288,12 @@ void LogView::addFilterActions(QMenu *menu, qsizetype line)
     bad.badFramesOnly = !current.badFramesOnly;
     if (bad.badFramesOnly && bad.kind == LineFilter::Kind::Events)
         bad.kind = LineFilter::Kind::All;
-    addItem(tr("Show Only Bad Frames"), current.badFramesOnly, bad);
+    addFilterItem(menu, this, tr("Show Only Bad Frames"), current.badFramesOnly, bad);
+}
+
+QAction *LogView::addShowAllAction(QMenu *menu)
+{
     QAction *all = menu->addAction(tr("Show All"), this, [this] { setFilter(std::nullopt); });
     all->setEnabled(m_filter->active());
+    return all;
 }

@@ -69,10 +69,11 @@ ReplyFaultsDialog::ReplyFaultsDialog(ConsoleSession &session, QWidget *parent)
     showFaults();
 }
 
-void ReplyFaultsDialog::addMenuItem(LogView &view, ConsoleSession &session, QWidget *dialogParent)
+std::function<void(QMenu *)> ReplyFaultsDialog::addMenuItem(LogView &view, ConsoleSession &session,
+                                                            QWidget *dialogParent)
 {
     auto open = std::make_shared<QPointer<ReplyFaultsDialog>>();
-    view.addContextMenuExtender([open, &session, dialogParent](QMenu *menu) {
+    auto addItem = [open, &session, dialogParent](QMenu *menu) {
         menu->addAction(tr("Reply Faults..."), dialogParent, [open, &session, dialogParent] {
             if (!*open) {
                 *open = new ReplyFaultsDialog(session, dialogParent);
@@ -82,7 +83,9 @@ void ReplyFaultsDialog::addMenuItem(LogView &view, ConsoleSession &session, QWid
             (*open)->raise();
             (*open)->activateWindow();
         });
-    });
+    };
+    view.addContextMenuExtender(LogView::MenuPart::Devices, [addItem](QMenu *menu, qsizetype) { addItem(menu); });
+    return addItem;
 }
 
 // The fault command's words: empty words set nothing; anything else is said

@@ -7,11 +7,14 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class ConsoleSession;
 class LogView;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 
 class ReplyFaultsDialog : public QDialog {
@@ -19,8 +22,9 @@ class ReplyFaultsDialog : public QDialog {
 public:
     ReplyFaultsDialog(ConsoleSession &session, QWidget *parent = nullptr);
 
-    // Adds the item to the view's menu; one dialog at a time, kept while open.
-    static void addMenuItem(LogView &view, ConsoleSession &session, QWidget *dialogParent);
+    // Adds the item to the view's menu; one dialog at a time, kept while
+    // open. Returns what adds the same item to another menu.
+    static std::function<void(QMenu *)> addMenuItem(LogView &view, ConsoleSession &session, QWidget *dialogParent);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -201,9 +201,11 @@ SendFrameDialog::SendFrameDialog(ConsoleSession &session, QWidget *parent, std::
     pickAt(m_position->value());
 }
 
-void SendFrameDialog::pick(const PickedDevice &device)
+void SendFrameDialog::pick(const PickedDevice &device, const QString &deviceId)
 {
     m_picked = device;
+    if (!deviceId.isEmpty())
+        m_deviceId->setText(deviceId);
     showPicked();
 }
 
@@ -378,18 +380,22 @@ SendFrameOpener::SendFrameOpener(ConsoleSession &session, QWidget *dialogParent)
 
 void SendFrameOpener::addMenuItem(LogView &view)
 {
-    view.addContextMenuExtender(
-        [this](QMenu *menu) { menu->addAction(tr("Send Frame..."), this, [this] { open(); }); });
+    view.addContextMenuExtender(LogView::MenuPart::Devices, [this](QMenu *menu, qsizetype) { addItem(menu); });
 }
 
-SendFrameDialog *SendFrameOpener::open(const std::optional<PickedDevice> &device)
+void SendFrameOpener::addItem(QMenu *menu)
+{
+    menu->addAction(tr("Send Frame..."), this, [this] { open(); });
+}
+
+SendFrameDialog *SendFrameOpener::open(const std::optional<PickedDevice> &device, const QString &deviceId)
 {
     if (!m_open) {
         m_open = new SendFrameDialog(m_session, m_dialogParent, m_history);
         m_open->setAttribute(Qt::WA_DeleteOnClose);
     }
     if (device)
-        m_open->pick(*device);
+        m_open->pick(*device, deviceId);
     m_open->show();
     m_open->raise();
     m_open->activateWindow();

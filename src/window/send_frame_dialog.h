@@ -29,6 +29,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -51,8 +52,10 @@ public:
     // Without a history of its own window, the dialog keeps one for itself.
     SendFrameDialog(ConsoleSession &session, QWidget *parent = nullptr, std::shared_ptr<SentFrameHistory> history = {});
 
-    // Sends to `device` from now on, shown at its position now.
-    void pick(const PickedDevice &device);
+    // Sends to `device` from now on, shown at its position now; a frame
+    // built from its parts carries `deviceId` (the one the device last
+    // reported) when there is one.
+    void pick(const PickedDevice &device, const QString &deviceId = {});
 
     // The bytes Send would send now, or nothing while the input is not bytes.
     std::optional<Frame> frame() const;
@@ -118,9 +121,10 @@ public:
     SendFrameOpener(ConsoleSession &session, QWidget *dialogParent);
     // "Send Frame..." in the view's menu.
     void addMenuItem(LogView &view);
+    void addItem(QMenu *menu);
     // Shows the dialog (opening it if it is not open), for `device` when
-    // one is given.
-    SendFrameDialog *open(const std::optional<PickedDevice> &device = std::nullopt);
+    // one is given, with the device ID it reported.
+    SendFrameDialog *open(const std::optional<PickedDevice> &device = std::nullopt, const QString &deviceId = {});
 
 private:
     ConsoleSession &m_session;

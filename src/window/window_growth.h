@@ -8,8 +8,17 @@
 // control keeps its size and moves with what it belongs to: the controls
 // beside the client list with its right edge, the column on the right with
 // the window's, those under a log with that log.
+//
+// Once the window is large enough for a cockpit (a maximized window on a
+// desktop screen), the devices view is docked at its right, the whole
+// height, in the three quarters of the extra width the client list does
+// not take; the designed controls keep the quarter, the command column on
+// the right kept beside the others. While Protocol View is in a window of
+// its own, a cockpit gives its room to the card log, a strip saying where
+// it went left in its place.
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 
 #include <vector>
@@ -38,6 +47,21 @@ public:
     // window of its own meanwhile is left to that window).
     void placeControls();
 
+    // Whether the window is large enough now for the devices view beside
+    // the designed controls.
+    bool isCockpit() const;
+    static constexpr QSize cockpitSize{1100, 560};
+    // Where the docked devices view goes in a cockpit.
+    QRect dockRect() const;
+    // Protocol View is in a window of its own (its stand-in in its place).
+    void setProtocolViewAway(bool away);
+    // The widget docked in a cockpit, placed there while it is in the window.
+    void setDocked(QWidget *widget) { m_docked = widget; }
+
+signals:
+    // The window became large enough for a cockpit, or no longer is.
+    void cockpitChanged(bool cockpit);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -54,4 +78,7 @@ private:
     QWidget &m_window;
     QSize m_designed;
     std::vector<Placed> m_controls;
+    QPointer<QWidget> m_docked;
+    bool m_cockpit = false;
+    bool m_protocolViewAway = false;
 };

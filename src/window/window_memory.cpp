@@ -6,6 +6,7 @@
 #include "detachable_view.h"
 #include "log_view.h"
 #include "open_for_writing.h"
+#include "window_menus.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,21 +69,30 @@ void makeOwnerOnly(const QSettings &settings)
 WindowMemory::WindowMemory(TForm1 &form) : QObject(&form), m_form(form)
 {
     restore();
-    for (const RememberedField &remembered : rememberedFields) {
-        connect(form.fieldEdit(remembered.field), &QLineEdit::textChanged, this,
-                [this, remembered](const QString &text) { keepField(remembered.key, text); });
-    }
+    for (const RememberedField &remembered : rememberedFields)
+        m_typed.insert(remembered.field, form.fieldEdit(remembered.field)->text());
+    connect(&form, &TForm1::fieldTyped, this, [this](OperatorField field, const QString &text) {
+        for (const RememberedField &remembered : rememberedFields) {
+            if (remembered.field != field)
+                continue;
+            m_typed.insert(field, text);
+            keepField(remembered.key, text);
+        }
+    });
     connect(&form, &TForm1::closed, this, &WindowMemory::keepLayout);
-    for (LogView *view : form.findChildren<LogView *>()) {
-        view->addContextMenuExtender([this](QMenu *menu) {
-            QAction *fields = menu->addAction(tr("Remember Fields"), this, &WindowMemory::setRemembersFields);
-            fields->setCheckable(true);
-            fields->setChecked(m_fields);
-            QAction *layout = menu->addAction(tr("Remember Window Layout"), this, &WindowMemory::setRemembersLayout);
-            layout->setCheckable(true);
-            layout->setChecked(m_layout);
-        });
-    }
+    for (LogView *view : form.findChildren<LogView *>())
+        view->addContextMenuExtender(LogView::MenuPart::Settings, [this](QMenu *menu, qsizetype) { addItems(menu); });
+    form.menus().add(WindowMenus::Menu::Settings, [this](QMenu *menu) { addItems(menu); });
+}
+
+void WindowMemory::addItems(QMenu *menu)
+{
+    QAction *fields = menu->addAction(tr("Remember Fields"), this, &WindowMemory::setRemembersFields);
+    fields->setCheckable(true);
+    fields->setChecked(m_fields);
+    QAction *layout = menu->addAction(tr("Remember Window Layout"), this, &WindowMemory::setRemembersLayout);
+    layout->setCheckable(true);
+    layout->setChecked(m_layout);
 }
 
 void WindowMemory::restore()
@@ -98,7 +108,7 @@ void WindowMemory::restore()
         }
     }
     if (m_layout) {
-        m_form.restoreGeometry(settings.value(geometryKey).toByteArray());
+        m_form.window()->restoreGeometry(settings.value(geometryKey).toByteArray());
         if (settings.value(detachedKey, false).toBool())
             m_form.cockpit().detachableProtocolView().detach();
     }
@@ -113,7 +123,7 @@ void WindowMemory::setRemembersFields(bool on)
     settings.setValue(fieldsOn, on);
     for (const RememberedField &remembered : rememberedFields) {
         if (on)
-            settings.setValue(QLatin1StringView(remembered.key), m_form.session().field(remembered.field));
+            settings.setValue(QLatin1StringView(remembered.key), m_typed.value(remembered.field));
         else
             settings.remove(QLatin1StringView(remembered.key));  // nothing kept that is not asked for
     }
@@ -143,6 +153,6 @@ void WindowMemory::keepLayout()
         settings.remove(detachedKey);
         return;
     }
-    settings.setValue(geometryKey, m_form.saveGeometry());
+    settings.setValue(geometryKey, m_form.window()->saveGeometry());
     settings.setValue(detachedKey, m_form.cockpit().detachableProtocolView().isDetached());
 }

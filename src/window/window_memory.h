@@ -8,8 +8,12 @@
 // user's settings, which are made owner-only once they hold a card number.
 // Only the program asks for this, before the window shows.
 
+#include "operator_fields.h"
+
+#include <QHash>
 #include <QObject>
 
+class QMenu;
 class TForm1;
 
 class WindowMemory : public QObject {
@@ -24,11 +28,15 @@ public:
     void setRemembersLayout(bool on);
 
 private:
+    void addItems(QMenu *menu);
     void restore();
     void keepField(const char *key, const QString &text);
     void keepLayout();
 
     TForm1 &m_form;
+    // What the operator last typed into each remembered field (not what
+    // the console wrote there since).
+    QHash<OperatorField, QString> m_typed;
     bool m_fields = false;
     bool m_layout = false;
 };

@@ -45,6 +45,7 @@ windows() {
   cmake --build --preset build --target cardsim
   bash scripts/build-windows.sh windows_tests windows_zip
   ctest --preset build-windows
+  bash scripts/lint.sh --windows
 }
 
 bash scripts/setup.sh

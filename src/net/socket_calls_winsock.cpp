@@ -35,7 +35,8 @@ void makeNonBlockingAndPrivate(SOCKET socket)
 {
     u_long nonBlocking = 1;
     ::ioctlsocket(socket, FIONBIO, &nonBlocking);
-    ::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
+    // A SOCKET is a kernel handle, which the handle calls take as such.
+    ::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);  // NOLINT(performance-no-int-to-ptr)
 }
 }  // namespace
 

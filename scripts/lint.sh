@@ -5,8 +5,9 @@
 # using the normal build's compile commands (build/); fails on any finding.
 #   scripts/lint.sh [FILE ...]     only these sources
 # To format what you changed: clang-format -i FILE...
-#   scripts/lint.sh --windows      clang-tidy over the Windows-only sources
-#                                  (*_windows.cpp, *_winsock.cpp), with the
+#   scripts/lint.sh --windows      clang-tidy over the sources as Windows builds
+#                                  them (*_windows.cpp, *_winsock.cpp and those
+#                                  with Windows' own lines), with the
 #                                  cross-build's compile commands (build-windows/,
 #                                  scripts/build-windows.sh made them)
 set -euo pipefail
@@ -15,7 +16,9 @@ cd "$(dirname "$0")/.."
 # The Windows-only sources as clang would compile them for MinGW-w64: its
 # target, and the cross compiler's C++ and system headers.
 windows_lint() {
-  mapfile -t files < <(git ls-files 'src/*.cpp' 'tools/*.cpp' | grep -E '_(windows|winsock)\.cpp$')
+  # With the shared sources that have Windows' own lines.
+  mapfile -t files < <({ git ls-files 'src/*.cpp' 'tools/*.cpp' | grep -E '_(windows|winsock)\.cpp$'
+    git grep -l '_WIN32' -- 'src/*.cpp' 'tools/*.cpp'; } | sort -u)
   local mingw=/usr/lib/gcc/x86_64-w64-mingw32/12-posix/include/c++ failed=0
   for file in "${files[@]}"; do
     local found=0 findings
@@ -26,7 +29,7 @@ windows_lint() {
     grep -vE '^[0-9]+ warnings? generated\.$' <<<"$findings" || true
     failed=$((failed + found))
   done
-  echo "clang-tidy: ${#files[@]} Windows-only sources, $failed with findings"
+  echo "clang-tidy: ${#files[@]} sources as Windows builds them, $failed with findings"
   [ "$failed" -eq 0 ]
 }
 if [ "${1:-}" = "--windows" ]; then

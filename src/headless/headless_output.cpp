@@ -34,7 +34,11 @@ bool sameFile(int first, int second)
     using Compare = BOOL(WINAPI *)(HANDLE, HANDLE);
     const auto compare = reinterpret_cast<Compare>(
         reinterpret_cast<void *>(::GetProcAddress(::GetModuleHandleW(L"kernelbase.dll"), "CompareObjectHandles")));
-    return compare && compare(HANDLE(::_get_osfhandle(first)), HANDLE(::_get_osfhandle(second)));
+    // The runtime hands a descriptor's handle over as an integer.
+    const auto handle = [](int fd) {
+        return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));  // NOLINT(performance-no-int-to-ptr)
+    };
+    return compare && compare(handle(first), handle(second));
 #else
     struct stat a {
     }, b{};

@@ -6,6 +6,7 @@
 //   baseline_server --port P hexdump --expect-bytes N
 //                                              reads and hex-formats; prints
 //                                              "received <bytes> <ms>" per N
+#include "card_report.h"
 #include "hex.h"
 
 #include <arpa/inet.h>
@@ -55,7 +56,7 @@ int main(int argc, char *argv[])
     static const char approve[] = "\x02\x06\x30\x31\x46\x31\x37\x30";
     std::unordered_map<int, std::string> pending;  // partial reports, answer mode
     char buffer[1024];
-    std::string hex(sizeof buffer * 3, ' ');
+    std::string hex(sizeof buffer * hexDumpCharsPerByte, ' ');
     long long received = 0;
     auto firstByte = std::chrono::steady_clock::now();
     epoll_event ready[64];
@@ -79,7 +80,7 @@ int main(int argc, char *argv[])
             if (answer) {
                 std::string &report = pending[fd];
                 report.append(buffer, std::size_t(got));
-                for (; report.size() >= 18; report.erase(0, 18))
+                for (; report.size() >= CardReportLayout::frameSize; report.erase(0, CardReportLayout::frameSize))
                     (void)!::send(fd, approve, 8, MSG_NOSIGNAL);
                 continue;
             }

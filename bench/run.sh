@@ -6,7 +6,8 @@
 # Protocol View recorded to a file and with the traffic captured to a pcap
 # file, and into the headless console, pacing per device against the
 # console's own pause, ten thousand devices reporting with the devices view
-# open and what the device statistics cost), the codec, then find and
+# open and what the device statistics cost, and what the devices measure
+# beside what the console says of them), the codec, then find and
 # filter over a large log in the log view. The last line is one JSON object
 # of every wire figure. Fails when a device got two frames closer together
 # than the pause.
@@ -32,6 +33,10 @@ for part in b1 b3 b4 b2 b2r b2c b2h b5 b6; do
   sync
   sleep 2
 done
+# What the devices live through beside what the console says of them:
+# answer latency from arrival under the designed pause, reconnects after a
+# reset, and the statistics over a hundred thousand addresses.
+python3 bench/device_figures.py --bin build-bench "$@" | tee -a "$figures" || status=1
 echo
 build-bench/bench/bench_codec
 echo

@@ -37,7 +37,7 @@ void checkOptions(const std::string &input)
             && (options->captureFile.empty() || !(options->speed > 0) || options->speed == HUGE_VAL
                 || options->capturePort < 1 || options->capturePort > 65535 || options->waitMs < 0))
             std::abort();
-    } else if (const auto *error = std::get_if<UsageError>(&parsed); error && error->message.empty()) {
+    } else if (const auto *error = std::get_if<UsageError>(&parsed); error && refusalText(error->refusal).empty()) {
         std::abort();
     }
 }

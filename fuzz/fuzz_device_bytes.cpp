@@ -3,9 +3,11 @@
 // reading past the bytes, and without splitting a stream into anything but
 // its own bytes.
 #include "card_report.h"
+#include "field_text.h"
 #include "frame_reader.h"
 #include "hex.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,11 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (report->cardNumber.size() != 10 || report->deviceId.size() != 2)
             std::abort();
         // The card number as a field shows it: everything before its first
-        // zero byte, and all of it when there is none.
-        const std::string_view shown = upToFirstZero(report->cardNumber);
+        // zero byte, and all of it when there is none, one character a byte.
+        const QString shown = fieldText(report->cardNumber);
         const std::size_t firstZero = report->cardNumber.find('\0');
-        if (shown != std::string_view(report->cardNumber).substr(0, firstZero))
+        if (std::size_t(shown.size()) != std::min(firstZero, report->cardNumber.size()))
             std::abort();
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            if (shown[i].unicode() != static_cast<unsigned char>(report->cardNumber[std::size_t(i)]))
+                std::abort();
     }
 
     std::string stream = bytes, rejoined;

@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QString line = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const auto parsed = parseOperatorCommand(line);
-    if (const QString *refusal = std::get_if<QString>(&parsed)) {
-        if (refusal->isEmpty())
-            std::abort();  // a refusal always says why
+    if (const Refusal *refusal = std::get_if<Refusal>(&parsed)) {
+        if (refusalText(*refusal).isEmpty() || refusalKind(*refusal).isEmpty())
+            std::abort();  // a refusal always says why, and of what kind
         return 0;
     }
     const OperatorCommand &command = std::get<OperatorCommand>(parsed);

@@ -10,7 +10,7 @@
 
 # Sanitizer and fuzz trees are never installed or packaged; their programs
 # would run instrumented here, and a leak report at exit would fail the build.
-if(CARDCONSOLE_SANITIZE OR CARDCONSOLE_FUZZ)
+if(CARDCONSOLE_SANITIZE OR CARDCONSOLE_TSAN OR CARDCONSOLE_FUZZ)
   return()
 endif()
 

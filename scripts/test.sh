@@ -8,6 +8,9 @@
 #                               sources (scripts/lint.sh)
 #   scripts/test.sh --sanitize  the same under AddressSanitizer and
 #                               UndefinedBehaviorSanitizer (build-asan/)
+#   scripts/test.sh --tsan      the tests of the writer threads (standard
+#                               output, Record to File, Record Capture, the
+#                               ends) under ThreadSanitizer (build-tsan/)
 #   scripts/test.sh --soak      a 20 s soak of the sanitizer build
 #   scripts/test.sh --fuzz      each fuzz target for 10 s (build-fuzz/)
 #   scripts/test.sh --bench     the benchmarks at small sizes, so they keep
@@ -30,6 +33,27 @@ run_tests() {
 unit() { run_tests build; }
 lint() { bash scripts/lint.sh; }
 sanitize() { run_tests build-asan; }
+# The build preset builds only the tests the test preset runs, and what they
+# start. A report in any process (a console a test starts included) lands in
+# a file, so it fails the stage whether or not that test looked at how the
+# program ended.
+tsan() {
+  local reports=build-tsan/tsan-reports status=0
+  cmake --preset build-tsan
+  cmake --build --preset build-tsan --parallel
+  rm -rf "$reports" && mkdir -p "$reports"
+  # GCC 12's ThreadSanitizer cannot place its shadow memory beside more than
+  # 28 bits of address randomisation; without randomisation it always can.
+  local fixed=()
+  if setarch "$(uname -m)" -R true 2>/dev/null; then fixed=(setarch "$(uname -m)" -R); fi
+  "${fixed[@]}" ctest --preset build-tsan || status=$?
+  if compgen -G "$reports/*" >/dev/null; then
+    cat "$reports"/*
+    echo "scripts/test.sh: ThreadSanitizer reported the races above" >&2
+    return 1
+  fi
+  return "$status"
+}
 soak() { bash tests/soak/run.sh 20 --sanitize; }
 fuzz() { bash fuzz/run.sh 10; }
 bench() { bash bench/run.sh --quick; }
@@ -53,10 +77,11 @@ case "${1:-}" in
   --unit) unit ;;
   --lint) lint ;;
   --sanitize) sanitize ;;
+  --tsan) tsan ;;
   --soak) soak ;;
   --fuzz) fuzz ;;
   --bench) bench ;;
   --windows) windows ;;
-  "") unit; lint; sanitize; fuzz; bench; soak; windows ;;
-  *) echo "usage: scripts/test.sh [--unit|--lint|--sanitize|--soak|--fuzz|--bench|--windows]" >&2; exit 2 ;;
+  "") unit; lint; sanitize; tsan; fuzz; bench; soak; windows ;;
+  *) echo "usage: scripts/test.sh [--unit|--lint|--sanitize|--tsan|--soak|--fuzz|--bench|--windows]" >&2; exit 2 ;;
 esac

@@ -828,7 +828,8 @@ void TestCapture::fullDiskStopsTheCapture()
         QSKIP(qPrintable(small.reason()));
     ListeningSession console;
     QStringList stopped;
-    QObject::connect(&console.session, &ConsoleSession::captureFailed, [&](const QString &error) { stopped << error; });
+    QObject::connect(&console.session.events(), &SessionEvents::captureFailed,
+                     [&](const SessionEvent::CaptureFailed &failed) { stopped << failed.error; });
     QString error;
     QVERIFY(console.session.startCapture(small.filePath("full.pcap"), &error));
     DeviceLink device = console.device("127.0.0.6");

@@ -92,6 +92,8 @@ private slots:
     void timingFollowsTheCaptureWithinTheCap();
     void captureNotWholeExitsTwo_data();
     void captureNotWholeExitsTwo();
+    void filesNotReplayableExitTwo_data();
+    void filesNotReplayableExitTwo();
     void runningOutOfDescriptorsIsNoDifference();
 };
 
@@ -387,6 +389,48 @@ void TestCardsimReplay::timingFollowsTheCaptureWithinTheCap()
     QCOMPARE(replayed.out,
              QStringLiteral("replay: 1 connection, 16 bytes from the console in the capture: all match\n"));
     QVERIFY2(tookMs >= shortestMs && tookMs < longestMs, qPrintable(QString::number(tookMs)));
+}
+
+// Files written byte by byte, as no capture tool would write them: a link
+// type that carries no IPv4 to replay, and an IPv4 packet whole as captured
+// but shorter than its own header says.
+void TestCardsimReplay::filesNotReplayableExitTwo_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reason");
+    // pcap's file header (little-endian, version 2.4, snap length 65535) and
+    // link type; then each packet's header: seconds, microseconds, bytes
+    // held, bytes on the wire.
+    const auto header = [](quint32 linkType) {
+        return QByteArray::fromHex("d4c3b2a1020004000000000000000000ffff0000")
+             + QByteArray(reinterpret_cast<const char *>(&linkType), 4);
+    };
+    QTest::newRow("IEEE 802.11") << header(105) + QByteArray::fromHex("e8030000000000000400000004000000") + "abcd"
+                                 << "has link type IEEE802_11; raw IPv4, Ethernet and Linux cooked captures can be "
+                                    "replayed";
+    // IPv4 (total length 80) from 10.0.0.2 to 10.0.0.1, TCP 40001 to 8111,
+    // 43 bytes held of 43 on the wire.
+    const QByteArray shortPacket = QByteArray::fromHex("4500005000000000400600000a0000020a000001"
+                                                       "9c411faf00000001000000015018ffff00000000")
+                                 + "abc";
+    QTest::newRow("shorter than its header says")
+        << header(101) + QByteArray::fromHex("e8030000000000002b0000002b000000") + shortPacket
+        << "cannot be replayed whole: packet 1 is shorter than its IPv4 header says";
+}
+
+void TestCardsimReplay::filesNotReplayableExitTwo()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+    const QString path = m_dir.filePath(QStringLiteral("handmade.pcap"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(file);
+    out.close();
+    const Run refused = cardsim(
+        {QStringLiteral("--port"), QString::number(loopback::freePort()), QStringLiteral("replay"), path});
+    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.err, QStringLiteral("cardsim: the capture %1 %2\n").arg(path, reason));
 }
 
 // Twelve connections open at once, under an open-file limit of 10: the

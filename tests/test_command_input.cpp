@@ -100,6 +100,8 @@ class TestCommandInput : public QObject {
 private slots:
     void badArgumentsRunNothing_data();
     void badArgumentsRunNothing();
+    void refusalsHaveKinds_data();
+    void refusalsHaveKinds();
     void wordsAsLongAsTheirFieldsAreTaken_data();
     void wordsAsLongAsTheirFieldsAreTaken();
     void linesAtAndBeyondTheCap_data();
@@ -125,6 +127,14 @@ void TestCommandInput::badArgumentsRunNothing_data()
     row("poll 0 012", "ID takes at most 2 characters as its field does: 012");
     row("poll 12 012", "INDEX takes at most 1 character as its field does: 12");
     row("poll 가나 01", "INDEX takes at most 1 character as its field does: 가나");  // characters, not bytes
+    // Neither an address as the client list writes one nor #N.
+    row("poll 127.0.0.256 01", "INDEX takes at most 1 character as its field does: 127.0.0.256");
+    row("poll 127.00.0.1 01", "INDEX takes at most 1 character as its field does: 127.00.0.1");
+    row("poll #x 01", "#N takes a list position from 0 to 2147483647, not #x");
+    row("poll #-1 01", "#N takes a list position from 0 to 2147483647, not #-1");
+    row("poll #+1 01", "#N takes a list position from 0 to 2147483647, not #+1");
+    row("sendhex #2147483648 02", "#N takes a list position from 0 to 2147483647, not #2147483648");
+    row("poll 127.0.0.2 012", "ID takes at most 2 characters as its field does: 012");
     row("ok 0", "'ok' takes 2 arguments, not 1");
     row("ok 0 01 02", "'ok' takes 2 arguments, not 3");
     row("ok 10 01", "INDEX takes at most 1 character as its field does: 10");
@@ -187,7 +197,8 @@ void TestCommandInput::badArgumentsRunNothing()
     QStringList refused;
     int listed = 0;
     HeadlessCommands commands(
-        session, [&](const QString &why) { refused << why; }, [&](const QStringList &, int) { ++listed; });
+        session, [&](const QString &why, const QString &) { refused << why; },
+        [&](const ClientListing &) { ++listed; });
     QSignalSpy quits(&commands, &HeadlessCommands::quitRequested);
 
     commands.run(line);
@@ -208,6 +219,56 @@ void TestCommandInput::badArgumentsRunNothing()
     QCOMPARE(failures, QStringList());
     QCOMPARE(listed, 0);
     QCOMPARE(quits.count(), 0);
+}
+
+void TestCommandInput::refusalsHaveKinds_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("unknown command") << "bogus"
+                                     << "unknown_command";
+    QTest::newRow("argument count") << "poll 0"
+                                    << "argument_count";
+    QTest::newRow("on or off") << "auto ON"
+                               << "switch_value";
+    QTest::newRow("field length") << "poll 0 012"
+                                  << "field_too_long";
+    QTest::newRow("#N") << "poll #x 01"
+                        << "device_position";
+    QTest::newRow("one byte") << "frame 0 가나 R"
+                              << "not_one_byte";
+    QTest::newRow("no bytes") << "sendhex 0"
+                              << "no_bytes";
+    QTest::newRow("hex pairs") << "sendhex 0 021"
+                               << "not_hex_pairs";
+    QTest::newRow("frame ID size") << "frame 0 1 R"
+                                   << "frame_id_size";
+    QTest::newRow("frame command size") << "frame 0 01 ABC"
+                                        << "frame_command_size";
+    QTest::newRow("frame data size") << "frame 0 01 R " + QString(250, u'x') << "frame_data_size";
+    // The fault words' own reason, the most particular.
+    QTest::newRow("not a fault") << "fault sideways"
+                                 << "unknown_fault";
+    QTest::newRow("a fault's value") << "fault delay 600001"
+                                     << "fault_delay";
+    QTest::newRow("a line too long") << QString(longestLine + 1, u'a') << "line_too_long";
+}
+
+// Each refusal names its kind beside its text, for a JSON record.
+void TestCommandInput::refusalsHaveKinds()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, kind);
+    PipedStandardInput input;
+    ConsoleSession session;
+    QStringList kinds;
+    HeadlessCommands commands(
+        session, [&](const QString &, const QString &refused) { kinds << refused; }, [](const ClientListing &) {});
+    if (line.size() > longestLine)
+        input.write(line.toLatin1() + '\n');
+    else
+        commands.run(line);
+    QCOMPARE(kinds, QStringList{kind});
 }
 
 void TestCommandInput::wordsAsLongAsTheirFieldsAreTaken_data()
@@ -240,7 +301,7 @@ void TestCommandInput::wordsAsLongAsTheirFieldsAreTaken()
     session.setField(field, "before");
     QStringList refused;
     HeadlessCommands commands(
-        session, [&](const QString &why) { refused << why; }, [](const QStringList &, int) {});
+        session, [&](const QString &why, const QString &) { refused << why; }, [](const ClientListing &) {});
     commands.run(line);
     setFailureReporter(previousReporter);
     QCOMPARE(refused, QStringList());
@@ -276,7 +337,8 @@ void TestCommandInput::linesAtAndBeyondTheCap()
     ConsoleFixture console;
     QStringList refused;
     HeadlessCommands commands(
-        console.form.session(), [&](const QString &why) { refused << summary(why); }, [](const QStringList &, int) {});
+        console.form.session(), [&](const QString &why, const QString &) { refused << summary(why); },
+        [](const ClientListing &) {});
     for (const QByteArray &piece : pieces)
         input.write(piece);
     input.closeWriteEnd();

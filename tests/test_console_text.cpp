@@ -5,8 +5,11 @@
 
 #include "card_reply.h"
 #include "card_report.h"
+#include "digit_groups.h"
 #include "failure.h"
 #include "failure_text.h"
+#include "field_text.h"
+#include "frame_text.h"
 #include "line_text.h"
 #include "log_lines.h"
 #include "number_field.h"
@@ -24,6 +27,16 @@ private slots:
     void logLines();
     void lineTexts_data();
     void lineTexts();
+    void frameTextGeometry_data();
+    void frameTextGeometry();
+    void bytesStartingBefore_data();
+    void bytesStartingBefore();
+    void bytesFitting_data();
+    void bytesFitting();
+    void digitGroups_data();
+    void digitGroups();
+    void fieldTexts_data();
+    void fieldTexts();
     void cardReply_data();
     void cardReply();
 };
@@ -211,6 +224,152 @@ void TestConsoleText::lineTexts()
     appendFileLine(untimed, line, nullptr);
     QFETCH(QByteArray, filed);
     QCOMPARE(QByteArray::fromStdString(untimed), filed + '\n');
+}
+
+// Where a byte of a frame stands in its line's text, counted by hand in
+// "     Re: 02 05 30 31 52 35 36 " and "Send-->: 02 06 30 31 46 31 37 30 ".
+void TestConsoleText::frameTextGeometry_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("length");  // the whole text's
+    QTest::addColumn<QString>("digits");
+    const int received = int(LogLineKind::Received), sent = int(LogLineKind::Sent);
+    const QByteArray poll = loopback::wire("02 05 30 31 52 35 36");
+    const QByteArray approve = loopback::wire("02 06 30 31 46 31 37 30");
+    QTest::newRow("Re: byte 0 (02) at 9") << received << poll << 0 << 9 << 30 << "02";
+    QTest::newRow("Re: byte 4 (52) at 21") << received << poll << 4 << 21 << 30 << "52";
+    QTest::newRow("Re: byte 6 (36) at 27") << received << poll << 6 << 27 << 30 << "36";
+    QTest::newRow("Send: byte 0 (02) at 9") << sent << approve << 0 << 9 << 33 << "02";
+    QTest::newRow("Send: byte 5 (31) at 24") << sent << approve << 5 << 24 << 33 << "31";
+    QTest::newRow("Send: byte 7 (30) at 30") << sent << approve << 7 << 30 << 33 << "30";
+    QTest::newRow("Re: no bytes, the prefix alone") << received << QByteArray() << 0 << 9 << 9 << "";
+}
+
+void TestConsoleText::frameTextGeometry()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, at);
+    QFETCH(int, column);
+    QFETCH(QString, digits);
+    const auto lineKind = LogLineKind(kind);
+    QCOMPARE(int(FrameText::byteColumn(lineKind, std::size_t(at))), column);
+    QTEST(int(FrameText::length(lineKind, std::size_t(bytes.size()))), "length");
+    QCOMPARE(QString::fromLatin1(FrameText::prefix(lineKind)),
+             lineKind == LogLineKind::Sent ? QStringLiteral("Send-->: ") : QStringLiteral("     Re: "));
+    // And where the written text has them.
+    LogLine line;
+    line.kind = lineKind;
+    line.bytes = std::string_view(bytes.constData(), std::size_t(bytes.size()));
+    QTEST(int(shownText(line).size()), "length");
+    QCOMPARE(shownText(line).mid(column, 2), digits);
+}
+
+// How many of a frame's bytes start before a column of its text, as a row
+// of the view that ends there shows them; the prefix holds none.
+void TestConsoleText::bytesStartingBefore_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("count");
+    QTest::newRow("column 0") << 0 << 0;
+    QTest::newRow("within the prefix") << 5 << 0;
+    QTest::newRow("at the first digit (9)") << 9 << 0;
+    QTest::newRow("just after it (10)") << 10 << 1;
+    QTest::newRow("at the first space (11)") << 11 << 1;
+    QTest::newRow("at the second byte (12)") << 12 << 1;
+    QTest::newRow("just after it (13)") << 13 << 2;
+    QTest::newRow("the end of 7 bytes (30)") << 30 << 7;
+    QTest::newRow("before the line: none") << -4 << 0;
+}
+
+void TestConsoleText::bytesStartingBefore()
+{
+    QFETCH(int, column);
+    QTEST(int(FrameText::bytesStartingBefore(LogLineKind::Received, column)), "count");
+    QTEST(int(FrameText::bytesStartingBefore(LogLineKind::Sent, column)), "count");  // the prefixes are as long
+}
+
+// Bytes whose two digits fit in a row of so many characters, the last
+// byte's space hanging past the edge: "02" fits in 2, "02 05" in 5.
+void TestConsoleText::bytesFitting_data()
+{
+    QTest::addColumn<qreal>("columns");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("0") << qreal(0) << 0;
+    QTest::newRow("1") << qreal(1) << 0;
+    QTest::newRow("1.99") << qreal(1.99) << 0;
+    QTest::newRow("2: 02") << qreal(2) << 1;
+    QTest::newRow("4: 02 and a space") << qreal(4) << 1;
+    QTest::newRow("5: 02 05") << qreal(5) << 2;
+    QTest::newRow("7.5") << qreal(7.5) << 2;
+    QTest::newRow("8: 02 05 30") << qreal(8) << 3;
+    QTest::newRow("80") << qreal(80) << 27;
+}
+
+void TestConsoleText::bytesFitting()
+{
+    QFETCH(qreal, columns);
+    QTEST(int(FrameText::bytesFitting(columns)), "bytes");
+}
+
+// Counts in the recordings' and standard output's messages, whatever the
+// locale the console runs in.
+void TestConsoleText::digitGroups_data()
+{
+    QTest::addColumn<qint64>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << qint64(0) << "0";
+    QTest::newRow("999") << qint64(999) << "999";
+    QTest::newRow("1000") << qint64(1000) << "1,000";
+    QTest::newRow("65536") << qint64(65536) << "65,536";
+    QTest::newRow("1234567") << qint64(1234567) << "1,234,567";
+    QTest::newRow("33554432 (32 MiB)") << qint64(33554432) << "33,554,432";
+    QTest::newRow("-1234") << qint64(-1234) << "-1,234";
+    QTest::newRow("the largest") << std::numeric_limits<qint64>::max() << "9,223,372,036,854,775,807";
+}
+
+void TestConsoleText::digitGroups()
+{
+    QFETCH(qint64, number);
+    const QLocale before;
+    for (const auto language : {QLocale::German, QLocale::French, QLocale::Korean}) {
+        QLocale::setDefault(QLocale(language));
+        QTEST(withDigitGroups(number), "text");
+    }
+    QLocale::setDefault(before);
+}
+
+// Device bytes as a field holds them: one character a byte, each the code
+// point of the byte's value (ISO 8859-1), up to the first zero byte.
+void TestConsoleText::fieldTexts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("31 32 33") << loopback::wire("31 32 33") << QStringLiteral("123");
+    QTest::newRow("31 32 00 34: up to the zero") << loopback::wire("31 32 00 34") << QStringLiteral("12");
+    QTest::newRow("00 31: nothing") << loopback::wire("00 31") << QString();
+    QTest::newRow("no bytes") << QByteArray() << QString();
+    QTest::newRow("B0 A1 E9 FF: U+00B0 U+00A1 U+00E9 U+00FF")
+        << loopback::wire("B0 A1 E9 FF") << QString(QChar(0xB0)) + QChar(0xA1) + QChar(0xE9) + QChar(0xFF);
+    QTest::newRow("C3 A9: two characters, not UTF-8's U+00E9")
+        << loopback::wire("C3 A9") << QString(QChar(0xC3)) + QChar(0xA9);
+    QTest::newRow("80 9F 0A: controls kept")
+        << loopback::wire("80 9F 0A") << QString(QChar(0x80)) + QChar(0x9F) + QChar(0x0A);
+}
+
+void TestConsoleText::fieldTexts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(fieldText(std::string_view(bytes.constData(), std::size_t(bytes.size()))), text);
+    // A text already a QString ends at its first zero character the same way.
+    QString typed = text;
+    typed.append(QChar(u'\0')).append(QStringLiteral("tail"));
+    QCOMPARE(fieldText(typed), text);
+    QCOMPARE(fieldText(text), text);
 }
 
 void TestConsoleText::cardReply_data()

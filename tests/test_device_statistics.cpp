@@ -5,6 +5,7 @@
 // delay fault, a reconnection) is known in advance.
 #include <QtTest>
 
+#include "support/heap_usage.h"
 #include "support/listening_session.h"
 
 #include "device_statistics.h"
@@ -14,10 +15,16 @@
 #include <QDateTime>
 
 #include <QRegularExpression>
+#include <QTimer>
+
+#include "card_report.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
+#include <optional>
+#include <thread>
 
 using namespace loopback;
 
@@ -47,6 +54,12 @@ private slots:
     void historyCountsBySecond();
     void scriptedDevices();
     void tableAndCsv();
+    void latencyRunsFromArrival();
+    void answersCountWhereTheyWent_data();
+    void answersCountWhereTheyWent();
+    void reconnectAfterResetIsAnsweredOnTheNewConnection_data();
+    void reconnectAfterResetIsAnsweredOnTheNewConnection();
+    void rowsAreBoundedAndGoneRowsSmall();
 };
 
 void TestDeviceStatistics::percentilesWithinABucket_data()
@@ -134,7 +147,7 @@ void TestDeviceStatistics::scriptedDevices()
         QCOMPARE(first.reports, 3);
         QCOMPARE(first.approved, 2);
         QCOMPARE(first.rejected, 1);
-        QCOMPARE(first.deviceIds, QStringList{"01"});
+        QCOMPARE(first.deviceIds(), QStringList{"01"});
         QCOMPARE(first.bytesIn, 3 * 18);
         QCOMPARE(first.bytesOut, 3 * 8);
         QCOMPARE(first.faults, 3);
@@ -149,7 +162,7 @@ void TestDeviceStatistics::scriptedDevices()
         QCOMPARE(second.connections, 2);
         QVERIFY(second.connected());
         QCOMPARE(second.reports, 1);  // the length is a report's, whatever its check value
-        QCOMPARE(second.deviceIds, QStringList{"07"});
+        QCOMPARE(second.deviceIds(), QStringList{"07"});
         QCOMPARE(second.wrongCheck, 1);
         QCOMPARE(second.wrongStart, 1);
         QCOMPARE(second.wrongLength, 1);
@@ -185,15 +198,251 @@ void TestDeviceStatistics::tableAndCsv()
     QCOMPARE(table.data(table.index(0, DeviceTableModel::BytesOutsideFrames), DeviceTableModel::SortRole).toLongLong(),
              5);
     const QStringList csv = table.toCsv().split(u'\n');
-    QCOMPARE(csv.value(0),
-             QStringLiteral("Position,Address,Device IDs,Connected,Connections,Reports,Approved,Rejected,Bad Frames,"
-                            "Wrong Check,Wrong Length,Wrong Start,Bytes In,Bytes Out,Outside Frames,Last Seen,"
-                            "Answer Min ms,Answer Median ms,Answer p99 ms,Answer Max ms,Faults"));
+    QCOMPARE(
+        csv.value(0),
+        QStringLiteral("Position,Address,Device IDs,Connected,Connections,Reports,Approved,Rejected,"
+                       "Answered Elsewhere,Lost,Bad Frames,Wrong Check,Wrong Length,Wrong Start,Bytes In,"
+                       "Bytes Out,Outside Frames,Last Seen,Answer Min ms,Answer Median ms,Answer p99 ms,Answer Max ms,"
+                       "Waited Min ms,Waited Median ms,Waited p99 ms,Waited Max ms,Faults"));
     QVERIFY2(QRegularExpression(
-                 QStringLiteral("^0,127\\.0\\.0\\.5,,since [-0-9T:.]+,1,0,0,0,1,0,0,1,5,0,5,[-0-9T:.]+,,,,,0$"))
+                 QStringLiteral("^0,127\\.0\\.0\\.5,,since [-0-9T:.]+,1,0,0,0,0,0,1,0,0,1,5,0,5,[-0-9T:.]+,,,,,,,,,0$"))
                  .match(csv.value(1))
                  .hasMatch(),
              qPrintable(csv.value(1)));
+}
+
+namespace {
+double msBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// A device on a thread of its own, so that it can send while the console's
+// thread blocks in a pause, timing its answers as a device would.
+struct TimedDevice {
+    std::string source;
+    std::optional<DeviceLink> link;
+    std::vector<double> waitsMs;  // from each report sent to its answer received
+
+    void report(int port)
+    {
+        if (!link)
+            link = DeviceLink::connectTo("127.0.0.1", port, source, std::chrono::seconds(5));
+        const auto sent = std::chrono::steady_clock::now();
+        link->send(wireBytes(report01));
+        if (link->receive(8, std::chrono::seconds(5)).size() == 8)
+            waitsMs.push_back(msBetween(sent, std::chrono::steady_clock::now()));
+    }
+};
+}  // namespace
+
+// Under the designed pause, a report that comes while the console pauses
+// for another device's answer waits in the system until the pause ends.
+// Where the system stamps received bytes (Linux), its answer's latency
+// counts that wait, as the device lived it, and "waited" shows the part
+// before the console read it.
+void TestDeviceStatistics::latencyRunsFromArrival()
+{
+    ListeningSession console;
+    DeviceStatistics statistics(console.session.events());
+    console.session.setField(OperatorField::ApprovedCard, QStringLiteral("1234567890"));
+    TimedDevice first{"127.0.0.2", {}, {}}, second{"127.0.0.3", {}, {}};
+    std::atomic<bool> done = false;
+    std::thread devices([&] {
+        first.report(console.port);   // answered at once, then the console pauses 200 ms
+        second.report(console.port);  // sent during the pause
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
+    devices.join();
+    QVERIFY(finished);
+    QCOMPARE(first.waitsMs.size(), std::size_t(1));
+    QCOMPARE(second.waitsMs.size(), std::size_t(1));
+    const DeviceStatistics::Device &waiting = statistics.device(statistics.rowOf("127.0.0.3"));
+    const double measured = second.waitsMs[0];
+    const double answerMs = *waiting.latency.maxMs();
+    qInfo("the device measured %.1f ms; answer_ms %.1f, waited_ms %.1f", measured, answerMs, *waiting.waited.maxMs());
+    QVERIFY2(measured >= 100, qPrintable(QString::number(measured)));
+#ifdef _WIN32
+    // Winsock stamps no received bytes: the report counts from when the
+    // console heard of it, after the pause, and nothing shows as waited.
+    QVERIFY2(answerMs < 50, qPrintable(QString::number(answerMs)));
+    QVERIFY2(*waiting.waited.maxMs() <= answerMs, qPrintable(QString::number(*waiting.waited.maxMs())));
+#else
+    QVERIFY2(std::abs(answerMs - measured) <= std::max(10.0, measured * 0.1),
+             qPrintable(QStringLiteral("%1 against %2").arg(answerMs).arg(measured)));
+    QVERIFY2(*waiting.waited.maxMs() >= measured - 20 && *waiting.waited.maxMs() <= answerMs,
+             qPrintable(QString::number(*waiting.waited.maxMs())));
+#endif
+    QVERIFY(*statistics.device(statistics.rowOf("127.0.0.2")).latency.maxMs() < 50);
+    QCOMPARE(waiting.approved, 1);
+    QVERIFY(console.failures.isEmpty());
+}
+
+// Approved only when the bytes reached the connection that carried the
+// report: another connection of the same address got them (as designed,
+// the first listed one), or they went nowhere.
+void TestDeviceStatistics::answersCountWhereTheyWent_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("pacedPerDevice");
+    QTest::addColumn<int>("loss");
+    using SessionEvent::Loss;
+    for (const bool paced : {false, true}) {
+        const char *pacing = paced ? "pacing device" : "pacing global";
+        QTest::addRow("to another connection of the address, %s", pacing) << "elsewhere" << paced << int(Loss::None);
+        QTest::addRow("the device resets after its report, %s", pacing) << "reset" << paced << int(Loss::NotSent);
+        QTest::addRow("the same before any refresh, %s", pacing)
+            << "reset unlisted" << paced << int(Loss::CommandFailed);
+        QTest::addRow("a drop fault, %s", pacing) << "drop" << paced << int(Loss::Withheld);
+    }
+}
+
+void TestDeviceStatistics::answersCountWhereTheyWent()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, pacedPerDevice);
+    QFETCH(int, loss);
+    ListeningSession console(pacedPerDevice ? SendPacing::Device : SendPacing::Global);
+    DeviceStatistics statistics(console.session.events());
+    QList<SessionEvent::Loss> losses;
+    QObject::connect(&console.session.events(), &SessionEvents::cardAnswered,
+                     [&](const SessionEvent::CardAnswered &answered) { losses << answered.loss; });
+    if (how == u"drop")
+        console.session.addReplyFault(replyFault(QStringLiteral("drop")));
+    // For the first row, a device listed before the reporter from its address.
+    std::optional<DeviceLink> earlier;
+    if (how == u"elsewhere")
+        earlier = console.device("127.0.0.5");
+    if (how == u"reset unlisted")
+        console.session.Timer1->stop();  // no refresh shows the device, however slow the machine
+    DeviceLink reporter = console.device("127.0.0.5");
+    if (how != u"reset unlisted")
+        console.refresh();  // the error path names an entry, and completes
+    const qsizetype before = console.lines.size();
+    reporter.send(wireBytes(report01));
+    if (how.startsWith(u"reset"))
+        reporter.reset();
+    const DeviceStatistics::Device &device = statistics.device(statistics.rowOf("127.0.0.5"));
+    QVERIFY(QTest::qWaitFor([&] { return device.answeredElsewhere + device.lost + device.rejected > 0; }, 5000));
+    if (how == u"elsewhere") {
+        QCOMPARE(QByteArray::fromStdString(receive(*earlier, 8)), wire("02 06 30 31 46 32 37 33"));
+        QCOMPARE(device.answeredElsewhere, 1);
+        QCOMPARE(device.lost, 0);
+    } else {
+        QCOMPARE(device.answeredElsewhere, 0);
+        QCOMPARE(device.lost, 1);
+    }
+    QCOMPARE(device.rejected, 0);
+    QCOMPARE(device.latency.count(), 0);
+    QCOMPARE(device.reports, 1);
+    QCOMPARE(losses, QList<SessionEvent::Loss>{SessionEvent::Loss(loss)});
+    const QStringList told = console.lines.mid(before);
+    if (how == u"reset unlisted") {
+        // The designed error path finds no entry before the first refresh:
+        // it fails, and the answer's command ends before its line.
+        QCOMPARE(console.failures, QStringList{QStringLiteral("List index out of bounds (0)")});
+        QVERIFY2(told.filter("Send-->: ").isEmpty(), qPrintable(told.join(u'\n')));
+        return;
+    }
+    // Told in the log otherwise: the frame as sent, or what the fault did.
+    QVERIFY2(!told.filter(how == u"drop" ? "fault: " : "Send-->: ").isEmpty(), qPrintable(told.join(u'\n')));
+    QVERIFY(console.failures.isEmpty());
+}
+
+// The device answered, resets, connects again from its address and
+// reports at once: the answer goes to its new connection although the old
+// one is still listed (its error handler pauses, under the designed
+// pacing), and it counts as a rejection, not elsewhere.
+void TestDeviceStatistics::reconnectAfterResetIsAnsweredOnTheNewConnection_data()
+{
+    QTest::addColumn<bool>("pacedPerDevice");
+    QTest::newRow("pacing global") << false;
+    QTest::newRow("pacing device") << true;
+}
+
+void TestDeviceStatistics::reconnectAfterResetIsAnsweredOnTheNewConnection()
+{
+    QFETCH(bool, pacedPerDevice);
+    ListeningSession console(pacedPerDevice ? SendPacing::Device : SendPacing::Global);
+    DeviceStatistics statistics(console.session.events());
+    console.refresh();
+    constexpr int cycles = 5;
+    std::atomic<int> answered = 0;
+    std::atomic<bool> done = false;
+    std::thread device([&] {
+        std::optional<DeviceLink> link;
+        for (int i = 0; i < cycles; ++i) {
+            DeviceLink next = DeviceLink::connectTo("127.0.0.6", console.port, "127.0.0.6", std::chrono::seconds(5));
+            if (link)
+                link->reset();
+            next.send(wireBytes(report01));
+            if (next.receive(8, std::chrono::seconds(3)) == wireBytes("02 06 30 31 46 32 37 33"))
+                ++answered;
+            link = std::move(next);
+        }
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 30000);
+    device.join();
+    QVERIFY(finished);
+    QCOMPARE(answered.load(), cycles);
+    const DeviceStatistics::Device &counted = statistics.device(statistics.rowOf("127.0.0.6"));
+    QCOMPARE(counted.rejected, cycles);
+    QCOMPARE(counted.answeredElsewhere + counted.lost, 0);
+}
+
+// At the limit a new device takes the row of the one that left longest
+// ago; devices still connected keep theirs. A row whose device has left
+// holds its figures in well under a kilobyte: events fed as the session
+// would send them, their cost read from the allocator.
+void TestDeviceStatistics::rowsAreBoundedAndGoneRowsSmall()
+{
+    SessionEvents events;
+    constexpr int limit = 2000;
+    DeviceStatistics statistics(events, limit);
+    SessionEvent::ConnectionId nextId = 1;
+    const auto visit = [&](const QString &address, int reports, bool leave) {
+        const SessionEvent::Connection connection{nextId++, address, 4000, 0, true};
+        emit events.connectionAccepted({connection, std::nullopt});
+        const auto now = std::chrono::steady_clock::now();
+        for (int i = 0; i < reports; ++i) {
+            CardReport report = *decodeCardReport(wireBytes(report01));
+            report.deviceId = QStringLiteral("%1").arg(i % 20, 2, 10, QLatin1Char('0')).toStdString();
+            emit events.cardReported({connection, report, 0, now - std::chrono::milliseconds(i), now});
+            emit events.cardAnswered({connection.id, address, SessionEvent::Answer::Approve,
+                                      SessionEvent::Delivery::ToReporter, SessionEvent::Loss::None, connection,
+                                      std::chrono::microseconds(100 + 997 * i)});
+        }
+        if (leave) {
+            emit events.connectionEnded({connection, SessionEvent::Ending::DeviceClosed});
+            emit events.connectionUnlisted({connection.id, 0});
+        }
+    };
+    visit(QStringLiteral("10.0.0.1"), 3, false);  // stays connected throughout
+    const auto address = [](int i) { return QStringLiteral("10.1.%1.%2").arg(i / 200).arg(i % 200 + 1); };
+    const std::size_t heldBefore = heapBytesInUse();
+    for (int i = 0; i < limit - 1; ++i)
+        visit(address(i), 60, true);
+    const double perRow = double(heapBytesInUse() - heldBefore) / (limit - 1);
+    qInfo("%.0f bytes a row of a device that left", perRow);
+    QVERIFY2(perRow <= 1024, qPrintable(QString::number(perRow)));
+    const DeviceStatistics::Device &gone = statistics.device(statistics.rowOf(address(0)));
+    QCOMPARE(gone.latency.count(), 60);
+    QVERIFY(gone.latency.isSummarised());
+    QVERIFY(gone.moreDeviceIds);
+    QCOMPARE(gone.deviceIds().size(), DeviceStatistics::deviceIdsKept);
+
+    // Three more: the three that left first are forgotten, in that order.
+    for (int i = limit - 1; i < limit + 2; ++i)
+        visit(address(i), 1, true);
+    QCOMPARE(statistics.count(), limit);
+    QCOMPARE(statistics.forgotten(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(statistics.rowOf(address(i)), -1);
+    QVERIFY(statistics.rowOf(address(3)) >= 0);
+    QVERIFY(statistics.rowOf(address(limit + 1)) >= 0);
+    QVERIFY(statistics.device(statistics.rowOf(QStringLiteral("10.0.0.1"))).connected());
 }
 
 QTEST_GUILESS_MAIN(TestDeviceStatistics)

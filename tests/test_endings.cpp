@@ -89,7 +89,7 @@ private:
 void TestEndings::endsSoonUnderLoad_data()
 {
     QTest::addColumn<QString>("way");
-    for (const char *way : {"quit", "SIGTERM", "SIGINT", "SIGHUP", "window closed"})
+    for (const char *way : {"quit", "SIGTERM", "SIGINT", "SIGHUP", "input ended", "window closed"})
         QTest::newRow(way) << way;
 }
 
@@ -106,7 +106,9 @@ void TestEndings::endsSoonUnderLoad()
 // sent: the console's standard output must hold at least that many, whole.
 void TestEndings::endHeadlessUnderLoad(const QString &way)
 {
-    HeadlessProcess console({"--approved-card", "1234567890", "--commands"}, {}, 10000);
+    // --end-with-input: the end of standard input (its rig gone) ends it.
+    const QStringList endWithInput = way == "input ended" ? QStringList{"--end-with-input"} : QStringList();
+    HeadlessProcess console(QStringList{"--approved-card", "1234567890", "--commands"} + endWithInput, {}, 10000);
     QVERIFY(console.listening());
     const std::unique_ptr<QProcess> load = startDevices(console.port(), 1);
     QVERIFY(QTest::qWaitFor([&] { return console.outputBytes().count("Send-->") >= nestedDevices; }, 20000));
@@ -115,6 +117,8 @@ void TestEndings::endHeadlessUnderLoad(const QString &way)
     sinceRequest.start();
     if (way == "quit")
         console.command("quit");
+    else if (way == "input ended")
+        console.process().closeWriteChannel();
     else
         ::kill(pid_t(console.process().processId()), way == "SIGTERM" ? SIGTERM : way == "SIGINT" ? SIGINT : SIGHUP);
     const bool ended = console.process().waitForFinished(int(endBoundMs));

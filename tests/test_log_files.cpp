@@ -188,6 +188,14 @@ private:
     QByteArray m_data;
 };
 
+// Resident memory for each byte the program holds: ThreadSanitizer keeps
+// four bytes of shadow beside each.
+#ifdef __SANITIZE_THREAD__
+constexpr qint64 residentPerHeldByte = 5;
+#else
+constexpr qint64 residentPerHeldByte = 1;
+#endif
+
 // Resident memory of this process, from the kernel's own count.
 qint64 residentBytes()
 {
@@ -708,7 +716,8 @@ void TestLogFiles::slowFileStopsRecordingAtItsBound()
     }
     const qint64 grown = peak - before;
     qInfo("resident memory grew by %lld bytes", grown);
-    QVERIFY2(grown < qint64(LogRecorder::backlogLimit) + (16 << 20), qPrintable(QString::number(grown)));
+    QVERIFY2(grown < (qint64(LogRecorder::backlogLimit) + (16 << 20)) * residentPerHeldByte,
+             qPrintable(QString::number(grown)));
     QVERIFY(!recorder.isRecording());
     QTRY_VERIFY(!message.isEmpty());
     const QRegularExpressionMatch told =

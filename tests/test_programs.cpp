@@ -391,7 +391,7 @@ void TestPrograms::jsonLinesForEveryKindOfLine()
     QVERIFY(!console.awaitLine("ff001b225c80").isEmpty());
     device.send(loopback::wireBytes("02 10 30 31 41 31 1B 22 5C 0A C9 FF 37 38 39 30 00 00"));
     QVERIFY(!console.awaitLine("\"kind\":\"sent\"").isEmpty());
-    console.command("list\npoll 5 01\nquit");
+    console.command("list\npoll 5 01\nfault delay 600001\nquit");
     QVERIFY(console.process().waitForFinished(5000));
     QCOMPARE(console.process().exitCode(), 0);
 
@@ -429,10 +429,22 @@ void TestPrograms::jsonLinesForEveryKindOfLine()
     const QJsonObject list = find("log", "list");
     QCOMPARE(list["count"].toInt(), 1);
     QCOMPARE(list["entries"].toArray().first().toString(), QStringLiteral("0-127.0.0.5"));
+    // The same as fields, for a rig: nothing to take apart.
+    QCOMPARE(list["clients"].toArray(),
+             QJsonArray({QJsonObject{{"position", 0}, {"address", QStringLiteral("127.0.0.5")}}}));
     QCOMPARE(find("text", "Listen start")["log"].toString(), QStringLiteral("protocol"));
 
-    const QJsonObject failure = QJsonDocument::fromJson(console.errors().trimmed().toUtf8()).object();
+    // Failures and refusals, each with its kind: the fault words' own reason.
+    const QStringList errors = console.errors().split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(errors.size(), 2);
+    const QJsonObject failure = QJsonDocument::fromJson(errors[0].toUtf8()).object();
     QCOMPARE(failure["error"].toString(), QStringLiteral("List index out of bounds (5)"));
+    QCOMPARE(failure["kind"].toString(), QStringLiteral("failure"));
+    const QJsonObject refusal = QJsonDocument::fromJson(errors[1].toUtf8()).object();
+    QVERIFY(refusal["error"].toString().startsWith(
+        "KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list is not a fault: delay takes milliseconds "
+        "from 0 to 600000, not 600001: delay 600001 (commands: poll INDEX ID,"));
+    QCOMPARE(refusal["kind"].toString(), QStringLiteral("fault_delay"));
 }
 
 // A received line's frame fields, against JSON written out by hand; the
@@ -503,6 +515,8 @@ void TestPrograms::consoleUsage_data()
     QTest::newRow("approved card longer than its field")
         << QStringList{"--headless", "--approved-card", "12345678901"} << 2
         << "--approved-card takes at most 10 characters, not 11: 12345678901";
+    QTest::newRow("end with the input, but none is read")
+        << QStringList{"--headless", "--end-with-input"} << 2 << "--end-with-input needs --commands";
 }
 
 void TestPrograms::consoleUsage()

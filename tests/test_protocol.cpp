@@ -37,6 +37,10 @@ private slots:
     void charToHex();
     void doubleHexCharToByte_data();
     void doubleHexCharToByte();
+    void hexDigits_data();
+    void hexDigits();
+    void hexDigitValues_data();
+    void hexDigitValues();
     void hexDumpText_data();
     void hexDumpText();
     void deviceNumberText_data();
@@ -47,6 +51,10 @@ private slots:
     void consoleFrameKinds_data();
     void consoleFrameKinds();
     void cardReportFrameFromDeviceSide();
+    void cardReportLayout_data();
+    void cardReportLayout();
+    void frameSizes_data();
+    void frameSizes();
     void streamSplitsIntoPieces_data();
     void streamSplitsIntoPieces();
     void strictHexParsing_data();
@@ -145,6 +153,60 @@ void TestProtocol::doubleHexCharToByte()
     QFETCH(char, lo);
     QFETCH(int, value);
     QCOMPARE(int(DoubleHexCharToByte(hi, lo)), value);
+}
+
+// The one table every check value, dump, escape and JSON byte string is
+// written with, against the digits as ASCII gives them.
+void TestProtocol::hexDigits_data()
+{
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<char>("upper");
+    QTest::addColumn<char>("lower");
+    QTest::newRow("0: 30") << 0u << char(0x30) << char(0x30);
+    QTest::newRow("9: 39") << 9u << char(0x39) << char(0x39);
+    QTest::newRow("10: 41 / 61") << 10u << char(0x41) << char(0x61);
+    QTest::newRow("12: 43 / 63") << 12u << char(0x43) << char(0x63);
+    QTest::newRow("15: 46 / 66") << 15u << char(0x46) << char(0x66);
+    QTest::newRow("0x1A: the low nibble, 41 / 61") << 0x1Au << char(0x41) << char(0x61);
+    QTest::newRow("0xF0: the low nibble, 30") << 0xF0u << char(0x30) << char(0x30);
+}
+
+void TestProtocol::hexDigits()
+{
+    QFETCH(uint, value);
+    QTEST(hexDigit(value), "upper");
+    QTEST(hexDigit(value, HexLetters::Upper), "upper");
+    QTEST(hexDigit(value, HexLetters::Lower), "lower");
+}
+
+// Reading a digit back takes either case and nothing else: the characters
+// either side of each digit range are refused.
+void TestProtocol::hexDigitValues_data()
+{
+    QTest::addColumn<char>("c");
+    QTest::addColumn<int>("value");
+    QTest::newRow("'0'") << '0' << 0;
+    QTest::newRow("'7'") << '7' << 7;
+    QTest::newRow("'9'") << '9' << 9;
+    QTest::newRow("'A'") << 'A' << 10;
+    QTest::newRow("'F'") << 'F' << 15;
+    QTest::newRow("'a'") << 'a' << 10;
+    QTest::newRow("'f'") << 'f' << 15;
+    QTest::newRow("'/' before '0'") << '/' << -1;
+    QTest::newRow("':' after '9'") << ':' << -1;
+    QTest::newRow("'@' before 'A'") << '@' << -1;
+    QTest::newRow("'G' after 'F'") << 'G' << -1;
+    QTest::newRow("'`' before 'a'") << '`' << -1;
+    QTest::newRow("'g' after 'f'") << 'g' << -1;
+    QTest::newRow("space") << ' ' << -1;
+    QTest::newRow("zero byte") << '\0' << -1;
+    QTest::newRow("0xC1") << char(0xC1) << -1;
+}
+
+void TestProtocol::hexDigitValues()
+{
+    QFETCH(char, c);
+    QTEST(hexDigitValue(c), "value");
 }
 
 void TestProtocol::hexDumpText_data()
@@ -254,6 +316,63 @@ void TestProtocol::cardReportFrameFromDeviceSide()
     QCOMPARE(frame.size(), std::size_t(18));
     const auto report = decodeCardReport(frame);
     QVERIFY(report && report->asksForApproval());
+}
+
+// Where each field of a card report stands, written out by hand from the
+// frame layout, and what the worked example (device 01, card 1234567890)
+// holds there.
+void TestProtocol::cardReportLayout_data()
+{
+    using namespace CardReportLayout;
+    QTest::addColumn<std::size_t>("at");
+    QTest::addColumn<std::size_t>("size");
+    QTest::addColumn<std::size_t>("expectedAt");
+    QTest::addColumn<std::size_t>("expectedSize");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("LEN at 1: 10") << FrameLayout::lengthAt << std::size_t(1) << std::size_t(1) << std::size_t(1)
+                                  << wire("10");
+    QTest::newRow("device ID at 2, 2 bytes: 30 31")
+        << FrameLayout::deviceIdAt << FrameLayout::deviceIdSize << std::size_t(2) << std::size_t(2) << wire("30 31");
+    QTest::newRow("command at 4, 2 bytes: 41 31")
+        << FrameLayout::commandAt << commandSize << std::size_t(4) << std::size_t(2) << wire("41 31");
+    QTest::newRow("card number at 6, 10 bytes: 31 ... 30")
+        << cardNumberAt << cardNumberSize << std::size_t(6) << std::size_t(10) << wire("31 32 33 34 35 36 37 38 39 30");
+    QTest::newRow("check value at 16, 2 bytes: 36 30")
+        << fieldsEnd << FrameLayout::checkSize << std::size_t(16) << std::size_t(2) << wire("36 30");
+    QTest::newRow("the whole frame: 18 bytes") << std::size_t(0) << frameSize << std::size_t(0) << std::size_t(18)
+                                               << wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30");
+}
+
+void TestProtocol::cardReportLayout()
+{
+    QFETCH(std::size_t, at);
+    QFETCH(std::size_t, size);
+    QFETCH(QByteArray, bytes);
+    QTEST(at, "expectedAt");
+    QTEST(size, "expectedSize");
+    const QByteArray report = wire("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30");
+    QCOMPARE(report.mid(qsizetype(at), qsizetype(size)), bytes);
+    QCOMPARE(int(CardReportLayout::lengthByte), 0x10);
+    QCOMPARE(QByteArray(CardReportLayout::approvalCommand.data(), 2), wire("41 31"));
+}
+
+// A frame's size from its length byte: STX and LEN, then what LEN counts.
+void TestProtocol::frameSizes_data()
+{
+    QTest::addColumn<int>("lengthByte");
+    QTest::addColumn<std::size_t>("size");
+    QTest::newRow("05: poll, 7 bytes") << 0x05 << std::size_t(7);
+    QTest::newRow("06: approve, 8 bytes") << 0x06 << std::size_t(8);
+    QTest::newRow("10: card report, 18 bytes") << 0x10 << std::size_t(18);
+    QTest::newRow("00: STX and LEN alone") << 0x00 << std::size_t(2);
+    QTest::newRow("FF: the longest, 257 bytes") << 0xFF << std::size_t(257);
+}
+
+void TestProtocol::frameSizes()
+{
+    QFETCH(int, lengthByte);
+    QTEST(FrameLayout::frameSizeFor(static_cast<unsigned char>(lengthByte)), "size");
+    QCOMPARE(FrameLayout::shortestFrameSize, std::size_t(7));
 }
 
 void TestProtocol::streamSplitsIntoPieces_data()

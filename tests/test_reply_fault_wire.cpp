@@ -239,7 +239,7 @@ void TestReplyFaultWire::forAddressTouchesOnlyThatDevice()
 void TestReplyFaultWire::nextCountsDownOnTheWire()
 {
     FaultSession console;
-    QSignalSpy changed(&console.session, &ConsoleSession::replyFaultsChanged);
+    QSignalSpy changed(&console.session.events(), &SessionEvents::replyFaultsChanged);
     console.session.addReplyFault(fault("check next 2"));
     DeviceLink device = console.device("127.0.0.1");
     const QByteArrayList expected{wire("02 06 30 31 46 32 37 34"), wire("02 06 30 31 46 32 37 34"), wire(reject01)};

@@ -25,8 +25,9 @@ std::string_view view(const QByteArray &frame)
 ReplyFault parsedFault(const QString &text)
 {
     const auto parsed = parseReplyFault(text);
-    if (const QString *refusal = std::get_if<QString>(&parsed)) {
-        QTest::qFail(qPrintable(QStringLiteral("'%1' was refused: %2").arg(text, *refusal)), __FILE__, __LINE__);
+    if (const Refusal *refusal = std::get_if<Refusal>(&parsed)) {
+        QTest::qFail(qPrintable(QStringLiteral("'%1' was refused: %2").arg(text, refusalText(*refusal))), __FILE__,
+                     __LINE__);
         return {};
     }
     return std::get<ReplyFault>(parsed);
@@ -216,8 +217,8 @@ void TestReplyFaults::parses()
     QFETCH(double, chance);
     QFETCH(qint64, seed);
     const auto parsed = parseReplyFault(text);
-    if (const QString *refusal = std::get_if<QString>(&parsed))
-        QFAIL(qPrintable(*refusal));
+    if (const Refusal *refusal = std::get_if<Refusal>(&parsed))
+        QFAIL(qPrintable(refusalText(*refusal)));
     const ReplyFault &fault = std::get<ReplyFault>(parsed);
     QCOMPARE(int(fault.action.kind), kind);
     QCOMPARE(fault.action.milliseconds, milliseconds);
@@ -236,43 +237,48 @@ void TestReplyFaults::refuses_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("empty") << ""
-                           << "a fault needs a kind: delay, drop, check, id, truncate, split, duplicate, reset, close";
-    QTest::newRow("unknown")
-        << "late 5"
-        << "unknown fault 'late'; the kinds are delay, drop, check, id, truncate, split, duplicate, reset, close";
-    QTest::newRow("delay without ms") << "delay"
-                                      << "'delay' takes 1 argument";
-    QTest::newRow("delay negative") << "delay -1"
-                                    << "delay takes milliseconds from 0 to 600000, not -1";
-    QTest::newRow("split one argument") << "split 2"
-                                        << "'split' takes 2 arguments";
-    QTest::newRow("split 0") << "split 0 5"
-                             << "split takes a piece size of 1 byte or more, not 0";
-    QTest::newRow("id three") << "id 0AB"
-                              << "id takes two characters of one byte each, not 0AB";
-    QTest::newRow("next 0") << "drop next 0"
-                            << "next takes a number of frames from 1, not 0";
-    QTest::newRow("chance 1.5") << "drop chance 1.5"
-                                << "chance takes a probability from 0 to 1, not 1.5";
-    QTest::newRow("seed x") << "drop chance 0.5 seed x"
-                            << "seed takes a whole number from 0 to 4294967295, not x";
-    QTest::newRow("for not an address") << "drop for 127.0.0.01"
-                                        << "for takes a device's IPv4 address, such as 192.168.0.20, not 127.0.0.01";
-    QTest::newRow("for twice")
-        << "drop for 10.0.0.1 for 10.0.0.2"
-        << "unexpected 'for'; after the kind come [for ADDRESS] [next N] [chance P] [seed S], each once";
-    QTest::newRow("dangling") << "drop next"
-                              << "'next' needs a value";
+    QTest::addColumn<QString>("kind");
+    const auto row = [](const char *name, const char *text, const char *reason, const char *kind) {
+        QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(reason) << QString::fromLatin1(kind);
+    };
+    row("empty", "", "a fault needs a kind: delay, drop, check, id, truncate, split, duplicate, reset, close",
+        "fault_kind_missing");
+    row("unknown", "late 5",
+        "unknown fault 'late'; the kinds are delay, drop, check, id, truncate, split, duplicate, reset, close",
+        "unknown_fault");
+    row("delay without ms", "delay", "'delay' takes 1 argument", "fault_argument_count");
+    row("delay negative", "delay -1", "delay takes milliseconds from 0 to 600000, not -1", "fault_delay");
+    row("delay over ten minutes", "delay 600001", "delay takes milliseconds from 0 to 600000, not 600001",
+        "fault_delay");
+    row("split one argument", "split 2", "'split' takes 2 arguments", "fault_argument_count");
+    row("split 0", "split 0 5", "split takes a piece size of 1 byte or more, not 0", "fault_split_size");
+    row("split gap", "split 2 x", "split takes milliseconds from 0 to 600000 between pieces, not x", "fault_split_gap");
+    row("truncate negative", "truncate -1", "truncate takes a number of bytes from 0, not -1", "fault_truncate");
+    row("id three", "id 0AB", "id takes two characters of one byte each, not 0AB", "fault_id");
+    row("id beyond one byte", "id 가나", "id takes two characters of one byte each, not 가나", "fault_id");
+    row("next 0", "drop next 0", "next takes a number of frames from 1, not 0", "fault_next");
+    row("chance 1.5", "drop chance 1.5", "chance takes a probability from 0 to 1, not 1.5", "fault_chance");
+    row("seed x", "drop chance 0.5 seed x", "seed takes a whole number from 0 to 4294967295, not x", "fault_seed");
+    row("for not an address", "drop for 127.0.0.01",
+        "for takes a device's IPv4 address, such as 192.168.0.20, not 127.0.0.01", "fault_address");
+    row("for twice", "drop for 10.0.0.1 for 10.0.0.2",
+        "unexpected 'for'; after the kind come [for ADDRESS] [next N] [chance P] [seed S], each once",
+        "fault_unexpected");
+    row("dangling", "drop next", "'next' needs a value", "fault_value_missing");
+    // A value that reads as a placeholder stays as typed.
+    row("a placeholder as the value", "drop seed %1", "seed takes a whole number from 0 to 4294967295, not %1",
+        "fault_seed");
 }
 
 void TestReplyFaults::refuses()
 {
     QFETCH(QString, text);
     QFETCH(QString, reason);
+    QFETCH(QString, kind);
     const auto parsed = parseReplyFault(text);
-    QVERIFY(std::holds_alternative<QString>(parsed));
-    QCOMPARE(std::get<QString>(parsed), reason);
+    QVERIFY(std::holds_alternative<Refusal>(parsed));
+    QCOMPARE(refusalText(std::get<Refusal>(parsed)), reason);
+    QCOMPARE(refusalKind(std::get<Refusal>(parsed)), kind);
 }
 
 void TestReplyFaults::textParsesBack()

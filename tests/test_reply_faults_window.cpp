@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QTranslator>
 
 using namespace loopback;
 using namespace std::chrono_literals;
@@ -33,6 +34,19 @@ QStringList useMenu(LogView &view, const QString &item)
     return texts;
 }
 
+// A language in which one refusal of the fault words reads otherwise.
+class OneRefusalTranslated : public QTranslator {
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "ReplyFault") == 0
+            && qstrcmp(sourceText, "id takes two characters of one byte each, not %1") == 0)
+            return QStringLiteral("id는 1바이트 문자 두 개를 받습니다: %1이(가) 아닙니다");
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
 }  // namespace
 
 class TestReplyFaultsWindow : public QObject {
@@ -41,6 +55,7 @@ private slots:
     void dialogSetsAndClears();
     void typedMistakesAreShown_data();
     void typedMistakesAreShown();
+    void mistakesAreShownInTheWindowsLanguage();
     void removesOneFault();
 };
 
@@ -106,6 +121,20 @@ void TestReplyFaultsWindow::typedMistakesAreShown()
     dialog.findChild<QLineEdit *>("fault")->setText(typed);
     QCOMPARE(dialog.findChild<QLabel *>("problem")->text(), problem);
     QCOMPARE(dialog.findChild<QPushButton *>("set")->isEnabled(), settable);
+}
+
+// The dialog words a refusal in the language installed; the words typed
+// stay as typed.
+void TestReplyFaultsWindow::mistakesAreShownInTheWindowsLanguage()
+{
+    OneRefusalTranslated language;
+    QVERIFY(QCoreApplication::installTranslator(&language));
+    ConsoleFixture console;
+    ReplyFaultsDialog dialog(*console.form.findChild<ConsoleSession *>());
+    dialog.findChild<QLineEdit *>("fault")->setText("id %1X");
+    const QString shown = dialog.findChild<QLabel *>("problem")->text();
+    QCoreApplication::removeTranslator(&language);
+    QCOMPARE(shown, QStringLiteral("id는 1바이트 문자 두 개를 받습니다: %1X이(가) 아닙니다"));
 }
 
 // Two faults for one device: the first selected and removed (with the

@@ -91,7 +91,11 @@ void TestRigHelpers::freePortIsListenableAndBelowEphemeralPorts()
     QVERIFY2(port > 0 && port < ephemeralLow, qPrintable(QString::number(port)));
     QVERIFY(freePort() != port);
 
+    // As the console's listener binds: other tests' connections may leave the
+    // port in TIME_WAIT, which a listener with SO_REUSEADDR takes anyway.
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);

@@ -17,6 +17,8 @@
 #endif
 
 #ifndef _WIN32
+#include <cerrno>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,8 +38,8 @@ struct RecordingServer {
     QStringList failures;
     QByteArray received;
     std::function<void(TCustomWinSocket *, TErrorEvent, int &)> errorHandler;
-    int readLimit = 1024;
     QList<int> readSizes;
+    bool arrivalsBeforeReads = true;
 
     RecordingServer()
     {
@@ -45,14 +47,10 @@ struct RecordingServer {
         server.onListen = [this] { events << "listen"; };
         server.onClientConnect = [this](TCustomWinSocket *c) { events << "connect " + c->peerAddress(); };
         server.onClientDisconnect = [this](TCustomWinSocket *) { events << "disconnect"; };
-        server.onClientRead = [this](TCustomWinSocket *c) {
-            QByteArray buffer(readLimit, '\0');
-            const int n = std::min(c->bytesWaiting(), readLimit);
-            const int got = c->receive(buffer.data(), n);
-            if (got > 0) {
-                received += buffer.left(got);
-                readSizes << got;
-            }
+        server.onClientRead = [this](TCustomWinSocket *, const ReceivedBytes &read) {
+            received += read.bytes;
+            readSizes << int(read.bytes.size());
+            arrivalsBeforeReads = arrivalsBeforeReads && read.arrivedAt <= read.readAt;
         };
         server.onClientError = [this](TCustomWinSocket *c, TErrorEvent kind, int &code) {
             events << QStringLiteral("error %1 %2").arg(int(kind)).arg(code);
@@ -103,6 +101,9 @@ private slots:
     void releasedConnectionIsDeletedOnceNoHandlerHoldsIt();
     void removedWatcherIsNotServedLaterInTheSameWakeUp();
     void wakeUpServesAtMost64Watchers();
+    void refusedWatchIsAConnectionError();
+    void replyPositionPassesOverAResetConnection();
+    void idsGrowInListOrderAndDeparturesAreTold();
 };
 
 void TestServer::acceptsInOrderAndShiftsOnRelease()
@@ -243,20 +244,20 @@ void TestServer::resetRaisesErrorEvent()
 // next ones, in order, even once the device has nothing more to send.
 void TestServer::largeReadsComeInBoundedPieces_data()
 {
-    QTest::addColumn<int>("takenPerRead");
-    QTest::newRow("the console's 1024 bytes a read") << 1024;
-    QTest::newRow("a handler taking 10 bytes a read") << 10;
+    QTest::addColumn<int>("payloadBytes");
+    QTest::newRow("five reads' worth") << 5000;
+    QTest::newRow("one byte over a read") << 1025;
 }
 
 void TestServer::largeReadsComeInBoundedPieces()
 {
-    QFETCH(int, takenPerRead);
+    QFETCH(int, payloadBytes);
+    constexpr int takenPerRead = TCustomWinSocket::readEventBytes;
     RecordingServer s;
-    s.readLimit = takenPerRead;
     const int port = s.listenOnFreePort();
     DeviceLink device = connectDevice(port);
     QTRY_COMPARE(s.server.count(), 1);
-    QByteArray payload(5000, '\0');
+    QByteArray payload(payloadBytes, '\0');
     for (int i = 0; i < payload.size(); ++i)
         payload[i] = char(i * 7);
     device.send(payload.toStdString(), turnEventLoop);
@@ -264,7 +265,8 @@ void TestServer::largeReadsComeInBoundedPieces()
     QCOMPARE(s.received, payload);
     QVERIFY(s.readSizes.size() >= (payload.size() + takenPerRead - 1) / takenPerRead);
     for (int size : std::as_const(s.readSizes))
-        QVERIFY(size <= takenPerRead);
+        QVERIFY(size > 0 && size <= takenPerRead);
+    QVERIFY(s.arrivalsBeforeReads);
 }
 
 void TestServer::keptBytesAreSentInOrder()
@@ -293,12 +295,12 @@ void TestServer::connectionOutlivesReleaseWhileHandled()
     RecordingServer s;
     const int port = s.listenOnFreePort();
     bool handled = false;
-    s.server.onClientRead = [&](TCustomWinSocket *c) {
+    s.server.onClientRead = [&](TCustomWinSocket *c, const ReceivedBytes &) {
         s.server.close();  // releases c while this handler still holds it
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(c->peerAddress(), QString());
-        QCOMPARE(c->bytesWaiting(), 0);
+        QVERIFY(!c->isConnected());
         c->send("ignored");
         c->close();
         handled = true;
@@ -587,7 +589,7 @@ void TestServer::releasedConnectionIsDeletedOnceNoHandlerHoldsIt()
     int positionAfterRelease = 0;
     bool aliveAfterRelease = false;
     bool handled = false;
-    s.server.onClientRead = [&](TCustomWinSocket *c) {
+    s.server.onClientRead = [&](TCustomWinSocket *c, const ReceivedBytes &) {
         held = c;
         handled = true;
         c->close();
@@ -669,8 +671,8 @@ void TestServer::removedWatcherIsNotServedLaterInTheSameWakeUp()
     ReadinessWatch watch;
     SocketPair first, second;
     CountingWatcher firstWatcher, secondWatcher;
-    const std::uint64_t firstSerial = watch.add(first.watched, &firstWatcher);
-    const std::uint64_t secondSerial = watch.add(second.watched, &secondWatcher);
+    const std::uint64_t firstSerial = watch.add(first.watched, &firstWatcher).serial;
+    const std::uint64_t secondSerial = watch.add(second.watched, &secondWatcher).serial;
     QVERIFY(firstSerial != secondSerial);
     // Either, served first, removes both (the byte stays unread).
     const auto removeBoth = [&] {
@@ -701,7 +703,7 @@ void TestServer::wakeUpServesAtMost64Watchers()
         pairs.push_back(std::make_unique<SocketPair>());
         watchers.push_back(std::make_unique<CountingWatcher>());
         SocketPair &pair = *pairs.back();
-        const std::uint64_t serial = watch.add(pair.watched, watchers.back().get());
+        const std::uint64_t serial = watch.add(pair.watched, watchers.back().get()).serial;
         // Served once: reading the byte would do as well, but leaving it
         // shows the watch itself does not serve a removed registration.
         watchers.back()->onServed = [&watch, &pair, serial, &servedInAll] {
@@ -722,6 +724,158 @@ void TestServer::wakeUpServesAtMost64Watchers()
         QCOMPARE(watcher->lastTurn.readEventsPerWatcher, 16);
         QVERIFY(watcher->lastTurn.ends - std::chrono::steady_clock::now() <= std::chrono::milliseconds(20));
     }
+}
+
+namespace {
+// What this process may have open: its descriptors (Linux), or the values a
+// socket handle can take (Windows hands out multiples of 4, low ones first).
+std::vector<int> openDescriptors()
+{
+    std::vector<int> descriptors;
+#ifdef _WIN32
+    for (int handle = 4; handle < 16 * 1024; handle += 4)
+        descriptors.push_back(handle);
+#else
+    for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+        descriptors.push_back(name.toInt());
+#endif
+    return descriptors;
+}
+
+// The console's end of the connection `device` made, found among this
+// process's descriptors by its ports.
+int consoleDescriptorOf(const DeviceLink &device, int serverPort)
+{
+    sockaddr_in deviceEnd{};
+    socklen_t length = sizeof deviceEnd;
+    ::getsockname(device.descriptor(), reinterpret_cast<sockaddr *>(&deviceEnd), &length);
+    for (const int fd : openDescriptors()) {
+        sockaddr_in local{}, peer{};
+        socklen_t localLength = sizeof local, peerLength = sizeof peer;
+        if (fd != device.descriptor() && ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) == 0
+            && local.sin_family == AF_INET && ntohs(local.sin_port) == serverPort
+            && ::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) == 0
+            && peer.sin_port == deviceEnd.sin_port)
+            return fd;
+    }
+    return -1;
+}
+}  // namespace
+
+#ifdef _WIN32
+// WSAPoll refusing a connection's socket is that connection's error, as a
+// refused epoll_ctl is on Linux: told through its error event with the
+// system's error, then reported as any refused call is, from the wake-up
+// that was refused. Provoked for real: the console's socket is closed
+// behind its back, which WSAPoll then calls no socket; the other
+// connection, polled beside it, goes on.
+void TestServer::refusedWatchIsAConnectionError()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    DeviceLink device = connectDevice(port, "127.0.0.2");
+    QTRY_COMPARE(s.server.count(), 1);
+    DeviceLink other = connectDevice(port, "127.0.0.3");
+    QTRY_COMPARE(s.server.count(), 2);
+    const int fd = consoleDescriptorOf(device, port);
+    QVERIFY(fd >= 0);
+    const QPointer<TCustomWinSocket> connection = s.server.connectionAt(0);
+    portable::closeSocket(fd);
+    // A wake-up, without a socket that could take the closed one's handle.
+    s.server.holdDevices(true);
+    s.server.holdDevices(false);
+    constexpr int notASocket = 10038;  // WSAENOTSOCK
+    QTRY_COMPARE(s.events.filter("error ").value(0),
+                 QStringLiteral("error %1 %2").arg(int(TErrorEvent::eeGeneral)).arg(notASocket));
+    QCOMPARE(s.failures.size(), 1);
+    static const QRegularExpression designed(
+        QStringLiteral("^Windows socket error: \\S.* \\(10038\\), on API 'WSAPoll'$"));
+    QVERIFY2(designed.match(s.failures.value(0)).hasMatch(), qPrintable(s.failures.value(0)));
+    QVERIFY(s.events.contains("disconnect"));
+    QVERIFY(!connection || !connection->isConnected());
+    QTRY_COMPARE(s.server.count(), 1);
+    QCOMPARE(s.server.connectionAt(0)->peerAddress(), QStringLiteral("127.0.0.3"));
+}
+#else
+// The system refusing to change what it watches on a connection is that
+// connection's error, told through its error event with the system's
+// error, then reported as any refused call is. Provoked for real: the
+// connection's descriptor is made another socket's, which the watch never
+// had, and a send too large to go at once asks the watch for writes.
+void TestServer::refusedWatchIsAConnectionError()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    DeviceLink device = connectDevice(port, "127.0.0.2");
+    QTRY_COMPARE(s.server.count(), 1);
+    const int fd = consoleDescriptorOf(device, port);
+    QVERIFY(fd >= 0);
+    int ends[2];
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
+    QCOMPARE(::dup2(ends[0], fd), fd);
+    ::close(ends[0]);
+    TCustomWinSocket *connection = s.server.connectionAt(0);
+    try {
+        connection->send(QByteArray(4 << 20, 'x'));
+        QFAIL("the refused watch went unreported");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.message(),
+                 QStringLiteral("Windows socket error: No such file or directory (2), on API 'epoll_ctl'"));
+    }
+    QCOMPARE(s.events.filter("error ").value(0),
+             QStringLiteral("error %1 %2").arg(int(TErrorEvent::eeGeneral)).arg(ENOENT));
+    QVERIFY(s.events.contains("disconnect"));
+    QVERIFY(!connection->isConnected());
+    ::close(ends[1]);
+}
+#endif
+
+// A device that resets its connection and connects again at once, from the
+// same address, is answered on the new connection even while the old one
+// is still listed because its reset has not been served yet.
+void TestServer::replyPositionPassesOverAResetConnection()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    DeviceLink old = connectDevice(port, "127.0.0.4");
+    QTRY_COMPARE(s.server.count(), 1);
+    DeviceLink fresh = connectDevice(port, "127.0.0.4");
+    QTRY_COMPARE(s.server.count(), 2);
+    TCustomWinSocket *oldConnection = s.server.connectionAt(0);
+    TCustomWinSocket *freshConnection = s.server.connectionAt(1);
+    // Both live: the earlier one answers for the address, as designed.
+    QCOMPARE(s.server.replyPosition(*freshConnection), 0);
+    QCOMPARE(s.server.replyPosition(*oldConnection), 0);
+    old.reset();
+    // The reset has reached the system, not the console: no event has run.
+    QTRY_VERIFY_WITH_TIMEOUT(oldConnection->peerHasGone(), 2000);
+    QVERIFY(oldConnection->isConnected());
+    QCOMPARE(s.server.firstPositionWithPeerAddress(QStringLiteral("127.0.0.4")), 0);
+    QCOMPARE(s.server.replyPosition(*freshConnection), 1);
+    QCOMPARE(s.server.replyPosition(*oldConnection), 0);  // the sender itself ends the search
+}
+
+void TestServer::idsGrowInListOrderAndDeparturesAreTold()
+{
+    RecordingServer s;
+    QList<std::pair<std::uint64_t, int>> unlisted;
+    s.server.onClientUnlisted = [&](std::uint64_t id, int position) { unlisted.append({id, position}); };
+    const int port = s.listenOnFreePort();
+    std::vector<DeviceLink> devices;
+    for (const char *source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        devices.push_back(connectDevice(port, source));
+        QTRY_COMPARE(s.server.count(), int(devices.size()));
+    }
+    const std::uint64_t first = s.server.connectionAt(0)->id();
+    const std::uint64_t second = s.server.connectionAt(1)->id();
+    const std::uint64_t third = s.server.connectionAt(2)->id();
+    QVERIFY(first < second && second < third);
+    devices[0].close();
+    QTRY_COMPARE(s.server.count(), 2);
+    // One word of the departure, however many moved down.
+    QCOMPARE(unlisted, (QList<std::pair<std::uint64_t, int>>{{first, 0}}));
+    QCOMPARE(s.server.connectionAt(0)->id(), second);
+    QCOMPARE(s.server.connectionAt(1)->listPosition(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestServer)

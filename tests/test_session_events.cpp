@@ -7,6 +7,7 @@
 
 #include "support/listening_session.h"
 
+#include "TCustomWinSocket.h"
 #include "card_report.h"
 #include "support/reply_faults.h"
 
@@ -52,18 +53,16 @@ struct Heard {
     explicit Heard(SessionEvents &events)
     {
         QObject::connect(&events, &SessionEvents::connectionAccepted, [this](const auto &event) { accepted << event; });
-        QObject::connect(&events, &SessionEvents::bytesReceived, [this](const SessionEvent::BytesReceived &event) {
-            received << QByteArray(event.bytes.data(), qsizetype(event.bytes.size()));
-        });
+        QObject::connect(&events, &SessionEvents::bytesReceived,
+                         [this](const SessionEvent::BytesReceived &event) { received << event.bytes; });
         QObject::connect(&events, &SessionEvents::bytesSent, [this](const SessionEvent::BytesSent &event) {
-            sent << Sent{QByteArray(event.bytes.data(), qsizetype(event.bytes.size())), event.what,
-                         event.fault.has_value(), ms(event.held)};
+            sent << Sent{event.bytes, event.what, event.fault.has_value(), ms(event.held)};
         });
         QObject::connect(&events, &SessionEvents::cardReported, [this](const SessionEvent::CardReported &event) {
-            cards << QString::fromStdString(event.report->deviceId + ':' + event.report->cardNumber);
+            cards << QString::fromStdString(event.report.deviceId + ':' + event.report.cardNumber);
         });
         QObject::connect(&events, &SessionEvents::cardAnswered, [this](const SessionEvent::CardAnswered &event) {
-            answers << std::pair{event.answer, ms(event.sinceReport)};
+            answers << std::pair{event.answer, ms(event.sinceArrival)};
         });
         QObject::connect(&events, &SessionEvents::connectionEnded,
                          [this](const auto &event) { endings << event.ending; });
@@ -81,6 +80,8 @@ private slots:
     void heldAnswersSayHowLong();
     void endings_data();
     void endings();
+    void eventsAreValuesThatOutliveTheSession();
+    void positionsArriveAsEvents();
 };
 
 void TestSessionEvents::aReportAndItsAnswer()
@@ -191,6 +192,86 @@ void TestSessionEvents::endings()
         QVERIFY(heard.failures.isEmpty());
     }
     QVERIFY(console.failures.isEmpty());
+}
+
+// Kept past their delivery, past the connections and the session itself,
+// events still read as they were (the sanitizer build would catch a
+// pointer into the engine): ids, addresses, bytes, the report, the ends.
+void TestSessionEvents::eventsAreValuesThatOutliveTheSession()
+{
+    QList<SessionEvent::ConnectionAccepted> accepted;
+    QList<SessionEvent::BytesReceived> received;
+    QList<SessionEvent::CardReported> reported;
+    QList<SessionEvent::CardAnswered> answered;
+    QList<SessionEvent::BytesSent> sent;
+    {
+        ListeningSession console;
+        SessionEvents &events = console.session.events();
+        QObject::connect(&events, &SessionEvents::connectionAccepted, [&](const auto &event) { accepted << event; });
+        QObject::connect(&events, &SessionEvents::bytesReceived, [&](const auto &event) { received << event; });
+        QObject::connect(&events, &SessionEvents::cardReported, [&](const auto &event) { reported << event; });
+        QObject::connect(&events, &SessionEvents::cardAnswered, [&](const auto &event) { answered << event; });
+        QObject::connect(&events, &SessionEvents::bytesSent, [&](const auto &event) { sent << event; });
+        DeviceLink device = console.device("127.0.0.7");
+        device.send(wireBytes(report01));
+        QCOMPARE(QByteArray::fromStdString(receive(device, 8)), wire(reject01));
+        device.close();
+        QVERIFY(QTest::qWaitFor([&] { return console.session.ServerSocket1->count() == 0; }, 5000));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(accepted.size(), 1);
+    const SessionEvent::ConnectionId id = accepted[0].connection.id;
+    QVERIFY(id != 0);
+    QVERIFY(accepted[0].endpoints.has_value());
+    QCOMPARE(accepted[0].endpoints->peerAddress, 0x7F000007u);
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received[0].connection.id, id);
+    QCOMPARE(received[0].bytes, wire(report01));
+    QVERIFY(received[0].arrivedAt <= received[0].readAt);
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(reported[0].report.cardNumber, std::string("1234567890"));
+    QCOMPARE(reported[0].arrivedAt, received[0].arrivedAt);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].bytes, wire(reject01));
+    QVERIFY(sent[0].openAfter);
+    QCOMPARE(answered.size(), 1);
+    QCOMPARE(answered[0].reportConnection, id);
+    QCOMPARE(answered[0].reportAddress, QStringLiteral("127.0.0.7"));
+    QCOMPARE(answered[0].delivery, SessionEvent::Delivery::ToReporter);
+    QCOMPARE(answered[0].sentTo->id, id);
+}
+
+// A position is where a connection was listed at accept; each departure is
+// one event, whatever moved down after it, and the ids of the listed
+// connections stay in list order, so a subscriber that only heard the
+// events finds every position.
+void TestSessionEvents::positionsArriveAsEvents()
+{
+    ListeningSession console;
+    std::vector<SessionEvent::ConnectionId> listed;
+    int departures = 0;
+    QObject::connect(&console.session.events(), &SessionEvents::connectionAccepted,
+                     [&](const SessionEvent::ConnectionAccepted &event) {
+                         QCOMPARE(event.connection.position, int(listed.size()));
+                         listed.push_back(event.connection.id);
+                     });
+    QObject::connect(&console.session.events(), &SessionEvents::connectionUnlisted,
+                     [&](const SessionEvent::ConnectionUnlisted &event) {
+                         ++departures;
+                         QCOMPARE(listed[std::size_t(event.position)], event.id);
+                         listed.erase(listed.begin() + event.position);
+                     });
+    std::vector<DeviceLink> devices;
+    for (int i = 0; i < 5; ++i)
+        devices.push_back(console.device("127.0.1." + std::to_string(i + 1)));
+    devices[1].close();
+    devices[3].reset();
+    QVERIFY(QTest::qWaitFor([&] { return console.session.ServerSocket1->count() == 3; }, 5000));
+    QCOMPARE(departures, 2);
+    QVERIFY(std::ranges::is_sorted(listed));
+    QCOMPARE(int(listed.size()), console.session.ServerSocket1->count());
+    for (int position = 0; position < int(listed.size()); ++position)
+        QCOMPARE(console.session.ServerSocket1->connectionAt(position)->id(), listed[std::size_t(position)]);
 }
 
 QTEST_MAIN(TestSessionEvents)

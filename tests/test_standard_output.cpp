@@ -32,6 +32,9 @@ constexpr qint64 endBoundMs = 3000;
 // in AddressSanitizer's quarantine (256 MB at most) and its shadow.
 #ifdef __SANITIZE_ADDRESS__
 constexpr double residentLimitMb = 160 + 256 + 160;
+#elif defined(__SANITIZE_THREAD__)
+// ThreadSanitizer keeps four bytes of shadow beside each byte in use.
+constexpr double residentLimitMb = 160 * 5;
 #else
 constexpr double residentLimitMb = 160;
 #endif
@@ -124,6 +127,7 @@ class TestStandardOutput : public QObject {
 private slots:
     void unreadOutputLeavesTheDevicesAnswered();
     void aFullBoundHoldsTheDevicesAndLosesNothing();
+    void statsWaitForTheReader();
 };
 
 // Far more than a pipe holds, all answered; the end within a second, with
@@ -207,6 +211,52 @@ void TestStandardOutput::aFullBoundHoldsTheDevicesAndLosesNothing()
     console.process.write("quit\n");
     QVERIFY(console.process.waitForFinished(int(endBoundMs)));
     QCOMPARE(console.process.exitCode(), 0);
+}
+
+// The device table goes through the bound like every line: while the
+// reader leaves it full (and the devices wait), --stats-every begins no
+// table; once the reader has caught up, tables come again.
+void TestStandardOutput::statsWaitForTheReader()
+{
+    UnreadConsole console({"--json", "--stats-every", "1"});
+    QVERIFY(console.listening());
+    DeviceLink device = connectDevice(console.port(), "127.0.0.2");
+    const std::string stream(64 * 1024, 'A');
+    QElapsedTimer sinceLastTaken;
+    sinceLastTaken.start();
+    QElapsedTimer overall;
+    overall.start();
+    while (sinceLastTaken.elapsed() < 1000) {
+        QVERIFY2(overall.elapsed() < 60000, "the console kept reading for a minute");
+        if (::send(device.descriptor(), stream.data(), stream.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0)
+            sinceLastTaken.restart();
+        else
+            QTest::qWait(10);
+    }
+    const QDateTime full = QDateTime::currentDateTime();
+    QTest::qWait(3500);  // three tables' periods with the bound full
+    const QDateTime reading = QDateTime::currentDateTime();
+    QByteArray &output = console.output();
+    QList<QDateTime> tables;
+    QElapsedTimer read;
+    read.start();
+    qsizetype parsedUpTo = 0;
+    while (tables.isEmpty() || tables.last() < reading) {
+        QVERIFY2(read.elapsed() < 60000, "no table came once the output was read");
+        if (console.readSome(1 << 20) == 0)
+            QTest::qWait(5);
+        const qsizetype lastLineEnd = output.lastIndexOf('\n') + 1;
+        for (const QByteArray &line : output.sliced(parsedUpTo, lastLineEnd - parsedUpTo).split('\n')) {
+            if (!line.contains("\"log\":\"stats\""))
+                continue;
+            const QString time = QJsonDocument::fromJson(line).object().value("time").toString();
+            tables << QDateTime::fromString(time, Qt::ISODateWithMs);
+        }
+        parsedUpTo = lastLineEnd;
+    }
+    for (const QDateTime &table : std::as_const(tables))
+        QVERIFY2(table < full || table >= reading, qPrintable(table.toString(Qt::ISODateWithMs)));
+    QVERIFY2(console.residentMb() < residentLimitMb, qPrintable(QString::number(console.residentMb())));
 }
 
 QTEST_MAIN(TestStandardOutput)

@@ -91,9 +91,9 @@ void TestStatsCommand::textStatsEverySecond()
         QRegularExpression(
             QStringLiteral(
                 "\\[stats\\] 127\\.0\\.0\\.4 position 0 ids - connected since \\S+ connections 1 reports 0 approved 0 "
-                "rejected 0 bad frames 1 \\(check 0, length 0, start 1\\) bytes in 5 out 0 outside frames 5 last seen "
-                "\\S+ "
-                "answer ms min - median - p99 - max - faults 0$"))
+                "rejected 0 elsewhere 0 lost 0 bad frames 1 \\(check 0, length 0, start 1\\) bytes in 5 out 0 outside "
+                "frames 5 last seen \\S+ "
+                "answer ms min - median - p99 - max - waited ms min - median - p99 - max - faults 0$"))
             .match(line)
             .hasMatch(),
         qPrintable(line));

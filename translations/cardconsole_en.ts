@@ -89,6 +89,61 @@
     </message>
 </context>
 <context>
+    <name>ConsoleOptions</name>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>unexpected argument &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--pacing takes global or device, not &apos;%1&apos;</source>
+        <translation>--pacing takes global or device, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--capture needs a file name</source>
+        <translation>--capture needs a file name</translation>
+    </message>
+    <message>
+        <source>--fault &quot;%1&quot;: %2</source>
+        <translation>--fault &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>--bind takes an IPv4 address such as 192.168.0.10, not &apos;%1&apos;</source>
+        <translation>--bind takes an IPv4 address such as 192.168.0.10, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--bind takes an address of this machine that devices can connect to, not the multicast or broadcast address %1</source>
+        <translation>--bind takes an address of this machine that devices can connect to, not the multicast or broadcast address %1</translation>
+    </message>
+    <message>
+        <source>--allow takes a network as ADDRESS/BITS, such as 10.0.0.0/8, not &apos;%1&apos;</source>
+        <translation>--allow takes a network as ADDRESS/BITS, such as 10.0.0.0/8, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--language takes %1, not &apos;%2&apos;</source>
+        <translation>--language takes %1, not &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>the window takes no options but --pacing, --fault, --capture, --bind, --allow and --language; add --headless to run without it</source>
+        <translation>the window takes no options but --pacing, --fault, --capture, --bind, --allow and --language; add --headless to run without it</translation>
+    </message>
+    <message>
+        <source>--port: %1</source>
+        <translation>--port: %1</translation>
+    </message>
+    <message>
+        <source>--approved-card takes at most %1 characters, not %2: %3</source>
+        <translation>--approved-card takes at most %1 characters, not %2: %3</translation>
+    </message>
+    <message>
+        <source>--end-with-input needs --commands: without them standard input is not read</source>
+        <translation>--end-with-input needs --commands: without them standard input is not read</translation>
+    </message>
+    <message>
+        <source>--stats-every takes whole seconds from 1 to 86400, not &apos;%1&apos;</source>
+        <translation>--stats-every takes whole seconds from 1 to 86400, not &apos;%1&apos;</translation>
+    </message>
+</context>
+<context>
     <name>DetachableView</name>
     <message>
         <source>Put Back into the Main Window</source>
@@ -203,6 +258,14 @@
         <translation>Rejected</translation>
     </message>
     <message>
+        <source>Answered Elsewhere</source>
+        <translation>Answered Elsewhere</translation>
+    </message>
+    <message>
+        <source>Lost</source>
+        <translation>Lost</translation>
+    </message>
+    <message>
         <source>Wrong Check</source>
         <translation>Wrong Check</translation>
     </message>
@@ -245,6 +308,22 @@
     <message>
         <source>Answer Max ms</source>
         <translation>Answer Max ms</translation>
+    </message>
+    <message>
+        <source>Waited Min ms</source>
+        <translation>Waited Min ms</translation>
+    </message>
+    <message>
+        <source>Waited Median ms</source>
+        <translation>Waited Median ms</translation>
+    </message>
+    <message>
+        <source>Waited p99 ms</source>
+        <translation>Waited p99 ms</translation>
+    </message>
+    <message>
+        <source>Waited Max ms</source>
+        <translation>Waited Max ms</translation>
     </message>
     <message>
         <source>Faults</source>
@@ -299,6 +378,13 @@
     <message>
         <source>List index out of bounds (%1)</source>
         <translation>List index out of bounds (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>HeadlessCommands</name>
+    <message>
+        <source>no device statistics are kept here</source>
+        <translation>no device statistics are kept here</translation>
     </message>
 </context>
 <context>
@@ -667,6 +753,57 @@
     </message>
 </context>
 <context>
+    <name>OperatorCommand</name>
+    <message>
+        <source>unknown command &apos;%1&apos;</source>
+        <translation>unknown command &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; takes %2 argument%3, not %4</source>
+        <translation>&apos;%1&apos; takes %2 argument%3, not %4</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; takes %2, not %3</source>
+        <translation>&apos;%1&apos; takes %2, not %3</translation>
+    </message>
+    <message>
+        <source>%1 takes at most %2 character%3 as its field does: %4</source>
+        <translation>%1 takes at most %2 character%3 as its field does: %4</translation>
+    </message>
+    <message>
+        <source>#N takes a list position from 0 to 2147483647, not %1</source>
+        <translation>#N takes a list position from 0 to 2147483647, not %1</translation>
+    </message>
+    <message>
+        <source>%1 takes characters of one byte each (up to U+00FF)%2</source>
+        <translation>%1 takes characters of one byte each (up to U+00FF)%2</translation>
+    </message>
+    <message>
+        <source>%1 takes at least one byte%2</source>
+        <translation>%1 takes at least one byte%2</translation>
+    </message>
+    <message>
+        <source>%1 takes bytes as pairs of hex digits, spaced or not%2</source>
+        <translation>%1 takes bytes as pairs of hex digits, spaced or not%2</translation>
+    </message>
+    <message>
+        <source>%1 takes two characters%2</source>
+        <translation>%1 takes two characters%2</translation>
+    </message>
+    <message>
+        <source>%1 takes one or two characters%2</source>
+        <translation>%1 takes one or two characters%2</translation>
+    </message>
+    <message>
+        <source>%1 takes at most %3 characters%2</source>
+        <translation>%1 takes at most %3 characters%2</translation>
+    </message>
+    <message>
+        <source>%1 is not a fault: %3%2</source>
+        <translation>%1 is not a fault: %3%2</translation>
+    </message>
+</context>
+<context>
     <name>PcapRecorder</name>
     <message>
         <source>%1 of its %2 packets were not written within %3 s; the file holds %4, and may end in part of a packet after them.</source>
@@ -710,6 +847,65 @@
     <message>
         <source>every line up to line %1 (%2 %3)</source>
         <translation>every line up to line %1 (%2 %3)</translation>
+    </message>
+</context>
+<context>
+    <name>ReplyFault</name>
+    <message>
+        <source>a fault needs a kind: %1</source>
+        <translation>a fault needs a kind: %1</translation>
+    </message>
+    <message>
+        <source>unknown fault &apos;%1&apos;; the kinds are %2</source>
+        <translation>unknown fault &apos;%1&apos;; the kinds are %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; takes %2 argument%3</source>
+        <translation>&apos;%1&apos; takes %2 argument%3</translation>
+    </message>
+    <message>
+        <source>delay takes milliseconds from %2 to %3, not %1</source>
+        <translation>delay takes milliseconds from %2 to %3, not %1</translation>
+    </message>
+    <message>
+        <source>id takes two characters of one byte each, not %1</source>
+        <translation>id takes two characters of one byte each, not %1</translation>
+    </message>
+    <message>
+        <source>truncate takes a number of bytes from %2, not %1</source>
+        <translation>truncate takes a number of bytes from %2, not %1</translation>
+    </message>
+    <message>
+        <source>split takes a piece size of %2 byte or more, not %1</source>
+        <translation>split takes a piece size of %2 byte or more, not %1</translation>
+    </message>
+    <message>
+        <source>split takes milliseconds from %2 to %3 between pieces, not %1</source>
+        <translation>split takes milliseconds from %2 to %3 between pieces, not %1</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; needs a value</source>
+        <translation>&apos;%1&apos; needs a value</translation>
+    </message>
+    <message>
+        <source>for takes a device&apos;s IPv4 address, such as 192.168.0.20, not %1</source>
+        <translation>for takes a device&apos;s IPv4 address, such as 192.168.0.20, not %1</translation>
+    </message>
+    <message>
+        <source>next takes a number of frames from 1, not %1</source>
+        <translation>next takes a number of frames from 1, not %1</translation>
+    </message>
+    <message>
+        <source>chance takes a probability from 0 to 1, not %1</source>
+        <translation>chance takes a probability from 0 to 1, not %1</translation>
+    </message>
+    <message>
+        <source>seed takes a whole number from 0 to 4294967295, not %1</source>
+        <translation>seed takes a whole number from 0 to 4294967295, not %1</translation>
+    </message>
+    <message>
+        <source>unexpected &apos;%1&apos;; after the kind come %2, each once</source>
+        <translation>unexpected &apos;%1&apos;; after the kind come %2, each once</translation>
     </message>
 </context>
 <context>
@@ -914,6 +1110,14 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
 <context>
     <name>SessionTexts</name>
     <message>
+        <source>The approval of the card report from %1 was not sent: the next failure ended it</source>
+        <translation>The approval of the card report from %1 was not sent: the next failure ended it</translation>
+    </message>
+    <message>
+        <source>The rejection of the card report from %1 was not sent: the next failure ended it</source>
+        <translation>The rejection of the card report from %1 was not sent: the next failure ended it</translation>
+    </message>
+    <message>
         <source>delayed %1 ms</source>
         <translation>delayed %1 ms</translation>
     </message>
@@ -981,6 +1185,10 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
         <source>The device at %1 has left: nothing was sent to it</source>
         <translation>The device at %1 has left: nothing was sent to it</translation>
     </message>
+    <message>
+        <source>No device is connected from %1: nothing was sent</source>
+        <translation>No device is connected from %1: nothing was sent</translation>
+    </message>
 </context>
 <context>
     <name>SocketFailure</name>
@@ -999,6 +1207,13 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     <message>
         <source>Can&apos;t change value while socket is active</source>
         <translation>Can&apos;t change value while socket is active</translation>
+    </message>
+</context>
+<context>
+    <name>StdinLineReader</name>
+    <message>
+        <source>a command line takes at most %1 bytes; ignored up to its end</source>
+        <translation>a command line takes at most %1 bytes; ignored up to its end</translation>
     </message>
 </context>
 <context>
@@ -1093,6 +1308,22 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     <message>
         <source>Remember Window Layout</source>
         <translation>Remember Window Layout</translation>
+    </message>
+    <message>
+        <source>not a text</source>
+        <translation>not a text</translation>
+    </message>
+    <message>
+        <source>%1 characters, more than the %2 it takes</source>
+        <translation>%1 characters, more than the %2 it takes</translation>
+    </message>
+    <message>
+        <source>a control character, U+%1, which no key types</source>
+        <translation>a control character, U+%1, which no key types</translation>
+    </message>
+    <message>
+        <source>cardconsole: %1 in %2 is not what its field takes (%3) and is ignored; the field starts as designed</source>
+        <translation>cardconsole: %1 in %2 is not what its field takes (%3) and is ignored; the field starts as designed</translation>
     </message>
 </context>
 <context>

@@ -88,6 +88,61 @@
     </message>
 </context>
 <context>
+    <name>ConsoleOptions</name>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>예상하지 않은 인수: &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--pacing takes global or device, not &apos;%1&apos;</source>
+        <translation>--pacing 은 global 또는 device 를 받습니다(&apos;%1&apos; 아님)</translation>
+    </message>
+    <message>
+        <source>--capture needs a file name</source>
+        <translation>--capture 에는 파일 이름이 필요합니다</translation>
+    </message>
+    <message>
+        <source>--fault &quot;%1&quot;: %2</source>
+        <translation>--fault &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>--bind takes an IPv4 address such as 192.168.0.10, not &apos;%1&apos;</source>
+        <translation>--bind 는 192.168.0.10 같은 IPv4 주소를 받습니다(&apos;%1&apos; 아님)</translation>
+    </message>
+    <message>
+        <source>--bind takes an address of this machine that devices can connect to, not the multicast or broadcast address %1</source>
+        <translation>--bind 는 장치가 접속할 수 있는 이 컴퓨터의 주소를 받습니다(멀티캐스트 또는 브로드캐스트 주소 %1 은(는) 안 됩니다)</translation>
+    </message>
+    <message>
+        <source>--allow takes a network as ADDRESS/BITS, such as 10.0.0.0/8, not &apos;%1&apos;</source>
+        <translation>--allow 는 10.0.0.0/8 처럼 주소/비트 수 형식의 네트워크를 받습니다(&apos;%1&apos; 아님)</translation>
+    </message>
+    <message>
+        <source>--language takes %1, not &apos;%2&apos;</source>
+        <translation>--language 는 %1 을(를) 받습니다(&apos;%2&apos; 아님)</translation>
+    </message>
+    <message>
+        <source>the window takes no options but --pacing, --fault, --capture, --bind, --allow and --language; add --headless to run without it</source>
+        <translation>창은 --pacing, --fault, --capture, --bind, --allow, --language 외의 옵션을 받지 않습니다. 창 없이 실행하려면 --headless 를 추가하십시오</translation>
+    </message>
+    <message>
+        <source>--port: %1</source>
+        <translation>--port: %1</translation>
+    </message>
+    <message>
+        <source>--approved-card takes at most %1 characters, not %2: %3</source>
+        <translation>--approved-card 는 최대 %1자를 받습니다(%2자 아님): %3</translation>
+    </message>
+    <message>
+        <source>--end-with-input needs --commands: without them standard input is not read</source>
+        <translation>--end-with-input 에는 --commands 가 필요합니다: 없으면 표준 입력을 읽지 않습니다</translation>
+    </message>
+    <message>
+        <source>--stats-every takes whole seconds from 1 to 86400, not &apos;%1&apos;</source>
+        <translation>--stats-every 는 1에서 86400까지의 정수 초를 받습니다(&apos;%1&apos; 아님)</translation>
+    </message>
+</context>
+<context>
     <name>DetachableView</name>
     <message>
         <source>Put Back into the Main Window</source>
@@ -252,6 +307,30 @@
         <source>Bad Frames</source>
         <translation>잘못된 프레임</translation>
     </message>
+    <message>
+        <source>Answered Elsewhere</source>
+        <translation>다른 연결로 응답</translation>
+    </message>
+    <message>
+        <source>Lost</source>
+        <translation>응답 유실</translation>
+    </message>
+    <message>
+        <source>Waited Min ms</source>
+        <translation>대기 최소 ms</translation>
+    </message>
+    <message>
+        <source>Waited Median ms</source>
+        <translation>대기 중앙값 ms</translation>
+    </message>
+    <message>
+        <source>Waited p99 ms</source>
+        <translation>대기 p99 ms</translation>
+    </message>
+    <message>
+        <source>Waited Max ms</source>
+        <translation>대기 최대 ms</translation>
+    </message>
 </context>
 <context>
     <name>DevicesView</name>
@@ -297,6 +376,13 @@
     <message>
         <source>List index out of bounds (%1)</source>
         <translation>List index out of bounds (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>HeadlessCommands</name>
+    <message>
+        <source>no device statistics are kept here</source>
+        <translation>여기서는 장치 통계를 모으지 않습니다</translation>
     </message>
 </context>
 <context>
@@ -664,6 +750,57 @@
     </message>
 </context>
 <context>
+    <name>OperatorCommand</name>
+    <message>
+        <source>unknown command &apos;%1&apos;</source>
+        <translation>알 수 없는 명령 &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; takes %2 argument%3, not %4</source>
+        <translation>&apos;%1&apos; 은(는) 인수 %2개를 받습니다(%4개 아님)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; takes %2, not %3</source>
+        <translation>&apos;%1&apos; 은(는) %2 을(를) 받습니다(%3 아님)</translation>
+    </message>
+    <message>
+        <source>%1 takes at most %2 character%3 as its field does: %4</source>
+        <translation>%1 은(는) 입력란과 같이 최대 %2자를 받습니다: %4</translation>
+    </message>
+    <message>
+        <source>#N takes a list position from 0 to 2147483647, not %1</source>
+        <translation>#N 은 0에서 2147483647까지의 목록 위치를 받습니다(%1 아님)</translation>
+    </message>
+    <message>
+        <source>%1 takes characters of one byte each (up to U+00FF)%2</source>
+        <translation>%1 은(는) 한 글자가 1바이트인 문자만 받습니다(U+00FF까지)%2</translation>
+    </message>
+    <message>
+        <source>%1 takes at least one byte%2</source>
+        <translation>%1 은(는) 1바이트 이상을 받습니다%2</translation>
+    </message>
+    <message>
+        <source>%1 takes bytes as pairs of hex digits, spaced or not%2</source>
+        <translation>%1 은(는) 바이트를 두 자리 16진수로 받습니다(띄어 써도 되고 붙여 써도 됩니다)%2</translation>
+    </message>
+    <message>
+        <source>%1 takes two characters%2</source>
+        <translation>%1 은(는) 두 글자를 받습니다%2</translation>
+    </message>
+    <message>
+        <source>%1 takes one or two characters%2</source>
+        <translation>%1 은(는) 한 글자 또는 두 글자를 받습니다%2</translation>
+    </message>
+    <message>
+        <source>%1 takes at most %3 characters%2</source>
+        <translation>%1 은(는) 최대 %3자를 받습니다%2</translation>
+    </message>
+    <message>
+        <source>%1 is not a fault: %3%2</source>
+        <translation>%1 은(는) 응답 오류가 아닙니다: %3%2</translation>
+    </message>
+</context>
+<context>
     <name>PcapRecorder</name>
     <message>
         <source>%1 of its %2 packets were not written within %3 s; the file holds %4, and may end in part of a packet after them.</source>
@@ -707,6 +844,65 @@
     <message>
         <source>every line up to line %1 (%2 %3)</source>
         <translation>%1번째 줄까지의 모든 줄 (%2 %3)</translation>
+    </message>
+</context>
+<context>
+    <name>ReplyFault</name>
+    <message>
+        <source>a fault needs a kind: %1</source>
+        <translation>응답 오류에는 종류가 필요합니다: %1</translation>
+    </message>
+    <message>
+        <source>unknown fault &apos;%1&apos;; the kinds are %2</source>
+        <translation>알 수 없는 응답 오류 &apos;%1&apos;. 종류: %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; takes %2 argument%3</source>
+        <translation>&apos;%1&apos; 은(는) 인수 %2개를 받습니다</translation>
+    </message>
+    <message>
+        <source>delay takes milliseconds from %2 to %3, not %1</source>
+        <translation>delay 는 %2에서 %3까지의 밀리초를 받습니다(%1 아님)</translation>
+    </message>
+    <message>
+        <source>id takes two characters of one byte each, not %1</source>
+        <translation>id 는 한 글자가 1바이트인 두 글자를 받습니다(%1 아님)</translation>
+    </message>
+    <message>
+        <source>truncate takes a number of bytes from %2, not %1</source>
+        <translation>truncate 는 %2 이상의 바이트 수를 받습니다(%1 아님)</translation>
+    </message>
+    <message>
+        <source>split takes a piece size of %2 byte or more, not %1</source>
+        <translation>split 은 %2바이트 이상의 조각 크기를 받습니다(%1 아님)</translation>
+    </message>
+    <message>
+        <source>split takes milliseconds from %2 to %3 between pieces, not %1</source>
+        <translation>split 은 조각 사이 간격으로 %2에서 %3까지의 밀리초를 받습니다(%1 아님)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; needs a value</source>
+        <translation>&apos;%1&apos; 에는 값이 필요합니다</translation>
+    </message>
+    <message>
+        <source>for takes a device&apos;s IPv4 address, such as 192.168.0.20, not %1</source>
+        <translation>for 는 192.168.0.20 같은 장치의 IPv4 주소를 받습니다(%1 아님)</translation>
+    </message>
+    <message>
+        <source>next takes a number of frames from 1, not %1</source>
+        <translation>next 는 1 이상의 프레임 수를 받습니다(%1 아님)</translation>
+    </message>
+    <message>
+        <source>chance takes a probability from 0 to 1, not %1</source>
+        <translation>chance 는 0에서 1까지의 확률을 받습니다(%1 아님)</translation>
+    </message>
+    <message>
+        <source>seed takes a whole number from 0 to 4294967295, not %1</source>
+        <translation>seed 는 0에서 4294967295까지의 정수를 받습니다(%1 아님)</translation>
+    </message>
+    <message>
+        <source>unexpected &apos;%1&apos;; after the kind come %2, each once</source>
+        <translation>예상하지 않은 &apos;%1&apos;. 종류 다음에는 %2 이(가) 각각 한 번씩 옵니다</translation>
     </message>
 </context>
 <context>
@@ -978,6 +1174,18 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
         <source>The device at %1 has left: nothing was sent to it</source>
         <translation>%1 장치의 연결이 끊겼습니다: 아무것도 보내지 않았습니다</translation>
     </message>
+    <message>
+        <source>No device is connected from %1: nothing was sent</source>
+        <translation>%1 에서 연결된 장치가 없습니다: 아무것도 보내지 않았습니다</translation>
+    </message>
+    <message>
+        <source>The approval of the card report from %1 was not sent: the next failure ended it</source>
+        <translation>%1 의 카드 보고에 대한 OK승인을 보내지 못했습니다: 다음 오류로 중단되었습니다</translation>
+    </message>
+    <message>
+        <source>The rejection of the card report from %1 was not sent: the next failure ended it</source>
+        <translation>%1 의 카드 보고에 대한 에러승인을 보내지 못했습니다: 다음 오류로 중단되었습니다</translation>
+    </message>
 </context>
 <context>
     <name>SocketFailure</name>
@@ -996,6 +1204,13 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     <message>
         <source>Can&apos;t change value while socket is active</source>
         <translation>Can&apos;t change value while socket is active</translation>
+    </message>
+</context>
+<context>
+    <name>StdinLineReader</name>
+    <message>
+        <source>a command line takes at most %1 bytes; ignored up to its end</source>
+        <translation>명령 한 줄은 최대 %1바이트입니다. 줄 끝까지 무시합니다</translation>
     </message>
 </context>
 <context>
@@ -1090,6 +1305,22 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     <message>
         <source>Remember Window Layout</source>
         <translation>창 배치 기억</translation>
+    </message>
+    <message>
+        <source>not a text</source>
+        <translation>텍스트가 아님</translation>
+    </message>
+    <message>
+        <source>%1 characters, more than the %2 it takes</source>
+        <translation>%1자, 받을 수 있는 %2자보다 많음</translation>
+    </message>
+    <message>
+        <source>a control character, U+%1, which no key types</source>
+        <translation>키로 입력할 수 없는 제어 문자 U+%1</translation>
+    </message>
+    <message>
+        <source>cardconsole: %1 in %2 is not what its field takes (%3) and is ignored; the field starts as designed</source>
+        <translation>cardconsole: %2 의 %1 은(는) 입력란이 받을 수 없는 값이어서(%3) 무시합니다. 입력란은 기본값으로 시작합니다</translation>
     </message>
 </context>
 <context>

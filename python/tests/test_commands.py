@@ -36,19 +36,20 @@ def test_a_command_reaches_the_device(cardconsole, card_device, command, sent):
 
 
 @pytest.mark.parametrize(
-    "command, error",
+    "command, error, kind",
     [
-        (lambda console: console.poll(0, "777"), "ID takes at most 2 characters as its field does: 777"),
-        (lambda console: console.poll(3, "07"), "List index out of bounds (3)"),
-        (lambda console: console.fault("sideways"), "KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list is not a fault"),
-        (lambda console: console.command("bogus"), "unknown command 'bogus'"),
+        (lambda console: console.poll(0, "777"), "ID takes at most 2 characters as its field does: 777", "field_too_long"),
+        (lambda console: console.poll(3, "07"), "List index out of bounds (3)", "failure"),
+        (lambda console: console.fault("sideways"), "KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]|clear|list is not a fault", "unknown_fault"),
+        (lambda console: console.command("bogus"), "unknown command 'bogus'", "unknown_command"),
     ],
     ids=["a field too long", "no device there", "not a fault", "unknown command"],
 )
-def test_a_refused_command_raises_with_the_console_error_line(cardconsole, command, error):
+def test_a_refused_command_raises_with_the_console_error_line(cardconsole, command, error, kind):
     with pytest.raises(CommandRefused) as refused:
         command(cardconsole)
     assert error in refused.value.error
+    assert refused.value.kind == kind
     assert error in str(refused.value)
     # The console goes on taking commands.
     assert cardconsole.clients() == []
@@ -67,6 +68,46 @@ def test_approved_and_auto_change_the_answer(cardconsole, card_device):
 def test_clients_are_the_client_list(cardconsole):
     with cardconsole.device("127.0.0.1"), cardconsole.device("127.0.0.2", "02"):
         assert cardconsole.clients() == [Client(0, "127.0.0.1"), Client(1, "127.0.0.2")]
+
+
+@pytest.fixture
+def twelve_devices(cardconsole):
+    """Devices from 127.0.0.2 to 127.0.0.13, at positions 0 to 11."""
+    devices = [cardconsole.device(f"127.0.0.{position + 2}", f"{position + 2:02}") for position in range(12)]
+    yield devices
+    for device in devices:
+        device.close()
+
+
+@pytest.mark.parametrize(
+    "command, position, sent",
+    [
+        # 0x05^0x31^0x32^0x52 = 0x54
+        (lambda console: console.poll(10, "12"), 10, "02 05 31 32 52 35 34"),
+        (lambda console: console.poll("127.0.0.12", "12"), 10, "02 05 31 32 52 35 34"),
+        # 0x06^0x31^0x33^0x46^0x31 = 0x73
+        (lambda console: console.ok("127.0.0.13", "13"), 11, "02 06 31 33 46 31 37 33"),
+        # 0x06^0x31^0x31^0x46^0x32 = 0x72
+        (lambda console: console.error(9, "11"), 9, "02 06 31 31 46 32 37 32"),
+        (lambda console: console.send(11, "hi"), 11, "68 69"),
+        (lambda console: console.send_hex("127.0.0.2", "02 03"), 0, "02 03"),
+        # 0x07^0x31^0x31^0x5A^0x61^0x62 = 0x5E
+        (lambda console: console.frame(11, "11", "Z", "ab"), 11, "02 07 31 31 5A 61 62 35 45"),
+    ],
+    ids=["poll #10", "poll by address", "ok by address", "error #9", "send #11", "sendhex by address", "frame #11"],
+)
+def test_every_device_is_reached_by_position_or_address(cardconsole, twelve_devices, command, position, sent):
+    command(cardconsole)
+    assert twelve_devices[position].receive(timeout=2) == bytes.fromhex(sent)
+    assert [device.receive(timeout=0) for device in twelve_devices if device is not twelve_devices[position]] == [b""] * 11
+    assert cardconsole.clients()[position] == Client(position, f"127.0.0.{position + 2}")
+
+
+def test_an_address_nobody_connects_from_is_refused(cardconsole, twelve_devices):
+    with pytest.raises(CommandRefused, match="No device is connected from 127.0.0.99: nothing was sent"):
+        cardconsole.poll("127.0.0.99", "01")
+    with pytest.raises(TypeError):
+        cardconsole.poll(1.5, "01")  # type: ignore[arg-type]
 
 
 @pytest.mark.cardconsole(approved_card="1234567890")

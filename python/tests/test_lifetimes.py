@@ -79,7 +79,11 @@ def test_a_missing_program_is_named(tmp_path, monkeypatch):
 
 
 def close_stdin(console: Console) -> None:
-    console._process._popen.stdin.close()  # quit cannot reach it now
+    console._process._popen.stdin.close()  # the console ends with its input
+
+
+def unfinished_line(console: Console) -> None:
+    console._process.write("x")  # quit then makes "xquit", which it refuses
 
 
 END_WAIT = 1.0
@@ -89,10 +93,11 @@ END_WAIT = 1.0
     "hindrance, status, waits",
     [
         (None, 0, 0),  # quit
-        (close_stdin, 0, 1),  # SIGTERM after one wait for quit
+        (close_stdin, 0, 0),  # it ended when its input did
+        (unfinished_line, 0, 1),  # SIGTERM after one wait for quit
         (lambda console: os.kill(console.pid, signal.SIGSTOP), -signal.SIGKILL, 2),  # SIGKILL after SIGTERM's wait too
     ],
-    ids=["quit", "SIGTERM", "SIGKILL"],
+    ids=["quit", "input closed", "SIGTERM", "SIGKILL"],
 )
 def test_the_end_escalates_from_quit_to_sigkill(hindrance, status, waits):
     console = Console(end_wait=END_WAIT).start()
@@ -103,6 +108,44 @@ def test_the_end_escalates_from_quit_to_sigkill(hindrance, status, waits):
     assert console.close() == status
     assert waits * END_WAIT <= time.monotonic() - started < (waits + 1) * END_WAIT
     assert not is_running(pid)
+
+
+SLEEPING_RIG = textwrap.dedent(
+    """
+    import sys, time
+    from cardconsole import Console
+
+    console = Console().start()
+    print(console.pid, flush=True)
+    time.sleep(60)
+    """
+)
+
+
+@pytest.mark.parametrize("way", [signal.SIGKILL, signal.SIGTERM], ids=["SIGKILL", "SIGTERM"])
+def test_a_console_ends_with_its_rig_however_it_dies(way):
+    rig = subprocess.Popen(
+        [sys.executable, "-c", SLEEPING_RIG],
+        env={**os.environ, "PYTHONDONTWRITEBYTECODE": "1"},
+        stdout=subprocess.PIPE,
+        text=True,
+    )
+    try:
+        assert rig.stdout is not None
+        console_pid = int(rig.stdout.readline())
+        assert is_running(console_pid)
+        rig.send_signal(way)
+        killed = time.monotonic()
+        rig.wait(timeout=5)
+        while is_running(console_pid) and time.monotonic() - killed < 5:
+            time.sleep(0.01)
+        seconds = time.monotonic() - killed
+        print(f"{way.name}: the console ended {seconds:.3f} s after its rig was killed")
+        assert not is_running(console_pid), f"the console still runs {seconds:.1f} s after its rig's {way.name}"
+        assert seconds < 2.0
+    finally:
+        if rig.poll() is None:
+            rig.kill()
 
 
 FAILING_RIG = textwrap.dedent(

@@ -5,11 +5,13 @@
 // other option belongs to the headless console.
 
 #include "operator_fields.h"
+#include "refusal.h"
 #include "session_options.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <variant>
 
 struct HeadlessOptions {
@@ -18,6 +20,7 @@ struct HeadlessOptions {
     QString approvedCard;                                             // checked: fits the approved card number field
     bool automaticApproval = OperatorFields::initialAutomaticApproval;
     bool commands = false;      // read commands from standard input
+    bool endWithInput = false;  // end, as `quit` does, once standard input ends (its rig went away)
     bool json = false;          // JSON Lines instead of text lines
     int statsEverySeconds = 0;  // print the device statistics this often; 0: only on `stats`
     QString language;           // empty: the design's texts
@@ -38,6 +41,7 @@ struct CommandLineOutcome {
     int exitStatus = 0;
     QString standardOutput;
     QString standardError;
+    std::optional<Refusal> refusal;  // what standardError says, for a mistake
 };
 
 using ConsoleCommandLine = std::variant<HeadlessOptions, CommandLineOutcome, WindowOptions>;

@@ -10,6 +10,7 @@
 #include "headless_commands.h"
 #include "headless_output.h"
 #include "session_texts.h"
+#include "stats_output.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -45,6 +46,7 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     output.mirror(session.cardLog());
     output.setHoldDevices([&session](bool held) { session.ServerSocket1->holdDevices(held); });
     DeviceStatistics statistics(session.events());
+    StatsOutput stats(statistics, output);
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      [&output] { output.flush(); });
     session.setField(OperatorField::Port, options.port);
@@ -62,13 +64,24 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     // Before listening, so the capture holds every connection whole.
     QString error;
     if (!session.applyStartOptions(&error)) {
-        output.writeError(SessionTexts::cannotRecordCapture(options.session.capturePath, error));
+        output.writeError(SessionTexts::cannotRecordCapture(options.session.capturePath, error),
+                          QStringLiteral("capture"));
         setFailureReporter({});
         return 1;
     }
-    QObject::connect(&session, &ConsoleSession::captureFailed, [&output, &session](const QString &error) {
-        output.writeError(SessionTexts::captureStopped(session.capturePath(), error));
-    });
+    QObject::connect(
+        &session.events(), &SessionEvents::captureFailed, [&output](const SessionEvent::CaptureFailed &failed) {
+            output.writeError(SessionTexts::captureStopped(failed.path, failed.error), QStringLiteral("capture"));
+        });
+    // Standard error can name the device whose answer a failure ended,
+    // where the failure itself names none (a box keeps the designed text).
+    QObject::connect(
+        &session.events(), &SessionEvents::cardAnswered, [&output](const SessionEvent::CardAnswered &answered) {
+            if (answered.loss == SessionEvent::Loss::CommandFailed)
+                output.writeError(SessionTexts::answerNotSent(answered.reportAddress,
+                                                              answered.answer == SessionEvent::Answer::Approve),
+                                  QStringLiteral("answer_not_sent"));
+        });
     output.deferHandOver(true);
     try {
         if (options.freePort) {
@@ -92,14 +105,16 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     std::unique_ptr<HeadlessCommands> commands;
     if (options.commands) {
         commands = std::make_unique<HeadlessCommands>(
-            session, [&output](const QString &why) { output.writeError(why); },
-            [&output](const QStringList &entries, int count) { output.writeList(entries, count); });
+            session, [&output](const QString &why, const QString &kind) { output.writeError(why, kind); },
+            [&output](const ClientListing &list) { output.writeList(list); });
         QObject::connect(commands.get(), &HeadlessCommands::quitRequested, &end, &ConsoleEnd::end);
-        commands->setStatsPrinter([&output, &statistics] { output.writeStats(statistics); });
+        if (options.endWithInput)
+            QObject::connect(commands.get(), &HeadlessCommands::inputEnded, &end, &ConsoleEnd::end);
+        commands->setStatsPrinter([&stats](std::function<void()> written) { stats.request(std::move(written)); });
     }
     QTimer statsTimer;
     if (options.statsEverySeconds > 0) {
-        QObject::connect(&statsTimer, &QTimer::timeout, [&output, &statistics] { output.writeStats(statistics); });
+        QObject::connect(&statsTimer, &QTimer::timeout, [&stats] { stats.request(); });
         statsTimer.start(options.statsEverySeconds * 1000);
     }
     const int status = QCoreApplication::exec();

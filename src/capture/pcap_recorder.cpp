@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pcap_recorder.h"
 
+#include "digit_groups.h"
 #include "open_for_writing.h"
 #include "recording_writer.h"
 
 #include <QFile>
-#include <QLocale>
 
 #include <pcap/pcap.h>
 
@@ -32,11 +32,6 @@ constexpr std::size_t recordHeadBytes = sizeof(std::int64_t) + sizeof(std::uint3
 // A packet's header in a pcap file: seconds, microseconds, captured and
 // original length, 32 bits each.
 constexpr off_t pcapRecordHeaderBytes = 16;
-
-QString withDigitGroups(qint64 number)
-{
-    return QLocale(QLocale::English).toString(number);
-}
 
 QString systemReason(int error)
 {

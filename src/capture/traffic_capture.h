@@ -7,13 +7,14 @@
 #include "pcap_recorder.h"
 #include "tcp_conversation.h"
 
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
 class TrafficCapture {
 public:
-    // A connection, named by whatever object stands for it while it is open.
-    using Key = const void *;
+    // A connection, by a number that names it for good.
+    using Key = std::uint64_t;
     // How a connection ended, as the capture shows it.
     enum class Ending {
         DeviceClosed,   // FIN from the device, the console's FIN, the last ACK

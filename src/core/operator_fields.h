@@ -6,6 +6,7 @@
 // built, and the headless console refuses what would not fit.
 
 #include <QString>
+#include <QStringView>
 
 enum class OperatorField { Port, Index, DeviceId, ApprovedCard, FreeText, CardNumber };
 
@@ -28,6 +29,36 @@ constexpr int typingLimit(OperatorField field)
     case OperatorField::FreeText: break;
     }
     return 0;
+}
+
+// The most an operator can type or paste into a field: its typing limit, or
+// for the Port field, which has none of its own, the 32767 characters any
+// single-line field of the toolkit takes; 0 for the free text field, whose
+// length the window leaves unlimited.
+constexpr qsizetype typedLengthLimit(OperatorField field)
+{
+    if (field == OperatorField::Port)
+        return 32767;
+    return typingLimit(field);
+}
+
+// What keeps a text from being one an operator typed into the field: more
+// than typedLengthLimit() characters, or a control character (U+0000 to
+// U+001F, U+007F to U+009F), which no key types into a single-line field.
+// What the program writes into a field may be either; a value kept between
+// runs and given back as typed may be neither.
+enum class UntypedText { None, TooLong, ControlCharacter };
+
+inline UntypedText untypedText(OperatorField field, QStringView text)
+{
+    const qsizetype limit = typedLengthLimit(field);
+    if (limit > 0 && text.size() > limit)
+        return UntypedText::TooLong;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return UntypedText::ControlCharacter;
+    }
+    return UntypedText::None;
 }
 
 inline QString initialText(OperatorField field)

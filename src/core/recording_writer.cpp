@@ -7,6 +7,45 @@
 namespace {
 // Buffers kept for reuse: enough for the writer to keep pace.
 constexpr std::size_t keptSpares = 4;
+
+// A failure notice reaches the owner's thread through Qt's event queue,
+// whose lock lies inside Qt's library. ThreadSanitizer cannot see that lock,
+// so it would take the notice's use there for a race with its making here.
+// This lock, held while the notice is made and posted, and taken again
+// before the notice is read or destroyed, puts the same order where the
+// sanitizer sees it. Failures are rare; the records' path never takes it.
+// Recursive: the copies Qt makes and drops while posting are destroyed
+// under it.
+std::recursive_mutex &noticeHandOver()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+// What a failure notice carries to the owner's thread.
+class FailureDelivery {
+public:
+    FailureDelivery(RecordingWriter::FailureNotice notice, const RecordingWriter *writer, QString reason)
+        : m_notice(std::move(notice)), m_writer(writer), m_reason(std::move(reason))
+    {
+    }
+    FailureDelivery(const FailureDelivery &) = default;
+    FailureDelivery &operator=(const FailureDelivery &) = delete;
+    ~FailureDelivery() { waitForHandOver(); }
+
+    void operator()() const
+    {
+        waitForHandOver();
+        m_notice(m_writer, m_reason);
+    }
+
+private:
+    static void waitForHandOver() { const std::lock_guard<std::recursive_mutex> order(noticeHandOver()); }
+
+    RecordingWriter::FailureNotice m_notice;
+    const RecordingWriter *m_writer;
+    QString m_reason;
+};
 }  // namespace
 
 RecordingWriter::RecordingWriter(QObject *owner, FailureNotice notice) : m_owner(owner), m_notice(std::move(notice)) {}
@@ -89,8 +128,8 @@ bool RecordingWriter::failed(const QString &reason)
     m_failed = true;
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_owner) {
-        QMetaObject::invokeMethod(
-            m_owner, [notice = m_notice, writer = this, reason] { notice(writer, reason); }, Qt::QueuedConnection);
+        const std::lock_guard<std::recursive_mutex> order(noticeHandOver());
+        QMetaObject::invokeMethod(m_owner, FailureDelivery(m_notice, this, reason), Qt::QueuedConnection);
     }
     return false;
 }

@@ -6,25 +6,36 @@
 // Commands run one after another, even when a handler's pause lets further
 // lines arrive meanwhile.
 
+#include "client_listing.h"
+
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
 
 class ConsoleSession;
+struct Refusal;
+class StdinLineReader;
 struct OperatorCommand;
 
 class HeadlessCommands : public QObject {
     Q_OBJECT
 public:
-    // `reportError` gets a refused command's one-line reason; `printList`
-    // gets the client list and counter for "list".
-    HeadlessCommands(ConsoleSession &session, std::function<void(const QString &)> reportError,
-                     std::function<void(const QStringList &entries, int count)> printList, QObject *parent = nullptr);
+    // Told why a command was refused: its one-line text and its kind.
+    using ReportRefusal = std::function<void(const QString &text, const QString &kind)>;
+
+    // `reportError` gets each refused command; `printList` gets the client
+    // list and counter for "list".
+    HeadlessCommands(ConsoleSession &session, ReportRefusal reportError,
+                     std::function<void(const ClientListing &)> printList, QObject *parent = nullptr);
     ~HeadlessCommands() override;
 
-    // What `stats` prints; without one, `stats` is refused.
-    void setStatsPrinter(std::function<void()> printStats) { m_printStats = std::move(printStats); }
+    // What `stats` prints; without one, `stats` is refused. The printer
+    // calls `written` once the table is out; the commands after it wait
+    // until then, so that what a command printed comes before the next
+    // command's output.
+    using StatsPrinter = std::function<void(std::function<void()> written)>;
+    void setStatsPrinter(StatsPrinter printStats) { m_printStats = std::move(printStats); }
 
     // Runs one command line. Public for tests; standard input comes here.
     void run(const QString &line);
@@ -34,13 +45,21 @@ public:
 
 signals:
     void quitRequested();
+    // Standard input ended, and every line read before its end has run.
+    void inputEnded();
 
 private:
-    void refuse(const QString &why) const;
+    // The refusal, with the usage where a command line was not one.
+    void refuse(const Refusal &why, bool withUsage = true) const;
     void execute(const OperatorCommand &command);
+    // A command whose line named its device (#N or an address) rather than
+    // typing INDEX: found now, then filled in and run as typed.
+    void executeOnNamedDevice(const OperatorCommand &command);
+    void printList();
 
     ConsoleSession &m_session;
-    std::function<void(const QString &)> m_reportError;
-    std::function<void(const QStringList &, int)> m_printList;
-    std::function<void()> m_printStats;
+    ReportRefusal m_reportError;
+    std::function<void(const ClientListing &)> m_printList;
+    StatsPrinter m_printStats;
+    StdinLineReader *m_lines;
 };

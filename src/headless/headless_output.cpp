@@ -2,11 +2,11 @@
 #include "headless_output.h"
 
 #include "console_log.h"
+#include "digit_groups.h"
 #include "failure_text.h"
 #include "termination_request.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include <cerrno>
 #include <cstdio>
@@ -46,10 +46,6 @@ bool sameFile(int first, int second)
 #endif
 }
 
-QString withDigitGroups(qint64 number)
-{
-    return QLocale(QLocale::English).toString(number);
-}
 }  // namespace
 
 HeadlessOutput::HeadlessOutput(OutputFormat::Kind format, QObject *parent)
@@ -85,9 +81,9 @@ void HeadlessOutput::write(const LogLine &line, const std::string &log)
         flush();
 }
 
-void HeadlessOutput::writeList(const QStringList &entries, int count)
+void HeadlessOutput::writeList(const ClientListing &list)
 {
-    m_format->appendList(m_buffer, entries, count, QDateTime::currentMSecsSinceEpoch());
+    m_format->appendList(m_buffer, list, QDateTime::currentMSecsSinceEpoch());
     flush();
 }
 
@@ -97,19 +93,27 @@ void HeadlessOutput::writeListening(int port)
     flush();
 }
 
-void HeadlessOutput::writeStats(const DeviceStatistics &statistics)
+void HeadlessOutput::writeBuilt(const std::string &text)
 {
-    m_format->appendStats(m_buffer, statistics, QDateTime::currentMSecsSinceEpoch());
     flush();
+    if (m_deferred) {
+        m_buffer += text;
+        return;
+    }
+    if (m_gone || !m_writer || text.empty())
+        return;
+    m_writer->hand(StandardOutputWriter::Stream::Output, text);
+    if (!m_holding && m_writer->backlog() >= backlogLimit)
+        checkBacklog();
 }
 
 // Among the lines when both streams share a file, so it stands where it
 // happened; straight to standard error otherwise, whatever the reader of
 // standard output does.
-void HeadlessOutput::writeError(const QString &message)
+void HeadlessOutput::writeError(const QString &message, const QString &kind)
 {
     flush();  // the lines before the failure come first
-    const std::string line = m_format->errorLine(failureBoxText(message), QDateTime::currentMSecsSinceEpoch());
+    const std::string line = m_format->errorLine(failureBoxText(message), kind, QDateTime::currentMSecsSinceEpoch());
     if (m_errorsWithOutput && m_writer && !m_gone)
         m_writer->hand(StandardOutputWriter::Stream::Error, line);
     else
@@ -167,6 +171,8 @@ void HeadlessOutput::checkBacklog()
         m_drainCheck.stop();
     if (m_holdDevices)
         m_holdDevices(hold);
+    if (!hold)
+        emit backlogDrained();
 }
 
 void HeadlessOutput::writerFailed(const RecordingWriter *writer)
@@ -178,12 +184,14 @@ void HeadlessOutput::writerFailed(const RecordingWriter *writer)
     const int error = m_writer->progress().error;
     if (error == EPIPE) {
         // The reader left: end as a termination signal does, saying so once.
-        writeError(QStringLiteral("Standard output was closed by its reader: the console ends"));
+        writeError(QStringLiteral("Standard output was closed by its reader: the console ends"),
+                   QStringLiteral("output"));
         requestTermination();
         return;
     }
     writeError(QStringLiteral("Standard output failed (%1): its lines are not written from now on")
-                   .arg(QString::fromLocal8Bit(std::strerror(error))));
+                   .arg(QString::fromLocal8Bit(std::strerror(error))),
+               QStringLiteral("output"));
 }
 
 void HeadlessOutput::finish()

@@ -22,7 +22,6 @@
 #include <string>
 
 class ConsoleLog;
-class DeviceStatistics;
 
 class HeadlessOutput : public QObject {
     Q_OBJECT
@@ -38,12 +37,18 @@ public:
 
     // The log's lines go here from now on, and are no longer kept.
     void mirror(ConsoleLog &log);
-    // A failure's message (as its box would show it), or a refused command.
-    void writeError(const QString &message);
+    // A failure's message (as its box would show it), or a refused command;
+    // `kind` names which for a JSON record: a refusal's kind, or "failure"
+    // (a handler's), "capture" or "output".
+    void writeError(const QString &message, const QString &kind = QStringLiteral("failure"));
     // The client list and the counter, as the window shows them.
-    void writeList(const QStringList &entries, int count);
-    // Every device's statistics, as `stats` prints them.
-    void writeStats(const DeviceStatistics &statistics);
+    void writeList(const ClientListing &list);
+    // Text a format made (the device table), handed over whole, after the
+    // lines before it.
+    void writeBuilt(const std::string &text);
+    OutputFormat &format() const { return *m_format; }
+    // The reader left backlogLimit bytes unread, and the devices wait.
+    bool isHoldingDevices() const { return m_holding; }
     // While deferred, lines wait in the buffer (in order) instead of going
     // out at once: around the listener's start, so that a rig that sees
     // "Listen start" (written, as designed, just before the socket listens)
@@ -59,6 +64,10 @@ public:
     // Hands everything over and waits at most endWaitMs for the reader;
     // what it did not take is said in one line on standard error.
     void finish();
+
+signals:
+    // The reader took half of what held the devices: they go on.
+    void backlogDrained();
 
 private:
     void write(const LogLine &line, const std::string &log);

@@ -3,8 +3,10 @@
 
 #include "device_statistics.h"
 #include "frame_description.h"
+#include "hex.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 const char *kindName(LogLineKind kind)
@@ -14,11 +16,10 @@ const char *kindName(LogLineKind kind)
 
 void appendLowerHex(std::string &out, std::string_view bytes)
 {
-    static constexpr char digits[] = "0123456789abcdef";
     for (const char byte : bytes) {
         const auto value = static_cast<unsigned char>(byte);
-        out += digits[value >> 4];
-        out += digits[value & 15];
+        out += hexDigit(value >> 4u, HexLetters::Lower);
+        out += hexDigit(value, HexLetters::Lower);
     }
 }
 
@@ -95,13 +96,19 @@ void JsonFormat::appendLogLine(std::string &out, const LogLine &line, std::strin
     out += "}\n";
 }
 
-void JsonFormat::appendList(std::string &out, const QStringList &entries, int count, qint64 timeMs)
+// "entries" as the window shows them; "clients" the same as fields:
+// [{"position":0,"address":"127.0.0.1"},...].
+void JsonFormat::appendList(std::string &out, const ClientListing &list, qint64 timeMs)
 {
     out += "{\"time\":\"";
     out += m_time.of(timeMs);
-    out += "\",\"log\":\"list\",\"count\":" + std::to_string(count) + ",\"entries\":[";
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        out += (i ? "," : "") + jsonString(entries[i]);
+    out += "\",\"log\":\"list\",\"count\":" + std::to_string(list.count) + ",\"entries\":[";
+    for (qsizetype i = 0; i < list.entries.size(); ++i)
+        out += (i ? "," : "") + jsonString(list.entries[i]);
+    out += "],\"clients\":[";
+    for (qsizetype i = 0; i < list.addresses.size(); ++i)
+        out += (i ? ",{\"position\":" : "{\"position\":") + std::to_string(i)
+             + ",\"address\":" + jsonString(list.addresses[i]) + '}';
     out += "]}\n";
 }
 
@@ -112,10 +119,10 @@ void JsonFormat::appendListening(std::string &out, int port, qint64 timeMs)
     out += "\",\"log\":\"listening\",\"port\":" + std::to_string(port) + "}\n";
 }
 
-std::string JsonFormat::errorLine(const QString &shownMessage, qint64 timeMs)
+std::string JsonFormat::errorLine(const QString &shownMessage, const QString &kind, qint64 timeMs)
 {
     return "{\"time\":\"" + lineTime(timeMs, TimeStyle::LocalWithOffset).toStdString()
-         + "\",\"error\":" + jsonString(shownMessage) + "}\n";
+         + "\",\"error\":" + jsonString(shownMessage) + ",\"kind\":" + jsonString(kind) + "}\n";
 }
 
 namespace {
@@ -129,50 +136,68 @@ std::string jsonMilliseconds(std::optional<double> ms)
 }
 }  // namespace
 
-void JsonFormat::appendStats(std::string &out, const DeviceStatistics &statistics, qint64 timeMs)
+// {"time":...,"log":"stats","row_limit":N,"forgotten":N,"devices":[...]}
+void JsonFormat::appendStatsHead(std::string &out, const DeviceStatistics &statistics, qint64 timeMs)
 {
     out += "{\"time\":\"";
     out += m_time.of(timeMs);
-    out += "\",\"log\":\"stats\",\"devices\":[";
-    LineTimeTable times(TimeStyle::LocalWithOffset);
-    for (int row = 0; row < statistics.count(); ++row) {
-        const DeviceStatistics::Device &device = statistics.device(row);
-        const int position = statistics.position(row);
-        out += row ? ",{" : "{";
-        out += "\"address\":" + jsonString(device.address);
-        out += ",\"position\":" + (position < 0 ? std::string("null") : std::to_string(position));
-        out += ",\"device_ids\":[";
-        for (qsizetype i = 0; i < device.deviceIds.size(); ++i)
-            out += (i ? "," : "") + jsonString(device.deviceIds[i]);
-        out += "],\"connected\":";
-        out += device.connected() ? "true" : "false";
-        out += ",\"since\":\"";
-        out += times.of(device.sinceMs);
-        out += '"';
-        out += ",\"connections\":" + std::to_string(device.connections);
-        out += ",\"reports\":" + std::to_string(device.reports);
-        out += ",\"approved\":" + std::to_string(device.approved);
-        out += ",\"rejected\":" + std::to_string(device.rejected);
-        out += ",\"bad_frames\":" + std::to_string(device.badFrames());
-        out += ",\"wrong_check\":" + std::to_string(device.wrongCheck);
-        out += ",\"wrong_length\":" + std::to_string(device.wrongLength);
-        out += ",\"wrong_start\":" + std::to_string(device.wrongStart);
-        out += ",\"bytes_in\":" + std::to_string(device.bytesIn);
-        out += ",\"bytes_out\":" + std::to_string(device.bytesOut);
-        out += ",\"bytes_outside_frames\":" + std::to_string(device.bytesOutsideFrames);
-        out += ",\"last_seen\":";
-        if (device.lastSeenMs) {
-            out += '"';
-            out += times.of(device.lastSeenMs);
-            out += '"';
-        } else {
-            out += "null";
-        }
-        out += ",\"answer_ms\":{\"min\":" + jsonMilliseconds(device.latency.minMs());
-        out += ",\"median\":" + jsonMilliseconds(device.latency.percentileMs(0.5));
-        out += ",\"p99\":" + jsonMilliseconds(device.latency.percentileMs(0.99));
-        out += ",\"max\":" + jsonMilliseconds(device.latency.maxMs()) + '}';
-        out += ",\"faults\":" + std::to_string(device.faults) + '}';
-    }
+    out += "\",\"log\":\"stats\",\"row_limit\":" + std::to_string(statistics.rowLimit())
+         + ",\"forgotten\":" + std::to_string(statistics.forgotten()) + ",\"devices\":[";
+    m_statsTimes = LineTimeTable(TimeStyle::LocalWithOffset);
+    m_statsFirstRow = true;
+}
+
+namespace {
+// {"min":..,"median":..,"p99":..,"max":..}, in ms, null before the first.
+std::string jsonFigures(const LatencyHistogram &histogram)
+{
+    return "{\"min\":" + jsonMilliseconds(histogram.minMs()) + ",\"median\":"
+         + jsonMilliseconds(histogram.percentileMs(0.5)) + ",\"p99\":" + jsonMilliseconds(histogram.percentileMs(0.99))
+         + ",\"max\":" + jsonMilliseconds(histogram.maxMs()) + '}';
+}
+
+std::string jsonTime(LineTimeTable &times, qint64 timeMs)
+{
+    return timeMs ? '"' + times.of(timeMs) + '"' : std::string("null");
+}
+}  // namespace
+
+void JsonFormat::appendStatsRow(std::string &out, const DeviceStatistics &statistics, int row)
+{
+    const DeviceStatistics::Device &device = statistics.device(row);
+    const int position = statistics.position(row);
+    out += std::exchange(m_statsFirstRow, false) ? "{" : ",{";
+    out += "\"address\":" + jsonString(device.address);
+    out += ",\"position\":" + (position < 0 ? std::string("null") : std::to_string(position));
+    out += ",\"device_ids\":[";
+    const QStringList ids = device.deviceIds();
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        out += (i ? "," : "") + jsonString(ids[i]);
+    out += "],\"more_device_ids\":";
+    out += device.moreDeviceIds ? "true" : "false";
+    out += ",\"connected\":";
+    out += device.connected() ? "true" : "false";
+    out += ",\"since\":" + jsonTime(m_statsTimes, device.sinceMs);
+    out += ",\"connections\":" + std::to_string(device.connections);
+    out += ",\"reports\":" + std::to_string(device.reports);
+    out += ",\"approved\":" + std::to_string(device.approved);
+    out += ",\"rejected\":" + std::to_string(device.rejected);
+    out += ",\"elsewhere\":" + std::to_string(device.answeredElsewhere);
+    out += ",\"lost\":" + std::to_string(device.lost);
+    out += ",\"bad_frames\":" + std::to_string(device.badFrames());
+    out += ",\"wrong_check\":" + std::to_string(device.wrongCheck);
+    out += ",\"wrong_length\":" + std::to_string(device.wrongLength);
+    out += ",\"wrong_start\":" + std::to_string(device.wrongStart);
+    out += ",\"bytes_in\":" + std::to_string(device.bytesIn);
+    out += ",\"bytes_out\":" + std::to_string(device.bytesOut);
+    out += ",\"bytes_outside_frames\":" + std::to_string(device.bytesOutsideFrames);
+    out += ",\"last_seen\":" + jsonTime(m_statsTimes, device.lastSeenMs);
+    out += ",\"answer_ms\":" + jsonFigures(device.latency);
+    out += ",\"waited_ms\":" + jsonFigures(device.waited);
+    out += ",\"faults\":" + std::to_string(device.faults) + '}';
+}
+
+void JsonFormat::appendStatsEnd(std::string &out)
+{
     out += "]}\n";
 }

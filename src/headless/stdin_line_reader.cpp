@@ -13,10 +13,14 @@ constexpr qsizetype inputPerTurn = 64 * 1024;
 // Line text read while a line is handled (its pause lets input in); past
 // this, input stays in the pipe until the lines before it are handled.
 constexpr qsizetype maxQueuedLength = 1024 * 1024;
+
+constexpr RefusalText lineTooLong{
+    "line_too_long", "StdinLineReader",
+    QT_TRANSLATE_NOOP("StdinLineReader", "a command line takes at most %1 bytes; ignored up to its end")};
 }  // namespace
 
 StdinLineReader::StdinLineReader(std::function<void(const QString &)> handleLine,
-                                 std::function<void(const QString &)> reportError, QObject *parent)
+                                 std::function<void(const Refusal &)> reportError, QObject *parent)
     : QObject(parent), m_handleLine(std::move(handleLine)), m_reportError(std::move(reportError))
 {
     m_input = new StandardInput(this);
@@ -36,7 +40,8 @@ void StdinLineReader::readInput()
             continue;
         }
         if (got == 0) {
-            // The end of the input ends the commands, not the console.
+            // The end of the input ends the commands; whoever listens to
+            // ended() decides whether it ends the console too.
             m_inputEnded = true;
             m_input->setWatching(false);
             if (!m_partial.isEmpty())
@@ -92,22 +97,30 @@ void StdinLineReader::reportLongLine()
     m_queued << QueuedLine{{}, true};
 }
 
+void StdinLineReader::holdLines(bool held)
+{
+    m_held = held;
+    if (!held)
+        handleQueued();
+}
+
 void StdinLineReader::handleQueued()
 {
     if (m_handling)
         return;  // a handler further up is pausing; it goes on with the queue
     m_handling = true;
     // Nothing is handled after `quit` or another request to end.
-    while (!m_queued.isEmpty() && !terminationRequested()) {
+    while (!m_queued.isEmpty() && !m_held && !terminationRequested()) {
         const QueuedLine line = m_queued.takeFirst();
         m_queuedLength -= line.text.size();
         if (line.tooLong)
-            m_reportError(
-                QStringLiteral("a command line takes at most %1 bytes; ignored up to its end").arg(maxLineBytes));
+            m_reportError(Refusal(lineTooLong, {QString::number(maxLineBytes)}));
         else
             m_handleLine(line.text);
     }
     m_handling = false;
     if (!m_inputEnded)
         m_input->setWatching(true);
+    else if (m_queued.isEmpty() && !std::exchange(m_endTold, true))
+        emit ended();
 }

@@ -7,6 +7,8 @@
 // Every buffer has a bound, so a writer that never stops, or never ends its
 // line, costs neither memory nor the devices' turn.
 
+#include "refusal.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -19,15 +21,23 @@ class StandardInput;
 class StdinLineReader : public QObject {
     Q_OBJECT
 public:
-    // `handleLine` gets each line; `reportError` the one-line refusal of a
-    // line longer than maxLineBytes, in its place among the lines.
+    // `handleLine` gets each line; `reportError` the refusal of a line
+    // longer than maxLineBytes, in its place among the lines.
     StdinLineReader(std::function<void(const QString &line)> handleLine,
-                    std::function<void(const QString &why)> reportError, QObject *parent = nullptr);
+                    std::function<void(const Refusal &why)> reportError, QObject *parent = nullptr);
     ~StdinLineReader() override;
 
     // The longest line, without its line end. A longer one is refused with
     // one short error, and what follows of it up to its newline is dropped.
     static constexpr qsizetype maxLineBytes = 64 * 1024;
+
+    // While held, lines wait (in order, within the bound) as they do while
+    // one is handled: for a command whose work goes on after it returned.
+    void holdLines(bool held);
+
+signals:
+    // The input ended, and every line it held has been handed on; told once.
+    void ended();
 
 private:
     void readInput();
@@ -37,11 +47,12 @@ private:
     void handleQueued();
 
     std::function<void(const QString &)> m_handleLine;
-    std::function<void(const QString &)> m_reportError;
+    std::function<void(const Refusal &)> m_reportError;
     StandardInput *m_input = nullptr;
     QByteArray m_partial;     // the line read so far; never longer than a line may be
     bool m_dropping = false;  // inside a refused line, up to its newline
     bool m_inputEnded = false;
+    bool m_endTold = false;
     // Lines waiting while one is handled; a refused long line keeps its
     // place among them, so its error comes in order.
     struct QueuedLine {
@@ -51,4 +62,5 @@ private:
     QList<QueuedLine> m_queued;
     qsizetype m_queuedLength = 0;  // of their texts, to bound them
     bool m_handling = false;
+    bool m_held = false;
 };

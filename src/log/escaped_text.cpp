@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "escaped_text.h"
 
+#include "hex.h"
+
 namespace {
 // U+0080 to U+009F (the C1 controls) in UTF-8 are C2 80 to C2 9F.
 constexpr unsigned char c1Lead = 0xC2;
@@ -12,8 +14,7 @@ bool isPlain(unsigned char byte)
 
 void appendHexEscape(std::string &out, unsigned char value)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    const char escape[] = {'\\', 'x', digits[value >> 4], digits[value & 15]};
+    const char escape[] = {'\\', 'x', hexDigit(value >> 4u), hexDigit(value)};
     out.append(escape, sizeof escape);
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "line_match.h"
 
+#include "frame_text.h"
 #include "hex.h"
 #include "line_text.h"
 
@@ -44,12 +45,11 @@ void addTextMatches(std::vector<TextSpan> &spans, const QString &text, QStringVi
     }
 }
 
-// A byte at offset i of a frame is shown at the prefix's end plus 3 i, as
-// two digits and a space; n bytes take 3 n - 1 characters.
+// Where `count` bytes from offset `at` of a frame stand in its text, from
+// the first digit to the last.
 TextSpan bytesSpan(const LogLine &line, std::size_t at, std::size_t count)
 {
-    const qsizetype prefix = qsizetype(framePrefix(line.kind).size());
-    return {prefix + 3 * qsizetype(at), 3 * qsizetype(count) - 1};
+    return {FrameText::byteColumn(line.kind, at), FrameText::digitsLength(count)};
 }
 
 // Where `wanted` stands in `text`, one place after another.
@@ -79,10 +79,8 @@ void addAsciiColumnMatches(std::vector<TextSpan> &spans, const std::string &want
 // per byte of text.
 void lowerFrameText(std::string &out, const LogLine &line)
 {
-    const std::string_view prefix = framePrefix(line.kind);
-    out.assign(prefix);
-    out.resize(prefix.size() + 3 * line.bytes.size());
-    writeHexDumpText(line.bytes, out.data() + prefix.size());
+    out.clear();
+    FrameText::append(out, line.kind, line.bytes);
     std::transform(out.begin(), out.end(), out.begin(), asciiLower);
 }
 

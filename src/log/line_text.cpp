@@ -2,23 +2,13 @@
 #include "line_text.h"
 
 #include "escaped_text.h"
-#include "hex.h"
-
-namespace {
-void appendFrameText(std::string &out, LogLineKind kind, std::string_view bytes)
-{
-    out += framePrefix(kind);
-    const std::size_t at = out.size();
-    out.resize(at + bytes.size() * 3);
-    writeHexDumpText(bytes, out.data() + at);
-}
-}  // namespace
+#include "frame_text.h"
 
 QString shownText(const LogLine &line)
 {
     if (line.isFrame()) {
         std::string text;
-        appendFrameText(text, line.kind, line.bytes);
+        FrameText::append(text, line.kind, line.bytes);
         return QString::fromLatin1(text.data(), qsizetype(text.size()));
     }
     if (!line.text.isEmpty())
@@ -34,7 +24,7 @@ QString LogLine::rendered() const
 void appendFileText(std::string &out, const LogLine &line)
 {
     if (line.isFrame()) {
-        appendFrameText(out, line.kind, line.bytes);
+        FrameText::append(out, line.kind, line.bytes);
         return;
     }
     std::string scratch;

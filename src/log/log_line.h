@@ -42,11 +42,5 @@ struct LogLine {
     QString rendered() const;
 };
 
-// "     Re: " or "Send-->: ": what precedes a frame's hex dump text.
-constexpr std::string_view framePrefix(LogLineKind kind)
-{
-    return kind == LogLineKind::Sent ? std::string_view("Send-->: ") : std::string_view("     Re: ");
-}
-
 // A text line's UTF-8: its bytes, or its QString text written into `scratch`.
 std::string_view lineUtf8(const LogLine &line, std::string &scratch);

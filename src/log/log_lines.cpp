@@ -2,6 +2,7 @@
 #include "log_lines.h"
 
 #include "card_report.h"
+#include "field_text.h"
 #include "hex.h"
 
 #include <QCoreApplication>
@@ -13,12 +14,6 @@ struct Text {
     Q_DECLARE_TR_FUNCTIONS(LogLines)
 };
 }  // namespace
-
-QString displayText(std::string_view deviceBytes)
-{
-    const std::string_view shown = upToFirstZero(deviceBytes);
-    return QString::fromLatin1(shown.data(), qsizetype(shown.size()));
-}
 
 namespace LogLines {
 
@@ -51,8 +46,7 @@ QString cardReport(const CardReport &report, const QString &peerAddress)
 {
     // All three at once: a card number may hold "%1" of its own.
     return Text::tr("%1번(%2) 카드번호:%3")
-        .arg(QString::fromStdString(deviceNumberText(report.deviceNumber)), peerAddress,
-             displayText(report.cardNumber));
+        .arg(QString::fromStdString(deviceNumberText(report.deviceNumber)), peerAddress, fieldText(report.cardNumber));
 }
 
 QString fault(const QString &description)

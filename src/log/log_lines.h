@@ -11,10 +11,6 @@
 
 struct CardReport;
 
-// Device bytes as a window field or log shows them: one character per byte
-// (Latin-1), ending at the first zero byte as a field's text does.
-QString displayText(std::string_view deviceBytes);
-
 namespace LogLines {
 QString listenStart();
 QString clientConnected(const QString &peerAddress);

@@ -2,12 +2,11 @@
 #include "log_recorder.h"
 
 #include "console_log.h"
+#include "digit_groups.h"
 #include "line_record.h"
 #include "line_text.h"
 #include "recording_writer.h"
 #include "system_file.h"
-
-#include <QLocale>
 
 #include <chrono>
 #include <cstdio>
@@ -32,11 +31,6 @@ std::size_t appendRecord(std::string &records, const LogLine &line)
     recorded.timeMs = line.timeMs;
     LineRecord::append(records, recorded);
     return recorded.bytes.size();
-}
-
-QString withDigitGroups(qint64 number)
-{
-    return QLocale(QLocale::English).toString(number);
 }
 
 // How far a recording's file got.

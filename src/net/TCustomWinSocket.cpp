@@ -4,37 +4,12 @@
 #include "ipv4_text.h"
 
 #include "TServerSocket.h"
+#include "arrival_time.h"
 #include "event_dispatch.h"
 #include "socket_calls.h"
 #include "socket_failure.h"
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
-
-namespace {
-// The bytes a read event offers its handler, taken from the system just
-// before the event (a read that takes nothing is the device's close). Read
-// events nest, handlers letting pending events run, so each offer keeps the
-// one it interrupted.
-struct ReadOffer {
-    const TCustomWinSocket *socket;
-    const char *bytes;
-    int count;
-    ReadOffer *interrupted;
-};
-// Connections are served on the thread of their event loop.
-thread_local ReadOffer *innermostOffer = nullptr;
-
-ReadOffer *offerTo(const TCustomWinSocket *socket)
-{
-    for (ReadOffer *offer = innermostOffer; offer; offer = offer->interrupted) {
-        if (offer->socket == socket)
-            return offer;
-    }
-    return nullptr;
-}
-}  // namespace
 
 TCustomWinSocket::InUse::InUse(TCustomWinSocket *socket) : m_socket(socket)
 {
@@ -47,13 +22,13 @@ TCustomWinSocket::InUse::~InUse()
         m_socket->deleteLater();
 }
 
-TCustomWinSocket::TCustomWinSocket(ServerKey, TServerSocket *server, int fd, QString peerAddress,
+TCustomWinSocket::TCustomWinSocket(ServerKey, TServerSocket *server, int fd, std::uint64_t id, QString peerAddress,
                                    std::uint16_t peerPort)
-    : QObject(server),
-      m_watchSerial(server->readinessWatch(ConnectionKey()).add(fd, this)),
-      m_listing{this, std::move(peerAddress), -1, peerPort},
-      m_fd(fd)
+    : QObject(server), m_id(id), m_listing{this, std::move(peerAddress), -1, peerPort}, m_fd(fd)
 {
+    const ReadinessWatch::Added watched = server->readinessWatch(ConnectionKey()).add(fd, this);
+    m_watchSerial = watched.serial;
+    m_watchError = watched.error;
     server->registry(ConnectionKey()).append(m_listing);
 }
 
@@ -72,6 +47,8 @@ void TCustomWinSocket::raiseConnectEvent(ServerKey)
     InUse inUse(this);
     if (server()->onClientConnect)
         server()->onClientConnect(this);
+    if (m_watchError != 0 && isConnected())
+        raiseSystemCallError(TErrorEvent::eeGeneral, std::exchange(m_watchError, 0), ReadinessWatch::registrationCall);
 }
 
 void TCustomWinSocket::drop(ServerKey)
@@ -85,7 +62,7 @@ QString TCustomWinSocket::peerAddress() const
     return isConnected() ? m_listing.peerAddress : QString();
 }
 
-std::optional<TCustomWinSocket::Endpoints> TCustomWinSocket::endpoints() const
+std::optional<ConnectionEndpoints> TCustomWinSocket::endpoints() const
 {
     if (!isConnected())
         return std::nullopt;
@@ -95,65 +72,12 @@ std::optional<TCustomWinSocket::Endpoints> TCustomWinSocket::endpoints() const
         return std::nullopt;
     const std::uint32_t peerAddress = std::uint32_t((*peer)[0]) << 24 | std::uint32_t((*peer)[1]) << 16
                                     | std::uint32_t((*peer)[2]) << 8 | (*peer)[3];
-    return Endpoints{peerAddress, m_listing.peerPort, local->address, local->port};
+    return ConnectionEndpoints{peerAddress, m_listing.peerPort, local->address, local->port};
 }
 
-int TCustomWinSocket::bytesWaiting() const
+bool TCustomWinSocket::peerHasGone() const
 {
-    if (!isConnected())
-        return 0;
-    if (const ReadOffer *offer = offerTo(this))
-        return offer->count;
-    int waiting = SocketCalls::bytesReadable(m_fd);
-    if (waiting < 0)
-        return 0;
-    if (m_untaken)
-        waiting += int(m_untaken->size());
-    if (waiting > 0)
-        return waiting;
-    // The count can stop short of bytes a read returns (at an urgent mark).
-    // Never answer "none" while a read would take something: a reader woken
-    // for those bytes would otherwise read nothing, again and again.
-    return SocketCalls::hasBytesToTake(m_fd) ? 1 : 0;
-}
-
-int TCustomWinSocket::receive(char *buffer, int maxCount)
-{
-    if (!isConnected() || maxCount <= 0)
-        return 0;
-    if (const int taken = takeOffered(buffer, maxCount))
-        return taken;
-    InUse inUse(this);
-    for (;;) {
-        const int received = SocketCalls::receive(m_fd, buffer, maxCount);
-        if (received >= 0)
-            return received;
-        const int error = SocketCalls::lastError();
-        if (SocketCalls::interrupted(error))
-            continue;
-        if (SocketCalls::wouldBlock(error))
-            return 0;
-        raiseSystemCallError(TErrorEvent::eeReceive, error, "recv");
-        return -1;
-    }
-}
-
-// From the read event's offer, or outside one from what an earlier one left.
-int TCustomWinSocket::takeOffered(char *buffer, int maxCount)
-{
-    if (ReadOffer *offer = offerTo(this)) {
-        const int taken = std::min(maxCount, offer->count);
-        std::memcpy(buffer, offer->bytes, std::size_t(taken));
-        offer->bytes += taken;
-        offer->count -= taken;
-        return taken;
-    }
-    if (!m_untaken)
-        return 0;
-    const int taken = std::min(maxCount, int(m_untaken->size()));
-    std::memcpy(buffer, m_untaken->constData(), std::size_t(taken));
-    m_untaken->remove(0, taken);
-    return taken;
+    return isConnected() && SocketCalls::peerHasGone(m_fd);
 }
 
 bool TCustomWinSocket::send(QByteArrayView bytes)
@@ -192,7 +116,8 @@ TCustomWinSocket::WriteOutcome TCustomWinSocket::writeUnsent()
         }
         break;
     }
-    watch(m_watchingReads, !m_unsent.isEmpty());
+    if (outcome.error == 0)
+        watch(m_watchingReads, !m_unsent.isEmpty());
     return outcome;
 }
 
@@ -205,13 +130,23 @@ void TCustomWinSocket::serveReadiness(ReadinessWatch::Readiness ready, const Rea
         onReadable(turn);
 }
 
+void TCustomWinSocket::watchRefused(int error, const char *call)
+{
+    InUse inUse(this);
+    dispatchEvent([this, error, call] {
+        if (isConnected())
+            raiseSystemCallError(TErrorEvent::eeGeneral, error, call);
+    });
+}
+
 void TCustomWinSocket::watch(bool reads, bool writes)
 {
     if (!isConnected() || (reads == m_watchingReads && writes == m_watchingWrites))
         return;
     m_watchingReads = reads;
     m_watchingWrites = writes;
-    server()->readinessWatch(ConnectionKey()).change(m_watchSerial, m_fd, reads, writes);
+    if (const int error = server()->readinessWatch(ConnectionKey()).change(m_watchSerial, m_fd, reads, writes))
+        raiseSystemCallError(TErrorEvent::eeGeneral, error, ReadinessWatch::registrationCall);
 }
 
 void TCustomWinSocket::onWritable()
@@ -235,44 +170,39 @@ void TCustomWinSocket::onReadable(const ReadinessWatch::Turn &turn)
                              && (readEvents == 0 || turn.hasTimeLeft());
          ++readEvents) {
         bool readMore = false;
-        dispatchEvent([this, &readMore] { readMore = readOrClose(); });
+        dispatchEvent([this, &turn, &readMore] { readMore = readOrClose(turn); });
         if (!readMore)
             break;
     }
-    // The system does not know of bytes we took and a handler left.
-    if (isConnected() && m_untaken && !m_untaken->isEmpty())
-        server()->readinessWatch(ConnectionKey()).serveAgain(m_watchSerial);
 }
 
 // Readable means bytes are waiting, or the device closed (in order or by
-// reset): one read tells which, and what it took is offered to a read
-// event. True when more may be waiting: the read took all an event offers
-// (a shorter one took all there was, up to an urgent mark at most, which
-// the watch reports again), or the handler left some.
-bool TCustomWinSocket::readOrClose()
+// reset): one read tells which, and what it took is its read event. True
+// when more may be waiting: the read took all an event carries (a shorter
+// one took all there was, up to an urgent mark at most, which the watch
+// reports again).
+bool TCustomWinSocket::readOrClose(const ReadinessWatch::Turn &turn)
 {
-    // A handler further up the stack has not taken its offer yet: what the
-    // system holds now comes after it.
-    if (!isConnected() || !m_watchingReads || offerTo(this))
+    if (!isConnected() || !m_watchingReads || m_inReadEvent)
         return false;
-    if (m_untaken && !m_untaken->isEmpty()) {
-        const QByteArray untaken = std::exchange(*m_untaken, QByteArray());
-        return offer(untaken.constData(), int(untaken.size()));
-    }
     char buffer[readEventBytes];
-    int received = 0;
+    ArrivalTime::Read read;
     int error = 0;
     do {
-        received = SocketCalls::receive(m_fd, buffer, int(sizeof buffer));
-        error = received < 0 ? SocketCalls::lastError() : 0;
-    } while (received < 0 && SocketCalls::interrupted(error));
-    if (received > 0)
-        return offer(buffer, received) || received == readEventBytes;
-    if (received < 0 && SocketCalls::wouldBlock(error))
+        read = ArrivalTime::receive(m_fd, buffer, sizeof buffer, turn.readyAt);
+        error = read.count < 0 ? SocketCalls::lastError() : 0;
+    } while (read.count < 0 && SocketCalls::interrupted(error));
+    if (read.count > 0) {
+        raiseReadEvent({QByteArray(buffer, qsizetype(read.count)), read.arrivedAt, ReceivedBytes::Clock::now()});
+        return read.count == readEventBytes;
+    }
+    if (read.count < 0 && SocketCalls::wouldBlock(error))
         return false;
     // The close notification comes once; whatever the handler decides, the
     // descriptor must not wake us for reading again.
     watch(false, !m_unsent.isEmpty());
+    if (!isConnected())
+        return false;  // the system refused even that, and the connection went with it
     if (error == 0)
         close();
     else
@@ -280,34 +210,16 @@ bool TCustomWinSocket::readOrClose()
     return false;
 }
 
-// Raises the read event for bytes taken from the system. True when its
-// handler left some, kept for the next.
-bool TCustomWinSocket::offer(const char *bytes, int count)
+void TCustomWinSocket::raiseReadEvent(const ReceivedBytes &received)
 {
-    ReadOffer offered{this, bytes, count, innermostOffer};
-    innermostOffer = &offered;
-    const auto keepTheRest = [&] {
-        innermostOffer = offered.interrupted;
-        keepUntaken(offered.bytes, offered.count);
-    };
-    try {
-        if (server()->onClientRead)
-            server()->onClientRead(this);
-    } catch (...) {
-        keepTheRest();
-        throw;
-    }
-    keepTheRest();
-    return offered.count > 0;
-}
-
-void TCustomWinSocket::keepUntaken(const char *bytes, int count)
-{
-    if (count == 0 || !isConnected())
+    if (!server()->onClientRead)
         return;
-    if (!m_untaken)
-        m_untaken = std::make_unique<QByteArray>();
-    m_untaken->append(bytes, count);
+    m_inReadEvent = true;
+    struct Leave {
+        bool &inside;
+        ~Leave() { inside = false; }
+    } leave{m_inReadEvent};
+    server()->onClientRead(this, received);
 }
 
 void TCustomWinSocket::reset()
@@ -341,14 +253,16 @@ void TCustomWinSocket::closeDescriptor()
     SocketCalls::close(m_fd);
     m_fd = -1;
     m_unsent.clear();
-    m_untaken.reset();
 }
 
 void TCustomWinSocket::leaveList()
 {
     if (m_listing.position < 0)
         return;
+    const int position = m_listing.position;
     server()->registry(ConnectionKey()).remove(m_listing);
+    if (server()->onClientUnlisted)
+        server()->onClientUnlisted(m_id, position);
     if (m_handlersInside == 0)
         deleteLater();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "connection_endpoints.h"
 #include "connection_registry.h"
 #include "readiness_watch.h"
 
@@ -8,11 +9,20 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 class TServerSocket;
+
+// A read event: the bytes one read took from the system (at most
+// TCustomWinSocket::readEventBytes) and when they came.
+struct ReceivedBytes {
+    using Clock = std::chrono::steady_clock;
+    QByteArray bytes;
+    Clock::time_point arrivedAt;  // when they reached the machine (see arrival_time.h)
+    Clock::time_point readAt;     // when the console read them
+};
 
 // What only a connection can show its server to reach the parts it works
 // with (see TServerSocket::registry).
@@ -34,15 +44,31 @@ public:
     // drops them when it stops listening.
     class ServerKey {
         friend class TServerSocket;
+
+        // A read event: the bytes one read took from the system (at most
+        // TCustomWinSocket::readEventBytes) and when they came.
+        struct ReceivedBytes {
+            using Clock = std::chrono::steady_clock;
+            QByteArray bytes;
+            Clock::time_point arrivedAt;  // when they reached the machine (see arrival_time.h)
+            Clock::time_point readAt;     // when the console read them
+        };
         ServerKey() = default;
     };
-    // Lists itself at the end of the server's registry and starts watching fd.
-    TCustomWinSocket(ServerKey, TServerSocket *server, int fd, QString peerAddress, std::uint16_t peerPort);
+    // Lists itself at the end of the server's registry and starts watching
+    // fd. Ids grow in the order connections are listed.
+    TCustomWinSocket(ServerKey, TServerSocket *server, int fd, std::uint64_t id, QString peerAddress,
+                     std::uint16_t peerPort);
     ~TCustomWinSocket() override;
+    // The connect event; then, should the system have refused to watch the
+    // connection, its error event (a connection nothing watches would never
+    // be read).
     void raiseConnectEvent(ServerKey);
     // Closes and leaves the list at once, without a disconnect event.
     void drop(ServerKey);
 
+    // Names this connection for good: never reused, not even after it is gone.
+    std::uint64_t id() const { return m_id; }
     // The remote end as dotted-decimal IPv4 text, read once at accept;
     // empty once the connection is closed.
     QString peerAddress() const;
@@ -51,39 +77,28 @@ public:
     // The remote end's port, as taken at accept (kept after the close).
     std::uint16_t peerPort() const { return m_listing.peerPort; }
     bool isConnected() const { return m_fd >= 0; }
-    // Both ends (IPv4 addresses in host order), for a capture of the
-    // connection; none once it is closed. The device's end is the one taken
-    // at accept: a device that resets at once has no peer left to ask for.
-    struct Endpoints {
-        std::uint32_t peerAddress = 0;
-        std::uint16_t peerPort = 0;
-        std::uint32_t localAddress = 0;
-        std::uint16_t localPort = 0;
-    };
-    std::optional<Endpoints> endpoints() const;
+    // Both ends, for a capture of the connection; none once it is closed.
+    // The device's end is the one taken at accept: a device that resets at
+    // once has no peer left to ask for.
+    std::optional<ConnectionEndpoints> endpoints() const;
     // Its position in the connection list; -1 once released.
     int listPosition() const { return m_listing.position; }
 
-    // In a read event, the bytes it offers: taken from the system for it
-    // (at most readEventBytes), and not yet received. Elsewhere, the bytes
-    // the system holds for us right now; never 0 while a read would take
-    // something.
-    int bytesWaiting() const;
-
-    // Takes up to maxCount of the bytes a read event offers; once they are
-    // taken (or outside a read event), reads from the system. A refused
-    // receive raises the error event first; if the handler cleared the error
-    // code, -1 comes back, otherwise the system error is thrown as a Failure.
-    // Bytes a read event's handler leaves are offered again by the next one.
-    int receive(char *buffer, int maxCount);
-
-    // The most one read event offers: the console's receive buffer.
+    // The most one read event carries: the console's receive buffer.
     static constexpr int readEventBytes = 1024;
+
+    // What the system knows and the console may not have heard yet: the
+    // device reset the connection, or closed its end. A connection the
+    // console still lists may be in this state until its readiness is
+    // served; false once the connection is closed.
+    bool peerHasGone() const;
 
     // Sends the bytes in order. What the system cannot take at once is kept
     // and sent as soon as it can, so a device never sees half a frame
     // followed by the next one. Nothing happens on a closed connection. A
-    // refused send raises the error event as receive() does.
+    // refused send raises the error event first; then the connection is
+    // closed; unless the handler cleared the error code, the system error is
+    // thrown as a Failure.
     // True when some of the bytes may reach the device: the system took
     // some, or they wait their turn. False when none can: the connection
     // was closed already, or the system refused the first byte and the
@@ -117,21 +132,22 @@ private:
     };
 
     void serveReadiness(ReadinessWatch::Readiness ready, const ReadinessWatch::Turn &turn) override;
+    // The connection's error, as a refused change is (raiseSystemCallError).
+    void watchRefused(int error, const char *call) override;
     // Runs read events while bytes keep waiting, within the turn's bounds.
     void onReadable(const ReadinessWatch::Turn &turn);
     void onWritable();
-    bool readOrClose();
-    bool offer(const char *bytes, int count);
-    void keepUntaken(const char *bytes, int count);
+    bool readOrClose(const ReadinessWatch::Turn &turn);
+    void raiseReadEvent(const ReceivedBytes &received);
     struct WriteOutcome {
         qsizetype written = 0;
         int error = 0;  // the system's refusal; nothing is kept then
     };
     WriteOutcome writeUnsent();
     // Asks the system to watch for reads and writes as given, when that
-    // differs from what it was asked last.
+    // differs from what it was asked last. A refusal is the connection's
+    // error (see raiseSystemCallError).
     void watch(bool reads, bool writes);
-    int takeOffered(char *buffer, int maxCount);
     void closeDescriptor();
     void leaveList();
     void raiseErrorEvent(TErrorEvent kind, int errorCode, int &reportedCode);
@@ -144,17 +160,18 @@ private:
 
     // Ordered so that the small members share a word: with ten thousand
     // devices every byte here counts ten thousand times.
+    std::uint64_t m_id;
     std::uint64_t m_watchSerial;
     ConnectionRegistry::Listing m_listing;
     QByteArray m_unsent;
-    // Bytes taken from the system for a read event whose handler did not
-    // take them all; offered first by the next one. The console takes all
-    // it is offered, so this stays empty and costs no more than a pointer.
-    std::unique_ptr<QByteArray> m_untaken;
     int m_fd;
+    int m_watchError;  // the system refused to watch it at accept (its error number); 0 otherwise
     // Guards on the stack: a few for each nested run of pending events,
     // whose depth is capped (pendingEventsNestingLimit()).
     std::uint16_t m_handlersInside = 0;
     bool m_watchingReads = true;
     bool m_watchingWrites = false;  // as the system was last asked
+    // Its read handler runs further up the stack: what the system holds now
+    // waits for it to return, so a device's bytes are handled in order.
+    bool m_inReadEvent = false;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TServerSocket.h"
 
+#include "arrival_time.h"
 #include "event_dispatch.h"
 #include "ipv4_text.h"
 #include "process_limits.h"
@@ -53,6 +54,7 @@ TServerSocket::~TServerSocket()
     onClientDisconnect = nullptr;
     onClientRead = nullptr;
     onClientError = nullptr;
+    onClientUnlisted = nullptr;
     close();
 }
 
@@ -73,6 +75,10 @@ void TServerSocket::open()
     if (fd < 0)
         throw SocketFailure::cannotCreateSocket();
     SocketCalls::prepareListener(fd);
+    // Like the listener's options, the receive stamps pass to every
+    // connection: an answer is timed from when the report came rather than
+    // from when the console got to it.
+    ArrivalTime::stampReceivedBytes(fd);
     // Every local address unless one was chosen (INADDR_ANY is 0).
     const SocketCalls::Endpoint local{m_bindAddress ? hostOrder(*m_bindAddress) : 0u, quint16(m_port)};
     if (!SocketCalls::bind(fd, local)) {
@@ -156,6 +162,15 @@ TCustomWinSocket *TServerSocket::connectionAt(int index) const
     return m_connections.at(index);
 }
 
+int TServerSocket::replyPosition(const TCustomWinSocket &sender) const
+{
+    if (!sender.isConnected())
+        return firstPositionWithPeerAddress(QString());
+    return m_connections.firstPositionWithPeerAddress(
+        sender.acceptedPeerAddress(),
+        [&sender](const TCustomWinSocket &candidate) { return &candidate == &sender || !candidate.peerHasGone(); });
+}
+
 // The system's queue is emptied at every turn, in one quick run of accepts,
 // and the devices taken get their connection objects and connect events a
 // bounded number a turn: a burst of devices outpaces the console's own work
@@ -226,7 +241,8 @@ void TServerSocket::listAccepted()
 
 void TServerSocket::list(int fd, const SocketCalls::Endpoint &peer)
 {
-    auto *connection = new TCustomWinSocket(TCustomWinSocket::ServerKey(), this, fd, peerAddressText(peer), peer.port);
+    auto *connection = new TCustomWinSocket(TCustomWinSocket::ServerKey(), this, fd, m_nextConnectionId++,
+                                            peerAddressText(peer), peer.port);
     connection->raiseConnectEvent(TCustomWinSocket::ServerKey());
 }
 

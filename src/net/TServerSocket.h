@@ -67,16 +67,27 @@ public:
     {
         return m_connections.firstPositionWithPeerAddress(peerAddress);
     }
+    // Where bytes read from `sender` are answered: the first listed
+    // connection from its address, passing over any the system already
+    // knows its device reset or closed (peerHasGone), so a device that
+    // reconnects at once is answered on its new connection, not its dying
+    // one. The sender itself ends the search. A closed sender, whose
+    // address reads empty, is looked up as firstPositionWithPeerAddress does.
+    int replyPosition(const TCustomWinSocket &sender) const;
 
     std::function<void()> onListen;
     std::function<void(TCustomWinSocket *)> onClientConnect;
     std::function<void(TCustomWinSocket *)> onClientDisconnect;
-    std::function<void(TCustomWinSocket *)> onClientRead;
+    // A read event: the bytes read for it, and when they came.
+    std::function<void(TCustomWinSocket *, const ReceivedBytes &)> onClientRead;
     // The handler may change errorCode; 0 means "handled, report nothing".
     std::function<void(TCustomWinSocket *, TErrorEvent, int &errorCode)> onClientError;
     // A device the allowed networks do not hold was turned away (its
     // connection reset and gone already).
     std::function<void(const QString &peerAddress)> onRefused;
+    // A connection left the list from `position`: every one listed after it
+    // moved down by one. Must not throw (it is told from a release).
+    std::function<void(std::uint64_t id, int position)> onClientUnlisted;
 
     // The list a connection of this server is in and the watch that serves
     // it, for the connection alone (only it can make the key).
@@ -112,6 +123,7 @@ private:
     std::deque<std::pair<int, SocketCalls::Endpoint>> m_acceptedNotListed;  // taken from the system, not yet listed
     int m_acceptCeiling = 0;  // accepting pauses while the lowest free descriptor is this high
     bool m_listingScheduled = false;
+    std::uint64_t m_nextConnectionId = 1;
     bool m_devicesHeld = false;
 
     // Held from the listener's creation on, so the own-address lookup's

@@ -15,10 +15,16 @@ int ConnectionRegistry::firstPositionWithPeerAddress(const QString &peerAddress)
         }
         return count();
     }
+    return firstPositionWithPeerAddress(peerAddress, [](const TCustomWinSocket &) { return true; });
+}
+
+int ConnectionRegistry::firstPositionWithPeerAddress(const QString &peerAddress,
+                                                     const std::function<bool(const TCustomWinSocket &)> &takes) const
+{
     const auto sameAddress = m_byPeerAddress.constFind(peerAddress);
     if (sameAddress != m_byPeerAddress.cend()) {
         for (const Listing *listing : *sameAddress) {
-            if (listing->connection->isConnected())
+            if (listing->connection->isConnected() && takes(*listing->connection))
                 return listing->position;
         }
     }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TCustomWinSocket;
@@ -32,6 +33,10 @@ public:
     // one, or count() when none does: the answer a walk through the list
     // gives, without visiting it. A closed connection's address is empty.
     int firstPositionWithPeerAddress(const QString &peerAddress) const;
+    // The same among the open connections from that (non-empty) address
+    // that `takes` accepts, asked in list order until one does.
+    int firstPositionWithPeerAddress(const QString &peerAddress,
+                                     const std::function<bool(const TCustomWinSocket &)> &takes) const;
 
     void append(Listing &listing);
     // Does nothing when the listing is not listed.

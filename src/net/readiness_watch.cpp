@@ -3,12 +3,10 @@
 
 #include <QSocketNotifier>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/epoll.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
@@ -25,6 +23,8 @@ constexpr std::chrono::milliseconds turnBudget(20);
 
 }  // namespace
 
+const char *const ReadinessWatch::registrationCall = "epoll_ctl";
+
 ReadinessWatch::ReadinessWatch()
 {
     m_epollFd = ::epoll_create1(EPOLL_CLOEXEC);
@@ -40,53 +40,38 @@ ReadinessWatch::~ReadinessWatch()
     ::close(m_epollFd);
 }
 
-std::uint64_t ReadinessWatch::add(int fd, Watcher *watcher)
+ReadinessWatch::Added ReadinessWatch::add(int fd, Watcher *watcher)
 {
     const std::uint64_t serial = m_nextSerial++;
-    m_watchers.emplace(serial, watcher);
     epoll_event interest{};
     interest.events = EPOLLIN;
     interest.data.u64 = serial;
-    ::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &interest);
-    return serial;
+    if (::epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &interest) != 0)
+        return {serial, errno};
+    m_watchers.emplace(serial, watcher);
+    return {serial, 0};
 }
 
-void ReadinessWatch::change(std::uint64_t serial, int fd, bool reads, bool writes)
+int ReadinessWatch::change(std::uint64_t serial, int fd, bool reads, bool writes)
 {
     epoll_event interest{};
     interest.events = (reads ? EPOLLIN : 0u) | (writes ? EPOLLOUT : 0u);
     interest.data.u64 = serial;
-    ::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, fd, &interest);
+    return ::epoll_ctl(m_epollFd, EPOLL_CTL_MOD, fd, &interest) == 0 ? 0 : errno;
 }
 
+// A descriptor the system no longer watches (its add failed, or it was
+// closed) refuses the removal: nothing is left to remove then.
 void ReadinessWatch::remove(std::uint64_t serial, int fd)
 {
-    ::epoll_ctl(m_epollFd, EPOLL_CTL_DEL, fd, nullptr);
+    (void)::epoll_ctl(m_epollFd, EPOLL_CTL_DEL, fd, nullptr);
     m_watchers.erase(serial);
-}
-
-void ReadinessWatch::serveAgain(std::uint64_t serial)
-{
-    if (std::find(m_servedAgain.begin(), m_servedAgain.end(), serial) != m_servedAgain.end())
-        return;
-    m_servedAgain.push_back(serial);
-    if (m_servedAgain.size() == 1)
-        scheduleServingAgain();
-}
-
-void ReadinessWatch::scheduleServingAgain()
-{
-    if (!m_held)
-        QMetaObject::invokeMethod(
-            m_notifier.get(), [this] { serveReadyWatchers(); }, Qt::QueuedConnection);
 }
 
 void ReadinessWatch::setHeld(bool held)
 {
     m_held = held;
     m_notifier->setEnabled(!held);
-    if (!held && !m_servedAgain.empty())
-        scheduleServingAgain();
 }
 
 // Watchers may let pending events run, and with them this very function
@@ -95,21 +80,17 @@ void ReadinessWatch::setHeld(bool held)
 void ReadinessWatch::serveReadyWatchers()
 {
     if (m_held)
-        return;  // a call queued before the hold
-    const Turn turn{std::chrono::steady_clock::now() + turnBudget, readEventsPerWatcher};
-    const auto serve = [&](std::uint64_t serial, Readiness readiness) {
-        const auto watched = m_watchers.find(serial);
-        if (watched != m_watchers.end())
-            watched->second->serveReadiness(readiness, turn);
-    };
-    // Those that asked first: a watcher served here may ask again, for a
-    // later turn.
-    for (const std::uint64_t serial : std::exchange(m_servedAgain, {}))
-        serve(serial, Readiness{true, false});
+        return;  // a wake-up the notifier gave before the hold
     epoll_event ready[readyWatchersPerWakeUp];
     const int count = ::epoll_wait(m_epollFd, ready, readyWatchersPerWakeUp, 0);
+    const auto now = std::chrono::steady_clock::now();
+    const Turn turn{now + turnBudget, readEventsPerWatcher, now};
     for (int i = 0; i < count && turn.hasTimeLeft(); ++i) {
-        serve(ready[i].data.u64,
-              Readiness{(ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0, (ready[i].events & EPOLLOUT) != 0});
+        const auto watched = m_watchers.find(ready[i].data.u64);
+        if (watched == m_watchers.end())
+            continue;
+        watched->second->serveReadiness(
+            Readiness{(ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0, (ready[i].events & EPOLLOUT) != 0},
+            turn);
     }
 }

@@ -27,12 +27,20 @@ public:
     struct Turn {
         std::chrono::steady_clock::time_point ends;
         int readEventsPerWatcher = 0;
+        // When the system told of the readiness: the arrival of bytes it has
+        // no stamp for.
+        std::chrono::steady_clock::time_point readyAt;
         bool hasTimeLeft() const { return std::chrono::steady_clock::now() < ends; }
     };
 
     class Watcher {
     public:
         virtual void serveReadiness(Readiness ready, const Turn &turn) = 0;
+        // The system refused to tell of the descriptor any more (its error,
+        // and the call that refused): what a refused change is, told from a
+        // wake-up. Only a watch that asks about every descriptor anew tells
+        // it (WSAPoll's); epoll refuses in add and change alone.
+        virtual void watchRefused(int /*error*/, const char * /*call*/) {}
 
     protected:
         ~Watcher() = default;
@@ -43,15 +51,19 @@ public:
     ReadinessWatch(const ReadinessWatch &) = delete;
     ReadinessWatch &operator=(const ReadinessWatch &) = delete;
 
-    // Watches fd for reading; the serial names the registration from now on.
-    std::uint64_t add(int fd, Watcher *watcher);
+    struct Added {
+        std::uint64_t serial = 0;  // names the registration from now on
+        int error = 0;             // the system's refusal (errno); nothing watches fd then
+    };
+    // The system call whose refusal add and change return, as a watcher's
+    // error names it: epoll_ctl, or on Windows WSAEventSelect.
+    static const char *const registrationCall;
+    // Watches fd for reading.
+    Added add(int fd, Watcher *watcher);
     // Asks the system to watch for what is given; callers ask only when it
     // differs from what they asked last (a call here is a system call).
-    void change(std::uint64_t serial, int fd, bool reads, bool writes);
-    // Serves the watcher as readable on a later turn, whatever the system
-    // says: for bytes it has taken from the system and not yet handed on.
-    // Held, it waits until the hold ends.
-    void serveAgain(std::uint64_t serial);
+    // The system's refusal (errno), or 0.
+    int change(std::uint64_t serial, int fd, bool reads, bool writes);
     // The watcher hears nothing more, not even of readiness the current
     // wake-up has already taken from the system. Call before closing fd.
     void remove(std::uint64_t serial, int fd);
@@ -61,7 +73,6 @@ public:
 
 private:
     void serveReadyWatchers();
-    void scheduleServingAgain();
 
 #ifdef _WIN32
     struct Polled;
@@ -78,6 +89,5 @@ private:
     // cannot be mistaken for a later one on the same descriptor.
     std::uint64_t m_nextSerial = 1;
     std::unordered_map<std::uint64_t, Watcher *> m_watchers;
-    std::vector<std::uint64_t> m_servedAgain;
     bool m_held = false;
 };

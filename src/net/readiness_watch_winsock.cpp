@@ -14,7 +14,6 @@
 
 #include <winsock2.h>
 
-#include <algorithm>
 #include <utility>
 
 struct ReadinessWatch::Polled {
@@ -35,12 +34,33 @@ constexpr std::chrono::milliseconds turnBudget(20);
 // change what WSAPoll says of it.
 constexpr long signalledNetworkEvents = FD_READ | FD_WRITE | FD_CLOSE;
 
+// The call whose refusals a wake-up tells its watchers.
+constexpr const char *pollingCall = "WSAPoll";
+
 short pollEvents(bool reads, bool writes)
 {
     return short((reads ? POLLRDNORM : 0) | (writes ? POLLWRNORM : 0));
 }
 
+// What one socket's answer asks of its watcher: readiness, or the refusal
+// (WSAPoll's own, or the socket it could not poll).
+struct Answer {
+    ReadinessWatch::Readiness readiness;
+    int refusal = 0;
+};
+
+Answer answerFor(short got, int callRefusal)
+{
+    if (callRefusal != 0)
+        return {{}, callRefusal};
+    if ((got & POLLNVAL) != 0)
+        return {{}, WSAENOTSOCK};
+    return {{(got & (POLLRDNORM | POLLHUP | POLLERR)) != 0, (got & POLLWRNORM) != 0}, 0};
+}
+
 }  // namespace
+
+const char *const ReadinessWatch::registrationCall = "WSAEventSelect";
 
 ReadinessWatch::ReadinessWatch()
 {
@@ -58,28 +78,31 @@ ReadinessWatch::~ReadinessWatch()
     ::WSACloseEvent(m_wakeEvent);
 }
 
-std::uint64_t ReadinessWatch::add(int fd, Watcher *watcher)
+ReadinessWatch::Added ReadinessWatch::add(int fd, Watcher *watcher)
 {
     const std::uint64_t serial = m_nextSerial++;
+    if (::WSAEventSelect(SOCKET(unsigned(fd)), m_wakeEvent, signalledNetworkEvents) != 0)
+        return {serial, ::WSAGetLastError()};
     m_watchers.emplace(serial, watcher);
     m_polledIndex.emplace(serial, m_polled.size());
     m_polled.push_back(Polled{fd, pollEvents(true, false), serial});
-    ::WSAEventSelect(SOCKET(unsigned(fd)), m_wakeEvent, signalledNetworkEvents);
     // Bytes that came before the socket was tied to the event signal
     // nothing: look at once.
     ::WSASetEvent(m_wakeEvent);
-    return serial;
+    return {serial, 0};
 }
 
-// No system call: WSAPoll is told at the next wake-up.
-void ReadinessWatch::change(std::uint64_t serial, int, bool reads, bool writes)
+// No system call: WSAPoll is told at the next wake-up, and a refusal then
+// reaches the watcher from there.
+int ReadinessWatch::change(std::uint64_t serial, int, bool reads, bool writes)
 {
     const auto found = m_polledIndex.find(serial);
     if (found == m_polledIndex.end())
-        return;
+        return 0;
     m_polled[found->second].events = pollEvents(reads, writes);
     if (writes)
         ::WSASetEvent(m_wakeEvent);  // room to write signals nothing once it is there
+    return 0;
 }
 
 void ReadinessWatch::remove(std::uint64_t serial, int)
@@ -97,22 +120,6 @@ void ReadinessWatch::remove(std::uint64_t serial, int)
     m_polled.pop_back();
 }
 
-void ReadinessWatch::serveAgain(std::uint64_t serial)
-{
-    if (std::find(m_servedAgain.begin(), m_servedAgain.end(), serial) != m_servedAgain.end())
-        return;
-    m_servedAgain.push_back(serial);
-    if (m_servedAgain.size() == 1)
-        scheduleServingAgain();
-}
-
-void ReadinessWatch::scheduleServingAgain()
-{
-    if (!m_held)
-        QMetaObject::invokeMethod(
-            m_notifier.get(), [this] { serveReadyWatchers(); }, Qt::QueuedConnection);
-}
-
 void ReadinessWatch::setHeld(bool held)
 {
     m_held = held;
@@ -122,27 +129,20 @@ void ReadinessWatch::setHeld(bool held)
     // again too.
     if (!held)
         ::WSASetEvent(m_wakeEvent);
-    if (!held && !m_servedAgain.empty())
-        scheduleServingAgain();
 }
 
 // As with epoll, watchers may let pending events run and this function
 // with them: readiness is taken first, then each watcher is looked up by
-// serial just before it is served.
+// serial just before it is served. A refused WSAPoll refuses every socket
+// it was asked about: each connection hears of it as its error, as a
+// refused epoll_ctl is on Linux (WSAPoll also refuses a set none of whose
+// sockets is valid any more).
 void ReadinessWatch::serveReadyWatchers()
 {
     if (m_held)
         return;
     // Reset before asking: whatever happens after the answer signals again.
     ::WSAResetEvent(m_wakeEvent);
-    const Turn turn{std::chrono::steady_clock::now() + turnBudget, readEventsPerWatcher};
-    const auto serve = [&](std::uint64_t serial, Readiness readiness) {
-        const auto watched = m_watchers.find(serial);
-        if (watched != m_watchers.end())
-            watched->second->serveReadiness(readiness, turn);
-    };
-    for (const std::uint64_t serial : std::exchange(m_servedAgain, {}))
-        serve(serial, Readiness{true, false});
 
     std::vector<WSAPOLLFD> asked;
     std::vector<std::pair<std::uint64_t, std::size_t>> polled;  // serial, and its offset in this scan
@@ -158,32 +158,44 @@ void ReadinessWatch::serveReadyWatchers()
             polled.emplace_back(entry.serial, offset);
         }
     }
-    if (asked.empty() || ::WSAPoll(asked.data(), ULONG(asked.size()), 0) <= 0)
+    if (asked.empty())
         return;
+    // What it returns is not looked at beyond a refusal: Wine counts no
+    // socket it calls not valid, whose POLLNVAL must still be heard.
+    const int callRefusal = ::WSAPoll(asked.data(), ULONG(asked.size()), 0) < 0 ? ::WSAGetLastError() : 0;
+    // Winsock stamps no received bytes: they arrived when WSAPoll said so.
+    const auto now = std::chrono::steady_clock::now();
+    const Turn turn{now + turnBudget, readEventsPerWatcher, now};
+
     struct Ready {
         std::uint64_t serial;
         std::size_t offset;
-        Readiness readiness;
+        Answer answer;
     };
     std::vector<Ready> ready;
     for (std::size_t i = 0; i < asked.size() && ready.size() < std::size_t(readyWatchersPerWakeUp); ++i) {
-        const short got = asked[i].revents;
-        if (got != 0)
-            ready.push_back(
-                Ready{polled[i].first, polled[i].second,
-                      Readiness{(got & (POLLRDNORM | POLLHUP | POLLERR | POLLNVAL)) != 0, (got & POLLWRNORM) != 0}});
+        if (callRefusal != 0 || asked[i].revents != 0)
+            ready.push_back(Ready{polled[i].first, polled[i].second, answerFor(asked[i].revents, callRefusal)});
     }
-    if (ready.empty())
-        return;
     const std::size_t first = m_nextFirst;
     std::size_t served = 0;
-    for (; served < ready.size() && turn.hasTimeLeft(); ++served)
-        serve(ready[served].serial, ready[served].readiness);
+    for (; served < ready.size() && turn.hasTimeLeft(); ++served) {
+        const auto watched = m_watchers.find(ready[served].serial);
+        if (watched == m_watchers.end())
+            continue;
+        const Answer &answer = ready[served].answer;
+        if (answer.refusal != 0)
+            watched->second->watchRefused(answer.refusal, pollingCall);
+        else
+            watched->second->serveReadiness(answer.readiness, turn);
+    }
     if (served > 0)
         m_nextFirst = (first + ready[served - 1].offset + 1) % count;
     // The event says only what changed, and epoll's watch is level
-    // triggered: a watcher served may have left bytes (a handler further
-    // up holds the connection's offer), and one not served for lack of time
-    // is still ready. A later turn asks again, until none is ready.
-    ::WSASetEvent(m_wakeEvent);
+    // triggered: a watcher served may have left bytes (its read handler
+    // runs further up the stack, and the bytes wait for it), and one not
+    // served for lack of time is still ready. A later turn asks again,
+    // until none is ready.
+    if (!ready.empty())
+        ::WSASetEvent(m_wakeEvent);
 }

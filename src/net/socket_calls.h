@@ -64,12 +64,11 @@ bool listen(int fd, int queueLength);
 int accept(int fd, Endpoint &peer);
 std::optional<Endpoint> localEndpoint(int fd);
 
-// The bytes the system holds for reading, or -1.
-int bytesReadable(int fd);
-// True when a read would take something now, without taking it.
-bool hasBytesToTake(int fd);
 // Received bytes, 0 at the peer's orderly close, -1.
 int receive(int fd, char *buffer, int size);
+// The system already knows the peer reset the connection or closed its
+// end (a read has yet to tell); asked without waiting.
+bool peerHasGone(int fd);
 // Bytes the system took, or -1; never a signal for a peer that left.
 std::ptrdiff_t send(int fd, const char *bytes, std::size_t size);
 // The next close resets the connection instead of ending it in order.

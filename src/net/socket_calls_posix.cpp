@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <netinet/in.h>
-#include <sys/ioctl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -110,21 +110,15 @@ std::optional<Endpoint> localEndpoint(int fd)
     return Endpoint{ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)};
 }
 
-int bytesReadable(int fd)
-{
-    int waiting = 0;
-    return ::ioctl(fd, FIONREAD, &waiting) < 0 ? -1 : waiting;
-}
-
-bool hasBytesToTake(int fd)
-{
-    char probe;
-    return ::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
-}
-
 int receive(int fd, char *buffer, int size)
 {
     return int(::recv(fd, buffer, std::size_t(size), 0));
+}
+
+bool peerHasGone(int fd)
+{
+    pollfd state{fd, POLLRDHUP, 0};
+    return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 std::ptrdiff_t send(int fd, const char *bytes, std::size_t size)

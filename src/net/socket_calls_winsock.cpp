@@ -36,7 +36,8 @@ void makeNonBlockingAndPrivate(SOCKET socket)
     u_long nonBlocking = 1;
     ::ioctlsocket(socket, FIONBIO, &nonBlocking);
     // A SOCKET is a kernel handle, which the handle calls take as such.
-    ::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);  // NOLINT(performance-no-int-to-ptr)
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    ::SetHandleInformation(reinterpret_cast<HANDLE>(socket), HANDLE_FLAG_INHERIT, 0);
 }
 }  // namespace
 
@@ -140,20 +141,6 @@ std::optional<Endpoint> localEndpoint(int fd)
     return Endpoint{ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)};
 }
 
-int bytesReadable(int fd)
-{
-    u_long waiting = 0;
-    if (::ioctlsocket(toSocket(fd), FIONREAD, &waiting) != 0)
-        return -1;
-    return waiting > u_long(INT_MAX) ? INT_MAX : int(waiting);
-}
-
-bool hasBytesToTake(int fd)
-{
-    char probe;
-    return ::recv(toSocket(fd), &probe, 1, MSG_PEEK) > 0;
-}
-
 int receive(int fd, char *buffer, int size)
 {
     const int received = ::recv(toSocket(fd), buffer, size, 0);
@@ -169,6 +156,14 @@ int receive(int fd, char *buffer, int size)
         return -1;
     }
     return 0;
+}
+
+// WSAPoll tells a peer's close or reset as POLLHUP, a pending error as
+// POLLERR; it takes neither as asked for (only POLLRDNORM here).
+bool peerHasGone(int fd)
+{
+    WSAPOLLFD state{toSocket(fd), POLLRDNORM, 0};
+    return ::WSAPoll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 std::ptrdiff_t send(int fd, const char *bytes, std::size_t size)

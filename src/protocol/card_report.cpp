@@ -5,14 +5,13 @@
 
 std::optional<CardReport> decodeCardReport(std::string_view received)
 {
-    if (received.size() < cardReportFieldsEnd)
+    using namespace CardReportLayout;
+    using FrameLayout::deviceIdAt, FrameLayout::deviceIdSize, FrameLayout::commandAt;
+    if (received.size() < fieldsEnd)
         return std::nullopt;
-    return CardReport{static_cast<std::uint8_t>(received[1]), std::string(received.substr(2, 2)),
-                      DoubleHexCharToByte(received[2], received[3]), std::string(received.substr(4, 2)),
-                      std::string(received.substr(6, 10))};
-}
-
-std::string_view upToFirstZero(std::string_view text)
-{
-    return text.substr(0, text.find('\0'));
+    return CardReport{static_cast<std::uint8_t>(received[FrameLayout::lengthAt]),
+                      std::string(received.substr(deviceIdAt, deviceIdSize)),
+                      DoubleHexCharToByte(received[deviceIdAt], received[deviceIdAt + 1]),
+                      std::string(received.substr(commandAt, commandSize)),
+                      std::string(received.substr(cardNumberAt, cardNumberSize))};
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame.h"
 
+#include "card_report.h"
 #include "hex.h"
 
 // STX, LEN, ID, command and data, then the check value over everything after STX.
@@ -21,8 +22,8 @@ namespace {
 
 Frame buildConsoleFrame(char id0, char id1, std::string_view command)
 {
-    const char deviceId[] = {id0, id1};
-    return buildFrameFromParts(std::string_view(deviceId, 2), command);
+    const char deviceId[FrameLayout::deviceIdSize] = {id0, id1};
+    return buildFrameFromParts(std::string_view(deviceId, sizeof deviceId), command);
 }
 
 }  // namespace
@@ -66,9 +67,10 @@ const Frame &retryRequestFrame()
 
 ConsoleCommand classifyConsoleFrame(std::string_view frame)
 {
-    if (frame.size() < 7 || frame[0] != STX)
+    using namespace FrameLayout;
+    if (frame.size() < shortestFrameSize || frame[0] != STX)
         return ConsoleCommand::Unknown;
-    const std::string_view command = frame.substr(4, frame.size() - 6);
+    const std::string_view command = frame.substr(commandAt, frame.size() - commandAt - checkSize);
     if (command == "R")
         return ConsoleCommand::Poll;
     if (command == "F1")
@@ -97,5 +99,5 @@ const char *consoleCommandName(ConsoleCommand command)
 
 Frame buildCardReportFrame(std::string_view deviceId, std::string_view cardNumber)
 {
-    return buildFrameFromParts(deviceId, "A1", cardNumber);
+    return buildFrameFromParts(deviceId, CardReportLayout::approvalCommand, cardNumber);
 }

@@ -14,6 +14,24 @@ using Frame = std::string;  // raw bytes, never text
 
 inline constexpr char STX = 0x02;
 
+// Where a frame's parts stand, counted from 0; the command runs from its
+// position up to the two check characters, which end every frame.
+namespace FrameLayout {
+inline constexpr std::size_t lengthAt = 1;
+inline constexpr std::size_t deviceIdAt = 2;
+inline constexpr std::size_t deviceIdSize = 2;
+inline constexpr std::size_t commandAt = deviceIdAt + deviceIdSize;
+inline constexpr std::size_t checkSize = 2;
+// STX, LEN, the ID, a one-byte command and the check value: 7 bytes.
+inline constexpr std::size_t shortestFrameSize = commandAt + 1 + checkSize;
+// A frame's whole size as its length byte gives it: STX and LEN, then the
+// bytes LEN counts.
+constexpr std::size_t frameSizeFor(unsigned char lengthByte)
+{
+    return lengthAt + 1 + lengthByte;
+}
+}  // namespace FrameLayout
+
 // The check value of the bytes it covers (LEN through the last command byte),
 // as two uppercase hex characters.
 std::string checkValue(std::string_view coveredBytes);

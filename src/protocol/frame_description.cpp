@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame_description.h"
 
+#include "card_report.h"
 #include "frame.h"
 #include "hex.h"
 
 #include <utility>
 
 namespace {
-
-constexpr std::size_t shortestFrame = 7;  // STX LEN ID ID command check check
-constexpr unsigned char cardReportLength = 0x10;
 
 // Device bytes as plain ASCII: anything that is not printable ASCII, and the
 // quote and backslash that would make the prose ambiguous, as \xNN.
@@ -46,6 +44,7 @@ FrameField characterField(FrameFieldName name, std::string_view bytes, std::size
 
 FrameDescription describeFrame(std::string_view bytes)
 {
+    using namespace FrameLayout;
     FrameDescription description;
     auto &fields = description.fields;
     if (bytes.empty())
@@ -57,34 +56,35 @@ FrameDescription describeFrame(std::string_view bytes)
         return description;
     }
     fields.push_back(byteField(FrameFieldName::Stx, 0, first, FrameVerdict::Right));
-    if (bytes.size() < shortestFrame) {
+    if (bytes.size() < shortestFrameSize) {
         fields.push_back({FrameFieldName::Size, 0, bytes.size(), std::to_string(bytes.size()), FrameVerdict::Wrong,
                           std::to_string(bytes.size()) + " bytes, fewer than the 7 of the shortest"});
         return description;
     }
-    const auto length = static_cast<unsigned char>(bytes[1]);
-    if (std::size_t(length) + 2 != bytes.size()) {
-        fields.push_back(byteField(FrameFieldName::Length, 1, length, FrameVerdict::Wrong,
+    const auto length = static_cast<unsigned char>(bytes[lengthAt]);
+    if (frameSizeFor(length) != bytes.size()) {
+        fields.push_back(byteField(FrameFieldName::Length, lengthAt, length, FrameVerdict::Wrong,
                                    "length " + byteToHex(length) + " says " + std::to_string(length)
                                        + " bytes follow, but " + std::to_string(bytes.size() - 2) + " do"));
         return description;
     }
 
     description.isFrame = true;
-    fields.push_back(
-        byteField(FrameFieldName::Length, 1, length, FrameVerdict::Right, std::to_string(length) + " bytes follow"));
-    fields.push_back(characterField(FrameFieldName::DeviceId, bytes, 2, 2));
-    const std::size_t checkOffset = bytes.size() - 2;
-    if (length == cardReportLength) {
-        fields.push_back(characterField(FrameFieldName::Command, bytes, 4, 2));
-        fields.push_back(characterField(FrameFieldName::CardNumber, bytes, 6, 10));
+    fields.push_back(byteField(FrameFieldName::Length, lengthAt, length, FrameVerdict::Right,
+                               std::to_string(length) + " bytes follow"));
+    fields.push_back(characterField(FrameFieldName::DeviceId, bytes, deviceIdAt, deviceIdSize));
+    const std::size_t checkOffset = bytes.size() - checkSize;
+    if (length == CardReportLayout::lengthByte) {
+        using namespace CardReportLayout;
+        fields.push_back(characterField(FrameFieldName::Command, bytes, commandAt, commandSize));
+        fields.push_back(characterField(FrameFieldName::CardNumber, bytes, cardNumberAt, cardNumberSize));
     } else {
-        fields.push_back(characterField(FrameFieldName::Command, bytes, 4, checkOffset - 4));
+        fields.push_back(characterField(FrameFieldName::Command, bytes, commandAt, checkOffset - commandAt));
     }
     // Every byte from LEN up to the check value, card number included, as
     // devices compute it.
-    const std::string expected = checkValue(bytes.substr(1, checkOffset - 1));
-    FrameField check = characterField(FrameFieldName::CheckValue, bytes, checkOffset, 2);
+    const std::string expected = checkValue(bytes.substr(lengthAt, checkOffset - lengthAt));
+    FrameField check = characterField(FrameFieldName::CheckValue, bytes, checkOffset, checkSize);
     if (bytes.substr(checkOffset) == expected) {
         check.verdict = FrameVerdict::Right;
     } else {
@@ -97,15 +97,17 @@ FrameDescription describeFrame(std::string_view bytes)
 
 std::optional<FrameProblem> frameProblem(std::string_view bytes)
 {
+    using namespace FrameLayout;
     if (bytes.empty())
         return std::nullopt;
     if (static_cast<unsigned char>(bytes[0]) != STX)
         return FrameProblem::StartByte;
-    if (bytes.size() < shortestFrame || std::size_t(static_cast<unsigned char>(bytes[1])) + 2 != bytes.size())
+    if (bytes.size() < shortestFrameSize || frameSizeFor(static_cast<unsigned char>(bytes[lengthAt])) != bytes.size())
         return FrameProblem::Length;
-    const std::size_t checkOffset = bytes.size() - 2;
-    return bytes.substr(checkOffset) == checkValue(bytes.substr(1, checkOffset - 1)) ? FrameProblem::None
-                                                                                     : FrameProblem::CheckValue;
+    const std::size_t checkOffset = bytes.size() - checkSize;
+    return bytes.substr(checkOffset) == checkValue(bytes.substr(lengthAt, checkOffset - lengthAt))
+             ? FrameProblem::None
+             : FrameProblem::CheckValue;
 }
 
 const char *frameFieldName(FrameFieldName name)

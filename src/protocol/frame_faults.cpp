@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame_faults.h"
 
+#include "hex.h"
+
 namespace {
 
-constexpr std::size_t checkSize = 2;
-constexpr std::size_t idOffset = 2;
+using FrameLayout::checkSize;
+constexpr std::size_t idOffset = FrameLayout::deviceIdAt;
 
+// A check digit moved one on, F wrapping to 0. The check rule writes only
+// uppercase digits; any other character still becomes a different byte.
 char nextHexDigit(char digit)
 {
-    static constexpr std::string_view digits = "0123456789ABCDEF";
-    const std::size_t at = digits.find(digit);
-    // A digit the check rule never writes still becomes a different byte.
-    return at == std::string_view::npos ? '0' : digits[(at + 1) % digits.size()];
+    const int value = hexDigitValue(digit);
+    return value < 0 ? '0' : hexDigit(unsigned(value) + 1);
 }
 
 std::string_view coveredBytes(std::string_view frame)
 {
-    return frame.substr(1, frame.size() - 1 - checkSize);
+    return frame.substr(FrameLayout::lengthAt, frame.size() - FrameLayout::lengthAt - checkSize);
 }
 
 }  // namespace
@@ -35,7 +37,7 @@ Frame withWrongCheckValue(std::string_view frame)
 Frame withDeviceId(std::string_view frame, char id0, char id1)
 {
     Frame changed(frame);
-    if (frame.size() < idOffset + 2 + checkSize)
+    if (frame.size() < idOffset + FrameLayout::deviceIdSize + checkSize)
         return changed;
     changed[idOffset] = id0;
     changed[idOffset + 1] = id1;

@@ -9,9 +9,9 @@ std::optional<std::string> takeNextPiece(std::string &buffer)
     if (buffer[0] != STX) {
         length = std::min(buffer.find(STX), buffer.size());
     } else {
-        if (buffer.size() < 2)
+        if (buffer.size() <= FrameLayout::lengthAt)
             return std::nullopt;
-        length = 2 + static_cast<unsigned char>(buffer[1]);
+        length = FrameLayout::frameSizeFor(static_cast<unsigned char>(buffer[FrameLayout::lengthAt]));
         if (buffer.size() < length)
             return std::nullopt;
     }

@@ -3,9 +3,16 @@
 
 #include <cstdio>
 
-namespace {
-constexpr char upperHexDigits[] = "0123456789ABCDEF";
-}  // namespace
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 std::uint8_t CharToHex(char c)
 {
@@ -23,12 +30,12 @@ std::uint8_t DoubleHexCharToByte(char hi, char lo)
 
 std::string byteToHex(std::uint8_t value)
 {
-    return {upperHexDigits[value >> 4], upperHexDigits[value & 0x0F]};
+    return {hexDigit(value >> 4u), hexDigit(value)};
 }
 
 std::string hexDumpText(std::string_view bytes)
 {
-    std::string text(bytes.size() * 3, ' ');
+    std::string text(bytes.size() * hexDumpCharsPerByte, ' ');
     writeHexDumpText(bytes, text.data());
     return text;
 }
@@ -37,8 +44,8 @@ void writeHexDumpText(std::string_view bytes, char *out)
 {
     for (const char byte : bytes) {
         const auto value = static_cast<std::uint8_t>(byte);
-        *out++ = upperHexDigits[value >> 4];
-        *out++ = upperHexDigits[value & 0x0F];
+        *out++ = hexDigit(value >> 4u);
+        *out++ = hexDigit(value);
         *out++ = ' ';
     }
 }
@@ -49,19 +56,6 @@ std::string deviceNumberText(std::uint8_t deviceNumber)
     std::snprintf(text, sizeof text, "%03u", static_cast<unsigned>(deviceNumber));
     return text;
 }
-
-namespace {
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
 
 std::optional<std::string> parseHexBytes(std::string_view text)
 {

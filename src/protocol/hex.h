@@ -20,9 +20,23 @@ std::uint8_t DoubleHexCharToByte(char hi, char lo);
 // Each byte as two uppercase hex digits followed by one space ("02 05 " ...).
 // Empty input gives empty text; otherwise the text ends with a space.
 std::string hexDumpText(std::string_view bytes);
-// The same text written to out (3 characters per byte), for writers that
-// fill their own buffers.
+inline constexpr std::size_t hexDumpCharsPerByte = 3;
+// The same text written to out (hexDumpCharsPerByte characters a byte), for
+// writers that fill their own buffers.
 void writeHexDumpText(std::string_view bytes, char *out);
+
+// The one table of hexadecimal digits. A value from 0 to 15 (only its low
+// four bits are read) as its digit: uppercase, as check values, dumps and
+// escapes write them, or lowercase, as JSON Lines write bytes.
+enum class HexLetters { Upper, Lower };
+constexpr char hexDigit(unsigned value, HexLetters letters = HexLetters::Upper)
+{
+    constexpr char digits[] = "0123456789ABCDEF"
+                              "0123456789abcdef";
+    return digits[(value & 0x0Fu) + (letters == HexLetters::Lower ? 16u : 0u)];
+}
+// A hex digit of either case to its value; -1 for any other character.
+int hexDigitValue(char c);
 
 // A byte as two uppercase hex digits, high nibble first.
 std::string byteToHex(std::uint8_t value);

@@ -6,6 +6,7 @@
 #include "console_log.h"
 #include "designed_log.h"
 #include "event_dispatch.h"
+#include "field_text.h"
 #include "korean_code_page.h"
 #include "log_lines.h"
 #include "number_field.h"
@@ -18,7 +19,6 @@
 #include <QTimer>
 
 namespace {
-constexpr int receiveBufferSize = 1024;
 constexpr int refreshIntervalMs = 1000;
 
 using SessionEvent::describeConnection;
@@ -52,10 +52,10 @@ ConsoleSession::ConsoleSession(SessionOptions options, QObject *parent)
     m_capture = new SessionCapture(*m_events, this);
     new DesignedLog(*m_events, *m_protocolView, *m_cardLog, this);
     connect(&m_capture->recorder(), &PcapRecorder::failed, this, [this](const QString &error) {
-        emit m_events->captureChanged({false, m_capture->recorder().path()});
-        emit captureFailed(error);
+        const QString path = m_capture->recorder().path();
+        emit m_events->captureChanged({false, path});
+        emit m_events->captureFailed({path, error});
     });
-    connect(m_events, &SessionEvents::replyFaultsChanged, this, [this] { emit replyFaultsChanged(); });
     m_sends = std::make_unique<SendScheduler>(
         m_options.pacing,
         [this](TCustomWinSocket &connection, const OutgoingFrame &frame, Clock::duration held) {
@@ -82,16 +82,21 @@ void ConsoleSession::wireSocketEvents()
     ServerSocket1->onListen = [this] { ServerSocket1Listen(); };
     ServerSocket1->onClientConnect = [this](TCustomWinSocket *socket) { ServerSocket1ClientConnect(socket); };
     ServerSocket1->onClientDisconnect = [this](TCustomWinSocket *socket) { ServerSocket1ClientDisconnect(socket); };
-    ServerSocket1->onClientRead = [this](TCustomWinSocket *socket) { ServerSocket1ClientRead(socket); };
+    ServerSocket1->onClientRead = [this](TCustomWinSocket *socket, const ReceivedBytes &received) {
+        ServerSocket1ClientRead(socket, received);
+    };
     ServerSocket1->onClientError = [this](TCustomWinSocket *socket, TErrorEvent event, int &errorCode) {
         ServerSocket1ClientError(socket, event, errorCode);
+    };
+    ServerSocket1->onClientUnlisted = [this](std::uint64_t id, int position) {
+        emit m_events->connectionUnlisted({id, position});
     };
 }
 
 void ConsoleSession::writeField(OperatorField field, const QString &text)
 {
     setField(field, text);
-    emit fieldWritten(field, text);
+    emit m_events->fieldWritten({field, text});
 }
 
 // --- Listener ------------------------------------------------------------
@@ -126,7 +131,7 @@ void ConsoleSession::ServerSocket1Listen()
 
 void ConsoleSession::ServerSocket1ClientConnect(TCustomWinSocket *Socket)
 {
-    emit m_events->connectionAccepted({describeConnection(*Socket)});
+    emit m_events->connectionAccepted({describeConnection(*Socket), Socket->endpoints()});
 }
 
 void ConsoleSession::ServerSocket1ClientDisconnect(TCustomWinSocket *Socket)
@@ -135,25 +140,16 @@ void ConsoleSession::ServerSocket1ClientDisconnect(TCustomWinSocket *Socket)
     m_sends->connectionClosed(*Socket);
 }
 
-void ConsoleSession::ServerSocket1ClientRead(TCustomWinSocket *Socket)
+// The socket layer has read the bytes (at most a receive buffer's 1,024)
+// for this event. The sender index is the first listed connection from the
+// same address, so devices behind one address all resolve to the earliest of
+// them; one the system knows has gone is passed over.
+void ConsoleSession::ServerSocket1ClientRead(TCustomWinSocket *Socket, const ReceivedBytes &Received)
 {
-    std::array<char, receiveBufferSize> buffer;
-    const int waiting = std::min(Socket->bytesWaiting(), receiveBufferSize);
-    const int received = Socket->receive(buffer.data(), waiting);
-    if (received < 0)
-        return;  // refused; the error handler has dealt with the connection
-    const Clock::time_point readAt = Clock::now();
-    const int senderIndex = findSenderIndex(Socket->peerAddress());
-    const std::string_view bytes(buffer.data(), std::size_t(received));
-    emit m_events->bytesReceived({describeConnection(*Socket), bytes, readAt});
-    handleCardReport(*Socket, bytes, senderIndex, readAt);
-}
-
-// The first listed connection from the same address. Devices behind one
-// address therefore all resolve to the earliest of them.
-int ConsoleSession::findSenderIndex(const QString &peerAddress) const
-{
-    return ServerSocket1->firstPositionWithPeerAddress(peerAddress);
+    const int senderIndex = ServerSocket1->replyPosition(*Socket);
+    const SessionEvent::Connection sender = describeConnection(*Socket);
+    emit m_events->bytesReceived({sender, Received.bytes, Received.arrivedAt, Received.readAt});
+    handleCardReport(sender, Received, senderIndex);
 }
 
 void ConsoleSession::ServerSocket1ClientError(TCustomWinSocket *Socket, TErrorEvent, int &ErrorCode)
@@ -199,7 +195,7 @@ void ConsoleSession::refreshClientList()
         }
     }
     m_shownClientEntries.resize(count);
-    emit clientListRefreshed(changed);
+    emit m_events->clientListRefreshed({changed, count});
 }
 
 // --- Logs ------------------------------------------------------------------
@@ -282,7 +278,7 @@ void ConsoleSession::sendAndLog(const Frame &frame, SessionEvent::Sent what)
     OutgoingFrame outgoing;
     outgoing.bytes = bytesOf(frame);
     outgoing.what = what;
-    outgoing.answersReportReadAt = std::exchange(m_answering, std::nullopt);
+    outgoing.answers = std::exchange(m_answering, std::nullopt);
     std::optional<FaultAction> fault;
     if (!m_replyFaults.isEmpty()) {
         if (const auto taken = m_replyFaults.take(connection->peerAddress())) {
@@ -299,14 +295,21 @@ bool ConsoleSession::transmit(TCustomWinSocket &connection, const OutgoingFrame 
 {
     // Taken before sending: a failed send closes the connection.
     const SessionEvent::Connection before = describeConnection(connection);
-    const bool mayReachDevice = connection.send(frame.bytes);
-    const std::string_view bytes(frame.bytes.constData(), std::size_t(frame.bytes.size()));
-    emit m_events->bytesSent({before, bytes, frame.what, frame.fault, held, mayReachDevice});
-    if (frame.answersReportReadAt && mayReachDevice) {
-        const auto answer = frame.what == SessionEvent::Sent::Approve ? SessionEvent::Answer::Approve
-                                                                      : SessionEvent::Answer::Reject;
-        emit m_events->cardAnswered({before, answer, Clock::now() - *frame.answersReportReadAt});
+    bool mayReachDevice = false;
+    try {
+        mayReachDevice = connection.send(frame.bytes);
+    } catch (...) {
+        // The error path failed inside the send: the command ends here, and
+        // its answer with it.
+        if (frame.answers)
+            tellAnswerLost(*m_events, *frame.answers, SessionEvent::Loss::CommandFailed);
+        throw;
     }
+    const Clock::time_point handedOver = Clock::now();
+    emit m_events->bytesSent(
+        {before, frame.bytes, frame.what, frame.fault, held, mayReachDevice, connection.isConnected()});
+    if (frame.answers)
+        tellAnswered(*frame.answers, before, mayReachDevice, handedOver);
     if (frame.then != FaultPlan::Then::Nothing && connection.isConnected()) {
         if (frame.then == FaultPlan::Then::Reset) {
             m_endings.endingOnPurpose(&connection, SessionEvent::Ending::ConsoleReset);
@@ -317,6 +320,18 @@ bool ConsoleSession::transmit(TCustomWinSocket &connection, const OutgoingFrame 
         }
     }
     return mayReachDevice;
+}
+
+void ConsoleSession::tellAnswered(const OutgoingFrame::AnsweredReport &report, const SessionEvent::Connection &sentTo,
+                                  bool mayReachDevice, Clock::time_point handedOver)
+{
+    using SessionEvent::Delivery;
+    const Delivery delivery = !mayReachDevice                ? Delivery::Lost
+                            : sentTo.id == report.connection ? Delivery::ToReporter
+                                                             : Delivery::Elsewhere;
+    const Clock::duration since = delivery == Delivery::Lost ? Clock::duration{} : handedOver - report.arrivedAt;
+    const SessionEvent::Loss loss = delivery == Delivery::Lost ? SessionEvent::Loss::NotSent : SessionEvent::Loss::None;
+    emit m_events->cardAnswered({report.connection, report.address, report.answer, delivery, loss, sentTo, since});
 }
 
 // Each character is one byte, as the card report path wrote it; a
@@ -331,17 +346,20 @@ std::pair<char, char> ConsoleSession::deviceIdBytes() const
 
 // --- Card reports --------------------------------------------------------
 
-void ConsoleSession::handleCardReport(TCustomWinSocket &sender, std::string_view received, int senderIndex,
-                                      Clock::time_point readAt)
+void ConsoleSession::handleCardReport(const SessionEvent::Connection &sender, const ReceivedBytes &received,
+                                      int senderIndex)
 {
-    const std::optional<CardReport> report = decodeCardReport(received);
+    const std::optional<CardReport> report = decodeCardReport(
+        std::string_view(received.bytes.constData(), std::size_t(received.bytes.size())));
     if (!report)
         return;  // too short to hold a card number
-    emit m_events->cardReported({describeConnection(sender), &*report, senderIndex, readAt});
+    emit m_events->cardReported({sender, *report, senderIndex, received.arrivedAt, received.readAt});
 
     const CardReply reply = decideCardReply(*report, m_automaticApproval, field(OperatorField::ApprovedCard));
-    if (reply != CardReply::None)
-        answerCardReport(*report, senderIndex, reply, readAt);
+    if (reply == CardReply::None)
+        return;
+    const auto answer = reply == CardReply::Approve ? SessionEvent::Answer::Approve : SessionEvent::Answer::Reject;
+    answerCardReport(*report, senderIndex, reply, {sender.id, sender.address, answer, received.arrivedAt});
 }
 
 // The reply commands read their destination and device ID from the
@@ -349,18 +367,23 @@ void ConsoleSession::handleCardReport(TCustomWinSocket &sender, std::string_view
 // first, where the operator sees them, and the reply answers the sender
 // with its own ID.
 void ConsoleSession::answerCardReport(const CardReport &report, int senderIndex, CardReply reply,
-                                      Clock::time_point readAt)
+                                      OutgoingFrame::AnsweredReport answered)
 {
-    writeField(OperatorField::CardNumber, displayText(report.cardNumber));
+    writeField(OperatorField::CardNumber, fieldText(report.cardNumber));
     writeField(OperatorField::Index, QString::number(senderIndex));
-    writeField(OperatorField::DeviceId, displayText(report.deviceId));
+    writeField(OperatorField::DeviceId, fieldText(report.deviceId));
     // Taken by the send it answers with; a reply that fails before its send
-    // leaves it for no other.
-    m_answering = readAt;
+    // leaves it for no other, and that answer is lost.
+    m_answering = std::move(answered);
     struct Forget {
-        std::optional<Clock::time_point> &answering;
-        ~Forget() { answering.reset(); }
-    } forget{m_answering};
+        ConsoleSession &session;
+        ~Forget()
+        {
+            if (session.m_answering)
+                tellAnswerLost(*session.m_events, *std::exchange(session.m_answering, std::nullopt),
+                               SessionEvent::Loss::CommandFailed);
+        }
+    } forget{*this};
     if (reply == CardReply::Approve)
         approveDevice();
     else

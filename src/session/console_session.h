@@ -20,7 +20,6 @@
 #include "session_events.h"
 #include "session_options.h"
 
-#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -134,18 +133,8 @@ public:
     void ServerSocket1Listen();
     void ServerSocket1ClientConnect(TCustomWinSocket *Socket);
     void ServerSocket1ClientDisconnect(TCustomWinSocket *Socket);
-    void ServerSocket1ClientRead(TCustomWinSocket *Socket);
+    void ServerSocket1ClientRead(TCustomWinSocket *Socket, const ReceivedBytes &Received);
     void ServerSocket1ClientError(TCustomWinSocket *Socket, TErrorEvent ErrorEvent, int &ErrorCode);
-
-signals:
-    // A handler wrote a field (the card report path), for fronts that show it.
-    void fieldWritten(OperatorField field, const QString &text);
-    // A refresh changed these positions of the client list (appended ones
-    // included, in order); entries past shownConnectionCount() went away.
-    void clientListRefreshed(const QList<int> &changedPositions);
-    void captureFailed(const QString &error);
-    // Faults were set or cleared, or one counted its last frame.
-    void replyFaultsChanged();
 
 private:
     void wireSocketEvents();
@@ -164,12 +153,13 @@ private:
     // The Device ID field's first and second characters as frame bytes.
     std::pair<char, char> deviceIdBytes() const;
 
-    int findSenderIndex(const QString &peerAddress) const;
     std::optional<QString> shownClientEntry(int position) const;
-    void handleCardReport(TCustomWinSocket &sender, std::string_view received, int senderIndex,
-                          OutgoingFrame::Clock::time_point readAt);
+    void handleCardReport(const SessionEvent::Connection &sender, const ReceivedBytes &received, int senderIndex);
     void answerCardReport(const CardReport &report, int senderIndex, CardReply reply,
-                          OutgoingFrame::Clock::time_point readAt);
+                          OutgoingFrame::AnsweredReport answered);
+    // Tells where an answer went once its send returned.
+    void tellAnswered(const OutgoingFrame::AnsweredReport &report, const SessionEvent::Connection &sentTo,
+                      bool mayReachDevice, OutgoingFrame::Clock::time_point handedOver);
 
     SessionOptions m_options;
     SessionEvents *m_events;
@@ -182,6 +172,6 @@ private:
     ReplyFaultSet m_replyFaults;
     std::unique_ptr<SendScheduler> m_sends;
     SessionCapture *m_capture;
-    // The card report an approve or reject being sent answers, read then.
-    std::optional<OutgoingFrame::Clock::time_point> m_answering;
+    // The card report an approve or reject being sent answers.
+    std::optional<OutgoingFrame::AnsweredReport> m_answering;
 };

@@ -14,6 +14,11 @@ LineOrigin frameOrigin(const SessionEvent::Connection &connection)
 {
     return {connection.peerAddress(), connection.position};
 }
+
+std::string_view viewOf(const QByteArray &bytes)
+{
+    return {bytes.constData(), std::size_t(bytes.size())};
+}
 }  // namespace
 
 DesignedLog::DesignedLog(SessionEvents &events, ConsoleLog &protocolView, ConsoleLog &cardLog, QObject *parent)
@@ -31,7 +36,7 @@ DesignedLog::DesignedLog(SessionEvents &events, ConsoleLog &protocolView, Consol
         connectionLine(event.connection, LogLines::clientDisconnected());
     });
     connect(&events, &SessionEvents::bytesReceived, this, [this](const SessionEvent::BytesReceived &event) {
-        m_protocolView.appendFrame(LogLineKind::Received, event.bytes, frameOrigin(event.connection));
+        m_protocolView.appendFrame(LogLineKind::Received, viewOf(event.bytes), frameOrigin(event.connection));
     });
     connect(&events, &SessionEvents::bytesSent, this, &DesignedLog::sent);
     connect(&events, &SessionEvents::frameWithheld, this, [this](const SessionEvent::FrameWithheld &event) {
@@ -64,7 +69,7 @@ void DesignedLog::sent(const SessionEvent::BytesSent &event)
     if (event.what == SessionEvent::Sent::FreeText)
         return;
     const QString fault = event.fault ? SessionTexts::faultDescription(*event.fault) : QString();
-    m_protocolView.appendFrame(LogLineKind::Sent, event.bytes, frameOrigin(event.connection), fault);
+    m_protocolView.appendFrame(LogLineKind::Sent, viewOf(event.bytes), frameOrigin(event.connection), fault);
     if (event.fault)
         connectionLine(event.connection, LogLines::fault(fault));
 }
@@ -79,8 +84,8 @@ void DesignedLog::failed(const SessionEvent::ConnectionFailed &event)
 
 void DesignedLog::cardReported(const SessionEvent::CardReported &event)
 {
-    if (event.report->isCardReport())
-        m_cardLog.appendLine(LogLines::cardReport(*event.report, event.connection.peerAddress()));
+    if (event.report.isCardReport())
+        m_cardLog.appendLine(LogLines::cardReport(event.report, event.connection.peerAddress()));
 }
 
 void DesignedLog::faultsChanged(const SessionEvent::ReplyFaultsChanged &event)

@@ -2,6 +2,7 @@
 #include "operator_command.h"
 
 #include "hex.h"
+#include "ipv4_text.h"
 
 #include <QStringList>
 
@@ -13,11 +14,26 @@ namespace {
 
 using Kind = OperatorCommand::Kind;
 
+// Why a value cannot be taken: which refusal, with what it quotes after
+// the argument's name and the value, and the refusal of its own words.
+struct ValueRefusal {
+    explicit ValueRefusal(const RefusalText &refused, QStringList words = {}, std::optional<Refusal> inner = {})
+        : text(&refused), quoted(std::move(words)), cause(std::move(inner))
+    {
+    }
+    const RefusalText *text;
+    QStringList quoted;
+    std::optional<Refusal> cause;
+};
+// Why a value cannot be taken, or nothing when it can.
+using ValueCheck = std::optional<ValueRefusal> (*)(const QString &value);
+
 // One argument of a command, named as the usage shows it and as its
 // refusals quote it.
 struct Parameter {
     enum Shape {
         Word,          // one word
+        Device,        // one word: INDEX as typed, or a device named by #POSITION or its address
         OptionalWord,  // the same, or nothing (which empties its field)
         RestOfLine,    // the rest of the line as typed, spaces included
         Switch,        // "on" or "off"
@@ -29,12 +45,48 @@ struct Parameter {
     OperatorField field = OperatorField::FreeText;
     bool intoField = true;
     // Why a value cannot be taken, or nothing when it can.
-    QString (*refusal)(const QString &value) = nullptr;
+    ValueCheck refusal = nullptr;
     bool shownOptional = false;  // the usage shows it in brackets
 
     // A word takes no more than an operator can type into its field.
     constexpr qsizetype limit() const { return shape == Switch ? 0 : OperatorFields::typingLimit(field); }
 };
+
+constexpr RefusalText commandRefusal(const char *kind, const char *text)
+{
+    return {kind, "OperatorCommand", text};
+}
+
+// Every way a command line can be refused. An argument's own refusals quote
+// its name (%1) and, after the reason, ": " and the value as typed (%2,
+// nothing for a value of spaces only).
+namespace Refused {
+constexpr auto unknownCommand = commandRefusal("unknown_command",
+                                               QT_TRANSLATE_NOOP("OperatorCommand", "unknown command '%1'"));
+constexpr auto argumentCount = commandRefusal("argument_count",
+                                              QT_TRANSLATE_NOOP("OperatorCommand", "'%1' takes %2 argument%3, not %4"));
+constexpr auto switchValue = commandRefusal("switch_value",
+                                            QT_TRANSLATE_NOOP("OperatorCommand", "'%1' takes %2, not %3"));
+constexpr auto fieldLength = commandRefusal(
+    "field_too_long", QT_TRANSLATE_NOOP("OperatorCommand", "%1 takes at most %2 character%3 as its field does: %4"));
+constexpr auto devicePosition = commandRefusal(
+    "device_position", QT_TRANSLATE_NOOP("OperatorCommand", "#N takes a list position from 0 to 2147483647, not %1"));
+constexpr auto oneByte = commandRefusal(
+    "not_one_byte", QT_TRANSLATE_NOOP("OperatorCommand", "%1 takes characters of one byte each (up to U+00FF)%2"));
+constexpr auto noBytes = commandRefusal("no_bytes",
+                                        QT_TRANSLATE_NOOP("OperatorCommand", "%1 takes at least one byte%2"));
+constexpr auto hexPairs = commandRefusal(
+    "not_hex_pairs", QT_TRANSLATE_NOOP("OperatorCommand", "%1 takes bytes as pairs of hex digits, spaced or not%2"));
+constexpr auto idSize = commandRefusal("frame_id_size",
+                                       QT_TRANSLATE_NOOP("OperatorCommand", "%1 takes two characters%2"));
+constexpr auto commandSize = commandRefusal("frame_command_size",
+                                            QT_TRANSLATE_NOOP("OperatorCommand", "%1 takes one or two characters%2"));
+constexpr auto dataSize = commandRefusal("frame_data_size",
+                                         QT_TRANSLATE_NOOP("OperatorCommand", "%1 takes at most %3 characters%2"));
+// The fault grammar's own refusal follows (%3).
+constexpr auto notAFault = commandRefusal("not_a_fault",
+                                          QT_TRANSLATE_NOOP("OperatorCommand", "%1 is not a fault: %3%2"));
+}  // namespace Refused
 
 // Frame parts are bytes: a character beyond one byte has no single byte to be.
 bool fitsBytes(const QString &value)
@@ -42,56 +94,58 @@ bool fitsBytes(const QString &value)
     return std::ranges::all_of(value, [](QChar c) { return c.unicode() <= 0xFF; });
 }
 
-QString oneByteCharacters(const QString &value)
+std::optional<ValueRefusal> oneByteCharacters(const QString &value)
 {
-    return fitsBytes(value) ? QString() : QStringLiteral("takes characters of one byte each (up to U+00FF)");
+    if (fitsBytes(value))
+        return std::nullopt;
+    return ValueRefusal(Refused::oneByte);
 }
 
-QString hexBytesRefusal(const QString &value)
+std::optional<ValueRefusal> hexBytesRefusal(const QString &value)
 {
     if (value.trimmed().isEmpty())
-        return QStringLiteral("takes at least one byte");
+        return ValueRefusal(Refused::noBytes);
     if (!fitsBytes(value) || !parseHexRuns(value.toLatin1().toStdString()))
-        return QStringLiteral("takes bytes as pairs of hex digits, spaced or not");
-    return {};
+        return ValueRefusal(Refused::hexPairs);
+    return std::nullopt;
 }
 
-QString frameIdRefusal(const QString &value)
+std::optional<ValueRefusal> frameIdRefusal(const QString &value)
 {
-    return value.size() == 2 ? oneByteCharacters(value) : QStringLiteral("takes two characters");
+    return value.size() == 2 ? oneByteCharacters(value) : ValueRefusal(Refused::idSize);
 }
 
-QString frameCommandRefusal(const QString &value)
+std::optional<ValueRefusal> frameCommandRefusal(const QString &value)
 {
-    return value.size() <= 2 ? oneByteCharacters(value) : QStringLiteral("takes one or two characters");
+    return value.size() <= 2 ? oneByteCharacters(value) : ValueRefusal(Refused::commandSize);
 }
 
 // With a two-character command the longest data still leaves the length
 // byte within one byte.
 constexpr qsizetype maxFrameDataSize = qsizetype(maxFramePartsSize) - 4;
 
-QString frameDataRefusal(const QString &value)
+std::optional<ValueRefusal> frameDataRefusal(const QString &value)
 {
     if (value.size() > maxFrameDataSize)
-        return QStringLiteral("takes at most %1 characters").arg(maxFrameDataSize);
+        return ValueRefusal(Refused::dataSize, {QString::number(maxFrameDataSize)});
     return oneByteCharacters(value);
 }
 
-QString faultRefusal(const QString &value)
+std::optional<ValueRefusal> faultRefusal(const QString &value)
 {
-    const auto parsed = parseFaultOrder(value);
-    if (const QString *refusal = std::get_if<QString>(&parsed))
-        return QStringLiteral("is not a fault: ") + *refusal;
-    return {};
+    auto parsed = parseFaultOrder(value);
+    if (Refusal *refusal = std::get_if<Refusal>(&parsed))
+        return ValueRefusal(Refused::notAFault, {}, std::move(*refusal));
+    return std::nullopt;
 }
 
-constexpr Parameter indexArgument{QLatin1StringView("INDEX"), Parameter::Word, OperatorField::Index};
+constexpr Parameter indexArgument{QLatin1StringView("INDEX"), Parameter::Device, OperatorField::Index};
 constexpr Parameter deviceIdArgument{QLatin1StringView("ID"), Parameter::Word, OperatorField::DeviceId};
 constexpr Parameter freeTextArgument{QLatin1StringView("TEXT"), Parameter::RestOfLine, OperatorField::FreeText};
 constexpr Parameter approvedCardArgument{QLatin1StringView("CARD"), Parameter::OptionalWord,
                                          OperatorField::ApprovedCard};
 // A frame sent by hand: its position as INDEX takes it, and its bytes.
-constexpr Parameter positionArgument{QLatin1StringView("INDEX"), Parameter::Word, OperatorField::Index, false};
+constexpr Parameter positionArgument{QLatin1StringView("INDEX"), Parameter::Device, OperatorField::Index, false};
 constexpr Parameter hexArgument{QLatin1StringView("HEX"), Parameter::RestOfLine, OperatorField::FreeText, false,
                                 hexBytesRefusal};
 constexpr Parameter frameIdArgument{QLatin1StringView("ID"), Parameter::Word, OperatorField::FreeText, false,
@@ -153,8 +207,9 @@ struct CommandWord {
     }
     constexpr qsizetype wordsNeeded() const
     {
-        return std::ranges::count_if(
-            arguments(), [](const Parameter &p) { return p.shape == Parameter::Word || p.shape == Parameter::Switch; });
+        return std::ranges::count_if(arguments(), [](const Parameter &p) {
+            return p.shape == Parameter::Word || p.shape == Parameter::Device || p.shape == Parameter::Switch;
+        });
     }
     constexpr bool takesRestOfLine() const
     {
@@ -206,38 +261,75 @@ QString restOfLine(const QString &line, const QStringList &words, qsizetype word
     return line.mid(end + 1);
 }
 
+// A word longer than INDEX takes that names a device: `#` and a list
+// position in decimal, or an IPv4 address as the client list writes it.
+// Nothing when it is neither (it is then refused as too long for INDEX).
+std::optional<std::variant<NamedDevice, Refusal>> namedDevice(const QString &word)
+{
+    if (word.startsWith(u'#')) {
+        bool whole = false;
+        const QStringView digits = QStringView(word).sliced(1);
+        const int position = digits.toInt(&whole);
+        const bool decimal = std::ranges::all_of(digits, [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (!whole || !decimal || digits.isEmpty())
+            return Refusal(Refused::devicePosition, {word});
+        return NamedDevice{position, {}};
+    }
+    if (parseDottedDecimal(word))
+        return NamedDevice{std::nullopt, word};
+    return std::nullopt;
+}
+
 QString plural(qsizetype count)
 {
     return count == 1 ? QString() : QStringLiteral("s");
 }
 
 // Why one argument's value cannot be taken, or nothing.
-QString argumentRefusal(const QString &word, const Parameter &parameter, const QString &value)
+std::optional<Refusal> argumentRefusal(const QString &word, const Parameter &parameter, const QString &value)
 {
     if (parameter.shape == Parameter::Switch && value != u"on" && value != u"off") {
         const QString choices = QString(parameter.name).replace(u'|', QStringLiteral(" or "));
-        return QStringLiteral("'%1' takes %2, not %3").arg(word, choices, value);
+        return Refusal(Refused::switchValue, {word, choices, value});
     }
     const qsizetype limit = parameter.limit();
-    if (limit > 0 && value.size() > limit) {
-        return QStringLiteral("%1 takes at most %2 character%3 as its field does: %4")
-            .arg(parameter.name)
-            .arg(limit)
-            .arg(plural(limit))
-            .arg(value);
-    }
-    if (parameter.refusal) {
-        if (const QString why = parameter.refusal(value); !why.isEmpty()) {
-            const QString shown = value.trimmed().isEmpty() ? QString() : QStringLiteral(": ") + value;
-            return QStringLiteral("%1 %2").arg(parameter.name, why) + shown;
+    if (limit > 0 && value.size() > limit)
+        return Refusal(Refused::fieldLength, {parameter.name, QString::number(limit), plural(limit), value});
+    if (!parameter.refusal)
+        return std::nullopt;
+    std::optional<ValueRefusal> why = parameter.refusal(value);
+    if (!why)
+        return std::nullopt;
+    const QString shown = value.trimmed().isEmpty() ? QString() : QStringLiteral(": ") + value;
+    QStringList quoted = QStringList{parameter.name, shown} + why->quoted;
+    if (why->cause)
+        return Refusal(*why->text, std::move(quoted), std::move(*why->cause));
+    return Refusal(*why->text, std::move(quoted));
+}
+
+// One argument's value, taken into the command (its field, or the device
+// it names), or why it cannot be.
+std::optional<Refusal> takeArgument(OperatorCommand &parsed, const QString &word, const Parameter &parameter,
+                                    const QString &value)
+{
+    if (parameter.shape == Parameter::Device && value.size() > 1) {
+        if (auto named = namedDevice(value)) {
+            if (Refusal *why = std::get_if<Refusal>(&*named))
+                return std::move(*why);
+            parsed.device = std::get<NamedDevice>(*named);
+            return std::nullopt;
         }
     }
-    return {};
+    if (auto why = argumentRefusal(word, parameter, value))
+        return why;
+    if (parameter.intoField && parameter.shape != Parameter::Switch)
+        parsed.fields.append({parameter.field, value});
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::variant<FaultOrder, QString> parseFaultOrder(const QString &words)
+std::variant<FaultOrder, Refusal> parseFaultOrder(const QString &words)
 {
     const QString simplified = words.simplified();
     if (simplified == u"clear")
@@ -245,12 +337,12 @@ std::variant<FaultOrder, QString> parseFaultOrder(const QString &words)
     if (simplified == u"list")
         return FaultOrder{FaultOrder::Kind::List, {}};
     auto parsed = parseReplyFault(simplified);
-    if (QString *refusal = std::get_if<QString>(&parsed))
+    if (Refusal *refusal = std::get_if<Refusal>(&parsed))
         return std::move(*refusal);
     return FaultOrder{FaultOrder::Kind::Add, std::get<ReplyFault>(std::move(parsed))};
 }
 
-std::variant<OperatorCommand, QString> parseOperatorCommand(const QString &line)
+std::variant<OperatorCommand, Refusal> parseOperatorCommand(const QString &line)
 {
     if (line.trimmed().isEmpty())
         return OperatorCommand{};
@@ -258,14 +350,14 @@ std::variant<OperatorCommand, QString> parseOperatorCommand(const QString &line)
     const QString &word = words.first();
     const CommandWord *command = commandNamed(word);
     if (!command)
-        return QStringLiteral("unknown command '%1'").arg(word);
+        return Refusal(Refused::unknownCommand, {word});
 
     // The rest of the line, when it takes that, is any length, nothing
     // included.
     const qsizetype given = words.size() - 1;
     const qsizetype taken = command->wordsTaken();
     if (given < command->wordsNeeded() || (given > taken && !command->takesRestOfLine()))
-        return QStringLiteral("'%1' takes %2 argument%3, not %4").arg(word).arg(taken).arg(plural(taken)).arg(given);
+        return Refusal(Refused::argumentCount, {word, QString::number(taken), plural(taken), QString::number(given)});
 
     OperatorCommand parsed;
     parsed.kind = command->kind;
@@ -275,11 +367,9 @@ std::variant<OperatorCommand, QString> parseOperatorCommand(const QString &line)
         const Parameter &parameter = parameters[i];
         const QString value = parameter.shape == Parameter::RestOfLine ? restOfLine(line, words, i + 1)
                                                                        : words.value(i + 1);
-        if (QString why = argumentRefusal(word, parameter, value); !why.isEmpty())
-            return why;
+        if (auto why = takeArgument(parsed, word, parameter, value))
+            return std::move(*why);
         values << value;
-        if (parameter.intoField && parameter.shape != Parameter::Switch)
-            parsed.fields.append({parameter.field, value});
     }
     if (command->complete)
         command->complete(parsed, values);

@@ -2,12 +2,15 @@
 #pragma once
 // The operator's commands as one line of words, for the headless console's
 // standard input: a pure parser from a line to a typed command, or to the
-// one-line reason it is refused. Nothing runs here; the headless console
+// reason it is refused (a Refusal, worded by whoever shows it). Nothing runs here; the headless console
 // runs what comes out, and the Reply Faults dialog reads its fault words
 // with the same grammar (parseFaultOrder).
 //
 // Every word an operator could type into a field is held to that field's
 // typing limit; nothing is filled in or sent when any word is refused.
+// Where a command takes INDEX, the line may name the device instead: `#12`
+// for a list position INDEX cannot take, or `127.0.0.12` for the first live
+// connection from that address, found when the command runs.
 
 #include "frame.h"
 #include "operator_fields.h"
@@ -16,6 +19,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -27,7 +31,15 @@ struct FaultOrder {
 
 // The fault command's words ("delay 3000 next 5", "clear", "list"), or why
 // they are none of those. A fault's refusal is the fault grammar's own.
-std::variant<FaultOrder, QString> parseFaultOrder(const QString &words);
+std::variant<FaultOrder, Refusal> parseFaultOrder(const QString &words);
+
+// A device a line names instead of typing INDEX.
+struct NamedDevice {
+    std::optional<int> position;  // #N
+    QString address;              // otherwise: its peer address, as the client list shows it
+
+    bool operator==(const NamedDevice &other) const = default;
+};
 
 struct OperatorCommand {
     enum class Kind {
@@ -53,13 +65,15 @@ struct OperatorCommand {
     QList<std::pair<OperatorField, QString>> fields;
     bool automaticApproval = false;  // Auto
     QString position;                // SendFrame: read as the INDEX field is read
-    Frame frame;                     // SendFrame
-    FaultOrder fault;                // Fault
+    // In place of INDEX (the field, or `position`) when the line names the device.
+    std::optional<NamedDevice> device;
+    Frame frame;       // SendFrame
+    FaultOrder fault;  // Fault
 };
 
 // The command a line holds, or why it holds none (without the usage, which
 // the caller adds where it tells the reason).
-std::variant<OperatorCommand, QString> parseOperatorCommand(const QString &line);
+std::variant<OperatorCommand, Refusal> parseOperatorCommand(const QString &line);
 
 // Every command with its arguments, as a refusal names them:
 // "commands: poll INDEX ID, ok INDEX ID, ...".

@@ -24,7 +24,17 @@ struct OutgoingFrame {
     bool fromFault = false;  // a fault's piece (any), for what is said when held pieces are dropped
     // What the console does to the connection once the bytes went.
     FaultPlan::Then then = FaultPlan::Then::Nothing;
-    // The card report it answers, by when that was read.
-    std::optional<Clock::time_point> answersReportReadAt;
+    // The card report these bytes complete the answer to: a whole answer, or
+    // the last piece of one a fault split.
+    struct AnsweredReport {
+        SessionEvent::ConnectionId connection = 0;  // that carried the report
+        QString address;
+        SessionEvent::Answer answer = SessionEvent::Answer::Approve;
+        Clock::time_point arrivedAt;
+    };
+    std::optional<AnsweredReport> answers;
     Clock::time_point madeAt = Clock::now();
 };
+
+// The answer went nowhere: told once, as every answer is.
+void tellAnswerLost(SessionEvents &events, const OutgoingFrame::AnsweredReport &report, SessionEvent::Loss loss);

@@ -156,10 +156,15 @@ void OutgoingQueue::drop(Lane &lane)
     const int count = int(lane.held.size());
     const int fromFault = int(
         std::ranges::count_if(lane.held, [](const Entry &entry) { return entry.frame.fromFault; }));
+    std::vector<OutgoingFrame::AnsweredReport> answers;
+    for (const Entry &entry : lane.held) {
+        if (entry.frame.answers)
+            answers.push_back(*entry.frame.answers);
+    }
     lane.held.clear();
     m_heldTotal -= count;
     if (count > 0 && m_dropped)
-        m_dropped(lane.peerAddress, count, fromFault);
+        m_dropped(lane.peerAddress, count, fromFault, answers);
 }
 
 void OutgoingQueue::forget(const TCustomWinSocket *connection)

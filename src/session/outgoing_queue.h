@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 class TCustomWinSocket;
 
@@ -42,8 +43,10 @@ public:
     // submit()).
     using Release = std::function<void(TCustomWinSocket &connection, const OutgoingFrame &frame, bool held)>;
     // `count` frames held for the connection from `peerAddress` were dropped
-    // unsent because it went away; `fromFault` of them were a fault's.
-    using Dropped = std::function<void(const QString &peerAddress, int count, int fromFault)>;
+    // unsent because it went away; `fromFault` of them were a fault's;
+    // `answers` the card reports they would have completed the answers to.
+    using Dropped = std::function<void(const QString &peerAddress, int count, int fromFault,
+                                       const std::vector<OutgoingFrame::AnsweredReport> &answers)>;
 
     enum class Outcome { Sent, Held, Full };
 

@@ -19,6 +19,8 @@
 // `next N` to the next N frames it applies to (until cleared otherwise);
 // `chance P` (0 to 1) to frames a draw picks, `seed S` fixing the draws.
 
+#include "refusal.h"
+
 #include <QString>
 
 #include <optional>
@@ -48,7 +50,7 @@ struct ReplyFault {
 };
 
 // The fault a text describes, or why it describes none.
-std::variant<ReplyFault, QString> parseReplyFault(const QString &text);
+std::variant<ReplyFault, Refusal> parseReplyFault(const QString &text);
 
 // The fault as the grammar writes it, so that parsing the text gives the
 // same fault back (`next` as many frames as are left).

@@ -24,7 +24,10 @@ SendScheduler::SendScheduler(SendPacing pacing, Transmit transmit, Addressed add
           [this](TCustomWinSocket &connection, const OutgoingFrame &frame, bool held) {
               release(connection, frame, held);
           },
-          [this](const QString &peerAddress, int count, int fromFault) { dropped(peerAddress, count, fromFault); },
+          [this](const QString &peerAddress, int count, int fromFault,
+                 const std::vector<OutgoingFrame::AnsweredReport> &answers) {
+              dropped(peerAddress, count, fromFault, answers);
+          },
           context)
 {
 }
@@ -41,9 +44,13 @@ void SendScheduler::sendUnfaulted(TCustomWinSocket &connection, OutgoingFrame fr
 {
     if (m_pacing == SendPacing::Device) {
         const QString peerAddress = connection.peerAddress();
+        const std::optional<OutgoingFrame::AnsweredReport> answers = frame.answers;
         const OutgoingQueue::Timing paced{std::chrono::duration_cast<Clock::duration>(sendPacingInterval), {}, {}};
-        if (m_queue.submit(connection, std::move(frame), paced) == OutgoingQueue::Outcome::Full)
+        if (m_queue.submit(connection, std::move(frame), paced) == OutgoingQueue::Outcome::Full) {
+            if (answers)
+                tellAnswerLost(m_events, *answers, SessionEvent::Loss::Refused);
             throw SessionTexts::pacedFramesFull(peerAddress, framesHeldPerDevice);
+        }
         return;
     }
     // The pause paces what a device receives. A frame that went nowhere (the
@@ -59,6 +66,8 @@ void SendScheduler::sendFaulted(TCustomWinSocket &connection, const OutgoingFram
     const FaultPlan plan = planFault(frame.bytes.toStdString(), fault);
     if (plan.pieces.empty()) {
         emit m_events.frameWithheld({SessionEvent::describeConnection(connection), frame.what, fault});
+        if (frame.answers)
+            tellAnswerLost(m_events, *frame.answers, SessionEvent::Loss::Withheld);
         return;
     }
     if (m_pacing == SendPacing::Device || plan.held) {
@@ -83,31 +92,47 @@ void SendScheduler::hold(TCustomWinSocket &connection, const OutgoingFrame &fram
                          const FaultPlan &plan)
 {
     const int alreadyHeld = m_queue.heldFor(connection);
-    if (alreadyHeld + int(plan.pieces.size()) > m_queue.limitPerConnection())
+    if (alreadyHeld + int(plan.pieces.size()) > m_queue.limitPerConnection()) {
+        if (frame.answers)
+            tellAnswerLost(m_events, *frame.answers, SessionEvent::Loss::Refused);
         throw SessionTexts::faultedPiecesFull(connection.peerAddress(), alreadyHeld);
+    }
     QPointer<TCustomWinSocket> guard(&connection);
     Clock::time_point moment = Clock::now();
     for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
-        // A piece sent at once may close the connection and drop the rest.
-        if (!guard || (i > 0 && !connection.isConnected()))
+        const bool last = i + 1 == plan.pieces.size();
+        // A piece sent at once may close the connection and drop the rest,
+        // the last one, which completes an answer, among them (the pieces
+        // sent have their lines).
+        if (!guard || (i > 0 && !connection.isConnected())) {
+            if (frame.answers)
+                tellAnswerLost(m_events, *frame.answers, SessionEvent::Loss::NotSent);
             return;
+        }
         const FaultPlan::Piece &piece = plan.pieces[i];
         OutgoingFrame held = frame;
         held.bytes = QByteArray::fromStdString(piece.bytes);
         held.fault = i == 0 ? std::optional(fault) : std::nullopt;
         held.fromFault = true;
-        held.then = i + 1 == plan.pieces.size() ? plan.then : FaultPlan::Then::Nothing;
-        OutgoingQueue::Timing timing;
-        if (m_pacing == SendPacing::Device) {
-            const auto pause = std::chrono::duration_cast<Clock::duration>(sendPacingInterval);
-            timing = i == 0 ? OutgoingQueue::Timing{pause, Clock::now(), piece.after}
-                            : OutgoingQueue::Timing{piece.after, {}, {}};
-        } else {
-            moment += piece.after;
-            timing = {{}, moment, {}};
-        }
-        m_queue.submit(connection, std::move(held), timing);
+        held.then = last ? plan.then : FaultPlan::Then::Nothing;
+        held.answers = last ? frame.answers : std::nullopt;
+        m_queue.submit(connection, std::move(held), pieceTiming(i == 0, piece, moment));
     }
+}
+
+// Pacing per device, the first piece when the device's pause allows plus
+// its wait, a further one its wait after the one before; otherwise each at
+// its moment, which moves on by each piece's wait.
+OutgoingQueue::Timing SendScheduler::pieceTiming(bool first, const FaultPlan::Piece &piece,
+                                                 Clock::time_point &moment) const
+{
+    if (m_pacing == SendPacing::Device) {
+        const auto pause = std::chrono::duration_cast<Clock::duration>(sendPacingInterval);
+        return first ? OutgoingQueue::Timing{pause, Clock::now(), piece.after}
+                     : OutgoingQueue::Timing{piece.after, {}, {}};
+    }
+    moment += piece.after;
+    return {{}, moment, {}};
 }
 
 void SendScheduler::release(TCustomWinSocket &connection, const OutgoingFrame &frame, bool held)
@@ -117,8 +142,11 @@ void SendScheduler::release(TCustomWinSocket &connection, const OutgoingFrame &f
     m_transmit(connection, frame, held ? Clock::now() - frame.madeAt : Clock::duration{});
 }
 
-void SendScheduler::dropped(const QString &peerAddress, int count, int fromFault)
+void SendScheduler::dropped(const QString &peerAddress, int count, int fromFault,
+                            const std::vector<OutgoingFrame::AnsweredReport> &answers)
 {
+    for (const OutgoingFrame::AnsweredReport &answer : answers)
+        tellAnswerLost(m_events, answer, SessionEvent::Loss::Dropped);
     // Said on a later turn: the close that drops them is inside a handler
     // still writing its own lines, and a failure box must not open in there.
     const int paced = count - fromFault;

@@ -53,8 +53,11 @@ private:
     void sendFaulted(TCustomWinSocket &connection, const OutgoingFrame &frame, const FaultAction &fault);
     void hold(TCustomWinSocket &connection, const OutgoingFrame &frame, const FaultAction &fault,
               const FaultPlan &plan);
+    OutgoingQueue::Timing pieceTiming(bool first, const FaultPlan::Piece &piece,
+                                      OutgoingFrame::Clock::time_point &moment) const;
     void release(TCustomWinSocket &connection, const OutgoingFrame &frame, bool held);
-    void dropped(const QString &peerAddress, int count, int fromFault);
+    void dropped(const QString &peerAddress, int count, int fromFault,
+                 const std::vector<OutgoingFrame::AnsweredReport> &answers);
 
     const SendPacing m_pacing;
     Transmit m_transmit;

@@ -13,13 +13,16 @@
 //   ConsoleReset   RST from the console
 //
 // A connection open before the capture began joins it at its next read or
-// send, without a handshake.
+// send, without a handshake. Its ends are the ones its accept told, kept
+// while it is open.
 
 #include "session_events.h"
 #include "traffic_capture.h"
 
 #include <QObject>
 #include <QString>
+
+#include <unordered_map>
 
 class SessionCapture : public QObject {
     Q_OBJECT
@@ -38,7 +41,8 @@ private:
     void received(const SessionEvent::BytesReceived &event);
     void sent(const SessionEvent::BytesSent &event);
     void ended(const SessionEvent::ConnectionEnded &event);
-    bool join(const TCustomWinSocket *connection);
+    bool join(SessionEvent::ConnectionId connection);
 
     TrafficCapture m_capture;
+    std::unordered_map<SessionEvent::ConnectionId, ConnectionEndpoints> m_endpoints;  // of the open connections
 };

@@ -7,7 +7,7 @@ namespace SessionEvent {
 
 Connection describeConnection(const TCustomWinSocket &connection)
 {
-    return {&connection, connection.acceptedPeerAddress(), connection.peerPort(), connection.listPosition(),
+    return {connection.id(), connection.acceptedPeerAddress(), connection.peerPort(), connection.listPosition(),
             connection.isConnected()};
 }
 

@@ -7,13 +7,22 @@
 // subscribes here instead.
 //
 // Events are delivered at once, on the event loop's thread, in the order the
-// subscribers connected. A connection and the bytes an event names are valid
-// for the delivery only: a subscriber copies what it keeps and never queues
-// an event.
+// subscribers connected. Every event is a value made of values: a connection
+// is named by its id, bytes and reports are copies (shared, not copied
+// again, by QByteArray), and nothing points into the engine. A subscriber may
+// keep an event as long as it likes; what it cannot do is reach a
+// connection through one. What a subscriber needs to know about a
+// connection comes in an event: its ends at accept, its position then, and
+// every move of the positions after (ConnectionUnlisted).
 
+#include "card_report.h"
+#include "connection_endpoints.h"
+#include "operator_fields.h"
 #include "reply_fault.h"
 #include "socket_error_kind.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,19 +30,23 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 class TCustomWinSocket;
-struct CardReport;
 
 namespace SessionEvent {
 
 using Clock = std::chrono::steady_clock;
 
+// Names one connection for good: never reused. Ids grow in the order
+// connections are listed, so the ids of the listed connections, in list
+// order, are sorted: a subscriber that keeps them finds a position by
+// binary search.
+using ConnectionId = std::uint64_t;
+
 // A connection as it was when the event happened.
 struct Connection {
-    const TCustomWinSocket *socket = nullptr;  // identity; valid for the delivery only
-    QString address;                           // the device's, as accepted; kept after the close
+    ConnectionId id = 0;
+    QString address;  // the device's, as accepted; kept after the close
     std::uint16_t port = 0;
     int position = -1;  // in the connection list
     bool open = false;
@@ -52,6 +65,7 @@ struct ListeningStarted {
     int port = 0;
 };
 
+// Every connection went with it, without events of their own.
 struct ListeningStopped {};
 
 // Devices the allowed networks turned away, reset at accept. The first from
@@ -63,14 +77,25 @@ struct ConnectionRefused {
     qint64 repeats = 0;
 };
 
+// Listed at the end of the connection list (connection.position).
 struct ConnectionAccepted {
     Connection connection;
+    std::optional<ConnectionEndpoints> endpoints;  // none when the system could not tell them
+};
+
+// The connection left the list from `position`, on a turn after its end:
+// every connection listed after it moved down by one. One event per
+// departure, whatever the number of devices.
+struct ConnectionUnlisted {
+    ConnectionId id = 0;
+    int position = 0;
 };
 
 struct BytesReceived {
     Connection connection;
-    std::string_view bytes;
-    Clock::time_point readAt;
+    QByteArray bytes;
+    Clock::time_point arrivedAt;  // when they reached the machine
+    Clock::time_point readAt;     // when the console read them
 };
 
 // What a piece of sent bytes was.
@@ -85,12 +110,13 @@ enum class Sent : std::uint8_t {
 };
 
 struct BytesSent {
-    Connection connection;   // as it was before the send (a failed send closes it)
-    std::string_view bytes;  // as they went out, after any fault
+    Connection connection;  // as it was before the send (a failed send closes it)
+    QByteArray bytes;       // as they went out, after any fault
     Sent what = Sent::Poll;
     std::optional<FaultAction> fault;  // the fault that made these bytes
     Clock::duration held{};            // how long pacing or a fault held them
     bool mayReachDevice = false;       // the system took them or queued them
+    bool openAfter = false;            // the connection was still open once the send returned
 };
 
 // A fault kept a frame from the wire altogether (drop).
@@ -135,17 +161,43 @@ struct ConnectionFailed {
 
 struct CardReported {
     Connection connection;
-    const CardReport *report = nullptr;  // valid for the delivery only
-    int senderIndex = 0;                 // the position its answer goes to
+    CardReport report;
+    int senderIndex = 0;  // the position its answer goes to
+    Clock::time_point arrivedAt;
     Clock::time_point readAt;
 };
 
 enum class Answer : std::uint8_t { Approve, Reject };
 
+// Where an answer to a card report went.
+enum class Delivery : std::uint8_t {
+    ToReporter,  // its bytes went to the connection that carried the report
+    Elsewhere,   // to another connection from the same address (the first listed one)
+    Lost,        // nowhere: the send failed or was refused, or the frame was dropped or withheld
+};
+
+// How a lost answer was told to the operator.
+enum class Loss : std::uint8_t {
+    None,           // not lost
+    NotSent,        // its "Send-->: " line is logged: the send reached no device
+    CommandFailed,  // its command failed before its "Send-->: " line; the failure says why, not whose
+    Refused,        // a failure that names the device (too many frames wait for it)
+    Dropped,        // it waited for its time, and the device went away (said so)
+    Withheld,       // a drop fault kept it (the fault line says so)
+};
+
+// Every card report the console decided to answer is told once, when its
+// answer went or was lost.
 struct CardAnswered {
-    Connection connection;
+    ConnectionId reportConnection = 0;
+    QString reportAddress;
     Answer answer = Answer::Approve;
-    Clock::duration sinceReport{};  // from the report's read to the answer's send
+    Delivery delivery = Delivery::Lost;
+    Loss loss = Loss::None;
+    std::optional<Connection> sentTo;  // as it was before the send; none when nothing was sent
+    // From the report's arrival to the answer's bytes handed to the system
+    // (zero when lost).
+    Clock::duration sinceArrival{};
 };
 
 struct ReplyFaultsChanged {
@@ -162,6 +214,26 @@ struct ReplyFaultsListed {
 struct CaptureChanged {
     bool recording = false;
     QString path;
+};
+
+// A capture stopped on its own (its file failed or filled).
+struct CaptureFailed {
+    QString path;
+    QString error;
+};
+
+// A handler wrote an operator field (the card report path), for fronts that
+// show it.
+struct FieldWritten {
+    OperatorField field = OperatorField::Index;
+    QString text;
+};
+
+// A refresh changed these positions of the client list (appended ones
+// included, in order); entries from `count` on went away.
+struct ClientListRefreshed {
+    QList<int> changedPositions;
+    int count = 0;
 };
 
 // The connection as it is now.
@@ -181,6 +253,7 @@ signals:
     void listeningStopped(const SessionEvent::ListeningStopped &event);
     void connectionRefused(const SessionEvent::ConnectionRefused &event);
     void connectionAccepted(const SessionEvent::ConnectionAccepted &event);
+    void connectionUnlisted(const SessionEvent::ConnectionUnlisted &event);
     void bytesReceived(const SessionEvent::BytesReceived &event);
     void bytesSent(const SessionEvent::BytesSent &event);
     void frameWithheld(const SessionEvent::FrameWithheld &event);
@@ -192,4 +265,7 @@ signals:
     void replyFaultsChanged(const SessionEvent::ReplyFaultsChanged &event);
     void replyFaultsListed(const SessionEvent::ReplyFaultsListed &event);
     void captureChanged(const SessionEvent::CaptureChanged &event);
+    void captureFailed(const SessionEvent::CaptureFailed &event);
+    void fieldWritten(const SessionEvent::FieldWritten &event);
+    void clientListRefreshed(const SessionEvent::ClientListRefreshed &event);
 };

@@ -39,6 +39,11 @@ Failure deviceLeft(const QString &peerAddress)
     return Failure(Text::tr("The device at %1 has left: nothing was sent to it").arg(peerAddress));
 }
 
+Failure noDeviceFrom(const QString &peerAddress)
+{
+    return Failure(Text::tr("No device is connected from %1: nothing was sent").arg(peerAddress));
+}
+
 Failure pacedFramesFull(const QString &peerAddress, int held)
 {
     return Failure(Text::tr("The frame for %1 was not sent: %2 frames already wait for that device's pause")
@@ -58,6 +63,13 @@ QString pacedFramesDropped(const QString &peerAddress, int count)
         return Text::tr("1 frame waiting for %1 was not sent: the device went away during its pause").arg(peerAddress);
     return Text::tr("%1 frames waiting for %2 were not sent: the device went away during its pause")
         .arg(count)
+        .arg(peerAddress);
+}
+
+QString answerNotSent(const QString &peerAddress, bool approval)
+{
+    return (approval ? Text::tr("The approval of the card report from %1 was not sent: the next failure ended it")
+                     : Text::tr("The rejection of the card report from %1 was not sent: the next failure ended it"))
         .arg(peerAddress);
 }
 

@@ -18,10 +18,15 @@ QString faultDescription(const FaultAction &action);
 Failure emptyDeviceId();
 // A device the operator picked is no longer listed where a command can reach it.
 Failure deviceLeft(const QString &peerAddress);
+// A command named a device by an address no live connection comes from.
+Failure noDeviceFrom(const QString &peerAddress);
 Failure pacedFramesFull(const QString &peerAddress, int held);
 Failure faultedPiecesFull(const QString &peerAddress, int held);
 // Frames held for their device's pause that were not sent: it went away.
 QString pacedFramesDropped(const QString &peerAddress, int count);
+// An answer whose command failed before it was sent (the failure, told
+// next, says why but not whose), for a front that can say both.
+QString answerNotSent(const QString &peerAddress, bool approval);
 
 QString cannotRecordCapture(const QString &path, const QString &reason);
 QString captureStopped(const QString &path, const QString &reason);

@@ -38,3 +38,17 @@ void ActivityHistory::addTo(std::vector<double> &series, Kind kind, std::int64_t
         series[std::size_t(i)] += double(counts[std::size_t(second % seconds)]);
     }
 }
+
+void ActivityHistory::merge(const ActivityHistory &other)
+{
+    if (other.m_latestSecond < 0)
+        return;
+    moveTo(other.m_latestSecond);
+    for (std::int64_t second = other.m_latestSecond - seconds + 1; second <= other.m_latestSecond; ++second) {
+        if (second < 0 || second <= m_latestSecond - seconds)
+            continue;
+        const auto slot = std::size_t(second % seconds);
+        m_reports[slot] += other.m_reports[slot];
+        m_answers[slot] += other.m_answers[slot];
+    }
+}

@@ -14,6 +14,9 @@ public:
     enum class Kind { Reports, Answers };
 
     void count(Kind kind, std::int64_t second);
+    // Adds another history's counts, as far as this one's seconds reach
+    // (moved on to the other's newest second first).
+    void merge(const ActivityHistory &other);
     // Adds this history's counts for the `seconds` seconds up to and with
     // `nowSecond`, oldest first, to `series` (which has that many entries).
     void addTo(std::vector<double> &series, Kind kind, std::int64_t nowSecond) const;

@@ -40,6 +40,26 @@ QString addressOrder(const QString &address)
     return order;
 }
 
+// The IDs kept, and a mark when the device reported more.
+QString deviceIdsText(const DeviceStatistics::Device &device)
+{
+    QString text = device.deviceIds().join(QStringLiteral(", "));
+    if (device.moreDeviceIds)
+        text += QStringLiteral(", \u2026");
+    return text;
+}
+
+// The figure a latency column shows.
+std::optional<double> latencyFigure(const LatencyHistogram &histogram, int step)
+{
+    switch (step) {
+    case 0: return histogram.minMs();
+    case 1: return histogram.percentileMs(0.5);
+    case 2: return histogram.percentileMs(0.99);
+    default: return histogram.maxMs();
+    }
+}
+
 // A CSV field, quoted when it must be.
 QString csvField(const QString &text)
 {
@@ -116,13 +136,17 @@ QVariant DeviceTableModel::text(int row, int column) const
         return position < 0 ? QString() : QString::number(position);
     }
     case Address: return device.address;
-    case DeviceIds: return device.deviceIds.join(QStringLiteral(", "));
+    case DeviceIds: return deviceIdsText(device);
     case Connected: return (device.connected() ? tr("since %1") : tr("left %1")).arg(timeText(device.sinceMs));
     case LastSeen: return timeText(device.lastSeenMs);
-    case LatencyMin: return latencyText(device.latency.minMs());
-    case LatencyMedian: return latencyText(device.latency.percentileMs(0.5));
-    case LatencyP99: return latencyText(device.latency.percentileMs(0.99));
-    case LatencyMax: return latencyText(device.latency.maxMs());
+    case LatencyMin:
+    case LatencyMedian:
+    case LatencyP99:
+    case LatencyMax: return latencyText(latencyFigure(device.latency, column - LatencyMin));
+    case WaitedMin:
+    case WaitedMedian:
+    case WaitedP99:
+    case WaitedMax: return latencyText(latencyFigure(device.waited, column - WaitedMin));
     default: return numbers.toString(sortValue(row, column).toLongLong());
     }
 }
@@ -136,12 +160,14 @@ QVariant DeviceTableModel::sortValue(int row, int column) const
         return position < 0 ? std::numeric_limits<int>::max() : position;
     }
     case Address: return addressOrder(device.address);
-    case DeviceIds: return device.deviceIds.join(QStringLiteral(", "));
+    case DeviceIds: return deviceIdsText(device);
     case Connected: return device.connected() ? -device.sinceMs : device.sinceMs;
     case Connections: return device.connections;
     case Reports: return device.reports;
     case Approved: return device.approved;
     case Rejected: return device.rejected;
+    case AnsweredElsewhere: return device.answeredElsewhere;
+    case Lost: return device.lost;
     case BadFrames: return device.badFrames();
     case WrongCheck: return device.wrongCheck;
     case WrongLength: return device.wrongLength;
@@ -150,10 +176,14 @@ QVariant DeviceTableModel::sortValue(int row, int column) const
     case BytesOut: return device.bytesOut;
     case BytesOutsideFrames: return device.bytesOutsideFrames;
     case LastSeen: return device.lastSeenMs;
-    case LatencyMin: return latencyValue(device.latency.minMs());
-    case LatencyMedian: return latencyValue(device.latency.percentileMs(0.5));
-    case LatencyP99: return latencyValue(device.latency.percentileMs(0.99));
-    case LatencyMax: return latencyValue(device.latency.maxMs());
+    case LatencyMin:
+    case LatencyMedian:
+    case LatencyP99:
+    case LatencyMax: return latencyValue(latencyFigure(device.latency, column - LatencyMin));
+    case WaitedMin:
+    case WaitedMedian:
+    case WaitedP99:
+    case WaitedMax: return latencyValue(latencyFigure(device.waited, column - WaitedMin));
     case Faults: return device.faults;
     case ColumnCount: break;
     }
@@ -179,6 +209,8 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
     case Reports: return tr("Reports");
     case Approved: return tr("Approved");
     case Rejected: return tr("Rejected");
+    case AnsweredElsewhere: return tr("Answered Elsewhere");
+    case Lost: return tr("Lost");
     case BadFrames: return tr("Bad Frames");
     case WrongCheck: return tr("Wrong Check");
     case WrongLength: return tr("Wrong Length");
@@ -191,6 +223,10 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
     case LatencyMedian: return tr("Answer Median ms");
     case LatencyP99: return tr("Answer p99 ms");
     case LatencyMax: return tr("Answer Max ms");
+    case WaitedMin: return tr("Waited Min ms");
+    case WaitedMedian: return tr("Waited Median ms");
+    case WaitedP99: return tr("Waited p99 ms");
+    case WaitedMax: return tr("Waited Max ms");
     case Faults: return tr("Faults");
     case ColumnCount: break;
     }
@@ -215,12 +251,16 @@ QString DeviceTableModel::toCsv(const std::vector<int> &rows) const
         fields.clear();
         for (int column = 0; column < ColumnCount; ++column) {
             // Counts without digit groups, so a spreadsheet reads them as numbers.
-            const bool count = (column >= Connections && column <= BytesOutsideFrames) || column == Faults;
-            fields << csvField(count ? sortValue(row, column).toString() : text(row, column).toString());
+            fields << csvField(isCount(column) ? sortValue(row, column).toString() : text(row, column).toString());
         }
         csv += fields.join(u',') + u'\n';
     }
     return csv;
+}
+
+bool DeviceTableModel::isCount(int column)
+{
+    return (column >= Connections && column <= BytesOutsideFrames) || column == Faults;
 }
 
 QString DeviceTableModel::longestConnectedText(const QString &time) const

@@ -25,6 +25,8 @@ public:
         Reports,
         Approved,
         Rejected,
+        AnsweredElsewhere,
+        Lost,
         BadFrames,  // the three below together
         WrongCheck,
         WrongLength,
@@ -37,6 +39,10 @@ public:
         LatencyMedian,
         LatencyP99,
         LatencyMax,
+        WaitedMin,
+        WaitedMedian,
+        WaitedP99,
+        WaitedMax,
         Faults,
         ColumnCount
     };
@@ -69,6 +75,7 @@ public:
 private:
     QVariant text(int row, int column) const;
     QVariant sortValue(int row, int column) const;
+    static bool isCount(int column);
 
     DeviceStatistics &m_statistics;
     int m_rows = 0;

@@ -138,8 +138,10 @@ void TForm1::bindFields()
         });
     }
     connect(ui->CheckBox1, &QCheckBox::toggled, this, [this](bool on) { m_session->setAutomaticApproval(on); });
-    connect(m_session, &ConsoleSession::fieldWritten, this, &TForm1::setOperatorField);
-    connect(m_session, &ConsoleSession::clientListRefreshed, this, &TForm1::showClientList);
+    connect(&m_session->events(), &SessionEvents::fieldWritten, this,
+            [this](const SessionEvent::FieldWritten &written) { setOperatorField(written.field, written.text); });
+    connect(&m_session->events(), &SessionEvents::clientListRefreshed, this,
+            [this](const SessionEvent::ClientListRefreshed &refreshed) { showClientList(refreshed.changedPositions); });
 }
 
 // Each part puts its items in the logs' context menus and in the window's

@@ -23,7 +23,8 @@ CaptureMenu::CaptureMenu(LogView &view, ConsoleSession &session, QWidget *dialog
          [&session] { return session.capturePath(); }},
         dialogParent, this);
     view.addContextMenuExtender(LogView::MenuPart::File, [this](QMenu *menu, qsizetype) { m_item->addTo(menu); });
-    connect(&session, &ConsoleSession::captureFailed, m_item, &RecordingMenuItem::stoppedOnItsOwn);
+    connect(&session.events(), &SessionEvents::captureFailed, m_item,
+            [item = m_item](const SessionEvent::CaptureFailed &failed) { item->stoppedOnItsOwn(failed.error); });
 }
 
 void CaptureMenu::addItem(QMenu *menu)

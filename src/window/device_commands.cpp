@@ -74,5 +74,5 @@ QString DeviceCommands::latestDeviceId(const QString &address) const
     if (!m_statistics)
         return {};
     const int row = m_statistics->rowOf(address);
-    return row < 0 ? QString() : m_statistics->device(row).latestDeviceId();
+    return row < 0 ? QString() : m_statistics->device(row).latestDeviceId;
 }

@@ -2,11 +2,11 @@
 #include "log_columns.h"
 
 #include "frame_description.h"
+#include "frame_text.h"
 #include "line_match.h"
 #include "line_time.h"
 
 #include <algorithm>
-#include <cmath>
 
 QString absoluteTimeText(const LogLine &line)
 {
@@ -35,12 +35,11 @@ std::optional<qint64> previousLineTime(const LogStore &store, qsizetype line, qs
     return std::nullopt;
 }
 
-// The hex of a byte takes three characters ("02 ", the last space hanging
-// past the edge), so c columns hold floor((c + 1) / 3) bytes; beside an
-// ASCII column of a characters and its space, the hex has c - a - 1.
+// Beside an ASCII column of a characters and its space, the hex has
+// c - a - 1 of the view's c columns.
 int asciiColumnChars(qreal columns)
 {
-    const auto bytesBeside = [columns](int chars) { return int(std::floor((columns - chars) / 3)); };
+    const auto bytesBeside = [columns](int chars) { return int(FrameText::bytesFitting(columns - chars - 1)); };
     int chars = 1;
     while (chars < bytesBeside(chars))
         ++chars;
@@ -58,16 +57,14 @@ QString asciiText(const LogLine &line)
     return text;
 }
 
-// A frame's shown text is its prefix and then three characters a byte
-// ("02 "), so the byte at hex position i starts at prefix + 3i.
+// The bytes whose digits start within the row.
 QString asciiOfRow(const LogLine &line, qsizetype start, qsizetype length)
 {
     if (!line.isFrame() || length <= 0)
         return {};
-    const auto prefix = qsizetype(framePrefix(line.kind).size());
     const auto count = qsizetype(line.bytes.size());
-    const qsizetype first = std::max<qsizetype>(0, (start - prefix + 2) / 3);
-    const qsizetype end = std::min(count, std::max<qsizetype>(0, (start + length - prefix + 2) / 3));
+    const qsizetype first = FrameText::bytesStartingBefore(line.kind, start);
+    const qsizetype end = std::min(count, FrameText::bytesStartingBefore(line.kind, start + length));
     return first < end ? asciiText(line).mid(first, end - first) : QString();
 }
 

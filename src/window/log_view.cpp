@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_view.h"
 
+#include "frame_text.h"
 #include "line_details.h"
 #include "log_find_bar.h"
 #include "log_keys.h"
@@ -479,8 +480,7 @@ void LogView::offerPrimarySelection() const
     std::size_t chars = 0;
     for (qsizetype line = from.line; line <= to.line && line < store().size(); ++line) {
         const LogLine stored = store().at(line);
-        chars += (stored.isFrame() ? 3 * stored.bytes.size() + framePrefix(stored.kind).size() : stored.bytes.size())
-               + 1;
+        chars += (stored.isFrame() ? FrameText::length(stored.kind, stored.bytes.size()) : stored.bytes.size()) + 1;
         if (chars > primarySelectionLimit)
             return;
     }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_wrap.h"
 
-#include <QFontMetricsF>
+#include "frame_text.h"
 
-#include <cmath>
+#include <QFontMetricsF>
 
 CharWidths::CharWidths(const QFont &font) : m_font(font), m_narrow(QFontMetricsF(font).horizontalAdvance(u'0')) {}
 
@@ -23,58 +23,70 @@ qreal CharWidths::of(QStringView text) const
     return width;
 }
 
+namespace {
+
+// Nothing on the row yet and its first word does not fit: the word breaks
+// where it overflows, keeping at least one character on the row.
+qsizetype wordBreak(QStringView text, qsizetype position, qsizetype wordEnd, qreal availableWidth,
+                    const CharWidths &widths)
+{
+    qreal taken = 0;
+    qsizetype end = position;
+    while (end < wordEnd && (end == position || taken + widths.of(text[end]) <= availableWidth))
+        taken += widths.of(text[end++]);
+    return end;
+}
+
+// Where a row that starts at `start` ends: after the last word that fits
+// whole (spaces after it hang past the edge), or, when not even the first
+// fits, where that word overflows (at least one character a row).
+qsizetype rowEnd(QStringView text, qsizetype start, qreal availableWidth, const CharWidths &widths)
+{
+    const qsizetype length = text.size();
+    qreal width = 0;
+    qsizetype position = start;
+    while (position < length) {
+        // Measured only as far as it could fit: a word of megabytes (a
+        // pasted blob) would otherwise be measured again for every row.
+        qsizetype wordEnd = position;
+        qreal wordWidth = 0;
+        while (wordEnd < length && text[wordEnd] != u' ' && width + wordWidth <= availableWidth)
+            wordWidth += widths.of(text[wordEnd++]);
+        if (width + wordWidth > availableWidth)
+            return position == start ? wordBreak(text, position, wordEnd, availableWidth, widths) : position;
+        width += wordWidth;
+        position = wordEnd;
+        while (position < length && text[position] == u' ')
+            width += widths.of(text[position++]);  // spaces hang past the edge
+    }
+    return length;
+}
+
+}  // namespace
+
 std::vector<RowSpan> wrapRows(QStringView text, qreal availableWidth, const CharWidths &widths)
 {
     std::vector<RowSpan> rows;
-    const qsizetype length = text.size();
     qsizetype start = 0;
     do {
-        qreal width = 0;
-        qsizetype position = start, end = -1;
-        while (position < length) {
-            // Measured only as far as it could fit: a word of megabytes (a
-            // pasted blob) would otherwise be measured again for every row.
-            qsizetype wordEnd = position;
-            qreal wordWidth = 0;
-            while (wordEnd < length && text[wordEnd] != u' ' && width + wordWidth <= availableWidth)
-                wordWidth += widths.of(text[wordEnd++]);
-            if (width + wordWidth > availableWidth) {
-                if (position == start) {
-                    // Nothing on the row yet: the word breaks where it overflows.
-                    qreal taken = 0;
-                    end = position;
-                    while (end < wordEnd && (end == position || taken + widths.of(text[end]) <= availableWidth))
-                        taken += widths.of(text[end++]);
-                } else {
-                    end = position;
-                }
-                break;
-            }
-            width += wordWidth;
-            position = wordEnd;
-            while (position < length && text[position] == u' ')
-                width += widths.of(text[position++]);  // spaces hang past the edge
-        }
-        if (end < 0)
-            end = length;
+        const qsizetype end = rowEnd(text, start, availableWidth, widths);
         rows.push_back({start, end - start});
         start = end;
-    } while (start < length);
+    } while (start < text.size());
     return rows;
 }
 
 int frameLineRows(LogLineKind kind, std::size_t byteCount, qreal availableWidth, const CharWidths &widths)
 {
-    const qsizetype prefixLength = qsizetype(framePrefix(kind).size());
+    const std::string_view prefix = FrameText::prefix(kind);
     const qreal columns = availableWidth / widths.narrow();
     // The prefix, then words of two digits each followed by a space: the
     // first row holds those whose digits end within it, as does every later
     // row. Too narrow a view for that takes the general way.
-    const auto firstRowWords = qsizetype(std::floor((columns - qreal(prefixLength) + 1) / 3));
-    const auto laterRowWords = qsizetype(std::floor((columns + 1) / 3));
+    const qsizetype firstRowWords = FrameText::bytesFitting(columns - qreal(prefix.size()));
+    const qsizetype laterRowWords = FrameText::bytesFitting(columns);
     if (firstRowWords < 1 || laterRowWords < 1) {
-        const QString text = QString::fromLatin1(framePrefix(kind))
-                           + QStringLiteral("00 ").repeated(qsizetype(byteCount));
+        const QString text = QString::fromLatin1(prefix) + QStringLiteral("00 ").repeated(qsizetype(byteCount));
         return int(wrapRows(text, availableWidth, widths).size());
     }
     const auto bytes = qsizetype(byteCount);

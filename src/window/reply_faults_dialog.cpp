@@ -64,7 +64,7 @@ ReplyFaultsDialog::ReplyFaultsDialog(ConsoleSession &session, QWidget *parent)
     connect(m_faults, &QListWidget::currentRowChanged, this, [this](int row) { m_remove->setEnabled(row >= 0); });
     connect(m_clear, &QPushButton::clicked, this, [this] { dispatchEvent([this] { m_session.clearReplyFaults(); }); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
-    connect(&m_session, &ConsoleSession::replyFaultsChanged, this, &ReplyFaultsDialog::showFaults);
+    connect(&m_session.events(), &SessionEvents::replyFaultsChanged, this, &ReplyFaultsDialog::showFaults);
     checkTyped();
     showFaults();
 }
@@ -89,13 +89,13 @@ std::function<void(QMenu *)> ReplyFaultsDialog::addMenuItem(LogView &view, Conso
 }
 
 // The fault command's words: empty words set nothing; anything else is said
-// wrong as the command would say it.
+// wrong as the command would say it, in the window's language.
 void ReplyFaultsDialog::checkTyped()
 {
     const QString typed = m_fault->text().simplified();
     const auto parsed = parseFaultOrder(typed);
-    const QString *refusal = std::get_if<QString>(&parsed);
-    m_problem->setText(typed.isEmpty() || !refusal ? QString() : *refusal);
+    const Refusal *refusal = std::get_if<Refusal>(&parsed);
+    m_problem->setText(typed.isEmpty() || !refusal ? QString() : refusalText(*refusal));
     m_set->setEnabled(!refusal);
 }
 

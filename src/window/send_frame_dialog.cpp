@@ -186,7 +186,7 @@ SendFrameDialog::SendFrameDialog(ConsoleSession &session, QWidget *parent, std::
     connect(m_position, &QSpinBox::valueChanged, this, &SendFrameDialog::pickAt);
     // Positions shift as devices leave: the one picked is followed, and a
     // device that comes to a position typed before it came is picked then.
-    connect(&m_session, &ConsoleSession::clientListRefreshed, this, [this] {
+    connect(&m_session.events(), &SessionEvents::clientListRefreshed, this, [this] {
         if (!m_picked)
             pickAt(m_position->value());
         showPicked();

@@ -15,6 +15,9 @@
 #include <QMenu>
 #include <QSettings>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +67,29 @@ void makeOwnerOnly(const QSettings &settings)
 #endif
 }
 
+// Why a kept value is not one the operator could have typed into its field
+// (see untypedText), or nothing when it is.
+QString untypedReason(OperatorField field, const QVariant &kept)
+{
+    if (kept.typeId() != QMetaType::QString)
+        return WindowMemory::tr("not a text");
+    const QString text = kept.toString();
+    using OperatorFields::UntypedText;
+    switch (OperatorFields::untypedText(field, text)) {
+    case UntypedText::None: break;
+    case UntypedText::TooLong:
+        return WindowMemory::tr("%1 characters, more than the %2 it takes")
+            .arg(text.size())
+            .arg(OperatorFields::typedLengthLimit(field));
+    case UntypedText::ControlCharacter: {
+        const auto control = std::ranges::find_if(text, [](QChar c) { return c.category() == QChar::Other_Control; });
+        const QString code = QStringLiteral("%1").arg(control->unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        return WindowMemory::tr("a control character, U+%1, which no key types").arg(code);
+    }
+    }
+    return {};
+}
+
 }  // namespace
 
 WindowMemory::WindowMemory(TForm1 &form) : QObject(&form), m_form(form)
@@ -101,17 +127,35 @@ void WindowMemory::restore()
     m_fields = settings.value(fieldsOn, false).toBool();
     m_layout = settings.value(layoutOn, false).toBool();
     if (m_fields) {
-        for (const RememberedField &remembered : rememberedFields) {
-            const QVariant kept = settings.value(QLatin1StringView(remembered.key));
-            if (kept.isValid())
-                m_form.setOperatorField(remembered.field, kept.toString());
-        }
+        for (const RememberedField &remembered : rememberedFields)
+            restoreField(settings, remembered.field, remembered.key);
     }
     if (m_layout) {
         m_form.window()->restoreGeometry(settings.value(geometryKey).toByteArray());
         if (settings.value(detachedKey, false).toBool())
             m_form.cockpit().detachableProtocolView().detach();
     }
+}
+
+// A kept value is given back only as the operator could have typed it: a
+// settings file edited or damaged by something else must not fill a field
+// with what its limits keep out (a card number of 30 characters, megabytes
+// of text). Such a value is left where it is, said in one line on standard
+// error, and the field starts as designed.
+void WindowMemory::restoreField(const QSettings &settings, OperatorField field, const char *key)
+{
+    const QVariant kept = settings.value(QLatin1StringView(key));
+    if (!kept.isValid())
+        return;
+    if (const QString why = untypedReason(field, kept); !why.isEmpty()) {
+        const QString line = tr("cardconsole: %1 in %2 is not what its field takes (%3) and is ignored; the field "
+                                "starts as designed")
+                                 .arg(QLatin1StringView(key), settings.fileName(), why);
+        std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+        std::fflush(stderr);
+        return;
+    }
+    m_form.setOperatorField(field, kept.toString());
 }
 
 void WindowMemory::setRemembersFields(bool on)

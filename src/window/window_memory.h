@@ -14,6 +14,7 @@
 #include <QObject>
 
 class QMenu;
+class QSettings;
 class TForm1;
 
 class WindowMemory : public QObject {
@@ -30,6 +31,7 @@ public:
 private:
     void addItems(QMenu *menu);
     void restore();
+    void restoreField(const QSettings &settings, OperatorField field, const char *key);
     void keepField(const char *key, const QString &text);
     void keepLayout();
 

@@ -10,7 +10,7 @@
 WindowTitle::WindowTitle(TForm1 &window, ConsoleSession &session)
     : QObject(&window), m_window(window), m_session(session), m_design(window.windowTitle())
 {
-    connect(&session, &ConsoleSession::replyFaultsChanged, this, &WindowTitle::show);
+    connect(&session.events(), &SessionEvents::replyFaultsChanged, this, &WindowTitle::show);
     connect(&session.events(), &SessionEvents::captureChanged, this,
             [this](const SessionEvent::CaptureChanged &change) {
                 m_capture = change.recording ? QFileInfo(change.path).fileName() : QString();

@@ -10,7 +10,7 @@
 inline ReplyFault replyFault(const QString &text)
 {
     const auto parsed = parseReplyFault(text);
-    if (const QString *refusal = std::get_if<QString>(&parsed))
-        qFatal("the fault '%s' was refused: %s", qPrintable(text), qPrintable(*refusal));
+    if (const Refusal *refusal = std::get_if<Refusal>(&parsed))
+        qFatal("the fault '%s' was refused: %s", qPrintable(text), qPrintable(refusalText(*refusal)));
     return std::get<ReplyFault>(parsed);
 }

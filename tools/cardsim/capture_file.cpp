@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture_file.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <pcap/pcap.h>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -29,29 +32,56 @@ constexpr std::uint16_t ethertypeIpv4 = 0x0800;
 constexpr std::uint8_t tcpProtocol = 6;
 constexpr std::uint8_t tcpFin = 0x01, tcpSyn = 0x02, tcpRst = 0x04, tcpAck = 0x10;
 
-// Where the IPv4 header starts in a packet of this link type, or nothing
-// when the packet carries no IPv4.
-std::optional<std::size_t> ipv4Offset(int linkType, const unsigned char *data, std::size_t length)
+// Every way a capture is refused: %1 is the file.
+namespace Refused {
+constexpr RefusalText unreadable{"capture_unreadable", "cannot read the capture %1: %2"};
+constexpr RefusalText linkType{
+    "capture_link_type",
+    "the capture %1 has link type %2; raw IPv4, Ethernet and Linux cooked captures can be replayed"};
+constexpr RefusalText outOfOrder{"capture_out_of_order",
+                                 "the capture %1 cannot be replayed whole: packet %2 brings bytes from %3 that belong "
+                                 "before packet %4: its segments are out of order"};
+constexpr RefusalText bytesMissing{
+    "capture_bytes_missing", "the capture %1 cannot be replayed whole: %2 bytes from %3 are missing before packet %4"};
+constexpr RefusalText snapLength{"capture_snap_length",
+                                 "the capture %1 cannot be replayed whole: packet %2 holds %3 of its %4 bytes (the "
+                                 "capture's snap length cut it)"};
+constexpr RefusalText shortPacket{
+    "capture_short_packet", "the capture %1 cannot be replayed whole: packet %2 is shorter than its IPv4 header says"};
+}  // namespace Refused
+
+CaptureError refused(const RefusalText &text, std::vector<std::string> arguments)
 {
-    auto ipv4At = [&](std::size_t typeOffset, std::size_t headerLength) -> std::optional<std::size_t> {
-        if (length < headerLength || read16(data + typeOffset) != ethertypeIpv4)
-            return std::nullopt;
-        return headerLength;
-    };
-    switch (linkType) {
-    case DLT_RAW:
-    case DLT_IPV4: return 0;
-    case DLT_EN10MB: return ipv4At(12, 14);
-    case DLT_LINUX_SLL: return ipv4At(14, 16);
-    case DLT_LINUX_SLL2: return ipv4At(0, 20);
-    default: return std::nullopt;
-    }
+    return CaptureError(Refusal{&text, std::move(arguments)});
 }
 
-bool linkTypeKnown(int linkType)
+// The link types replayed: where the IPv4 header starts, after a link
+// header whose type field must say IPv4 (none: the packet is IPv4 itself).
+struct LinkType {
+    int dlt;
+    std::size_t typeOffset = 0;
+    std::size_t headerLength = 0;
+};
+
+constexpr LinkType linkTypes[] = {
+    {DLT_RAW}, {DLT_IPV4}, {DLT_EN10MB, 12, 14}, {DLT_LINUX_SLL, 14, 16}, {DLT_LINUX_SLL2, 0, 20},
+};
+
+const LinkType *linkTypeOf(int dlt)
 {
-    return linkType == DLT_RAW || linkType == DLT_IPV4 || linkType == DLT_EN10MB || linkType == DLT_LINUX_SLL
-        || linkType == DLT_LINUX_SLL2;
+    const auto found = std::ranges::find(linkTypes, dlt, &LinkType::dlt);
+    return found == std::end(linkTypes) ? nullptr : &*found;
+}
+
+// Where the IPv4 header starts in a packet of this link type, or nothing
+// when the packet carries no IPv4.
+std::optional<std::size_t> ipv4Offset(const LinkType &link, const unsigned char *data, std::size_t length)
+{
+    if (link.headerLength == 0)
+        return 0;
+    if (length < link.headerLength || read16(data + link.typeOffset) != ethertypeIpv4)
+        return std::nullopt;
+    return link.headerLength;
 }
 
 struct Segment {
@@ -70,11 +100,11 @@ struct Segment {
 
 // The TCP segment a packet carries, or nothing when it carries none (not
 // IPv4, not TCP, a fragment, or headers that do not hold together).
-std::optional<Segment> tcpSegment(int linkType, const pcap_pkthdr &header, const unsigned char *data,
+std::optional<Segment> tcpSegment(const LinkType &link, const pcap_pkthdr &header, const unsigned char *data,
                                   double firstSeconds)
 {
     const std::size_t length = header.caplen;
-    const auto ipStart = ipv4Offset(linkType, data, length);
+    const auto ipStart = ipv4Offset(link, data, length);
     if (!ipStart)
         return std::nullopt;
     Segment segment;
@@ -122,12 +152,6 @@ struct StreamGap {
     std::size_t packet = 0;
 };
 
-// Why a capture cannot be replayed whole.
-CaptureError notWhole(const std::string &path, const std::string &reason)
-{
-    return CaptureError("the capture " + path + " cannot be replayed whole: " + reason);
-}
-
 // One direction of a connection: the next sequence number expected, so a
 // retransmission adds nothing and an overlap only its new bytes. A segment
 // that starts beyond it leaves a gap: bytes that either come later (the
@@ -147,9 +171,7 @@ struct Direction {
             const auto start = std::int64_t(std::int32_t(sequence - gap->from));
             const auto gapLength = std::int64_t(std::uint32_t(gap->to - gap->from));
             if (start < gapLength && start + std::int64_t(payload.size()) > 0)
-                throw notWhole(path, "packet " + std::to_string(packet) + " brings bytes from " + sender
-                                         + " that belong before packet " + std::to_string(gap->packet)
-                                         + ": its segments are out of order");
+                throw refused(Refused::outOfOrder, {path, std::to_string(packet), sender, std::to_string(gap->packet)});
         }
         if ((segment.flags & tcpRst) && payload.empty())
             return {};  // its sequence number says nothing of the stream
@@ -188,8 +210,8 @@ struct Direction {
     void requireWhole(const std::string &path) const
     {
         if (gap)
-            throw notWhole(path, std::to_string(std::uint32_t(gap->to - gap->from)) + " bytes from " + sender
-                                     + " are missing before packet " + std::to_string(gap->packet));
+            throw refused(Refused::bytesMissing, {path, std::to_string(std::uint32_t(gap->to - gap->from)), sender,
+                                                  std::to_string(gap->packet)});
     }
 };
 
@@ -205,24 +227,136 @@ struct OpenConnection {
     }
 };
 
+// The connections of a capture and what was said on them, taken packet by
+// packet.
+class CaptureReader {
+public:
+    CaptureReader(std::string path, int consolePort) : m_path(std::move(path)), m_consolePort(consolePort) {}
+
+    void take(const pcap_pkthdr &header, const Segment &segment, std::size_t packet)
+    {
+        const bool fromDevice = segment.destinationPort == m_consolePort;
+        if (segment.portsKnown && !fromDevice && segment.sourcePort != m_consolePort)
+            return;  // another conversation
+        if (!segment.whole)
+            throw header.caplen < header.len
+                ? refused(Refused::snapLength,
+                          {m_path, std::to_string(packet), std::to_string(header.caplen), std::to_string(header.len)})
+                : refused(Refused::shortPacket, {m_path, std::to_string(packet)});
+        OpenConnection *connection = connectionFor(segment, fromDevice);
+        if (!connection)
+            return;
+        Direction &sender = fromDevice ? connection->fromDevice : connection->fromConsole;
+        const std::string payload = sender.take(segment, packet, m_path);
+        if (segment.flags & tcpAck)
+            (fromDevice ? connection->fromConsole : connection->fromDevice)
+                .acknowledgedUpTo(segment.acknowledgement, packet);
+        if (!payload.empty())
+            recordPayload(*connection, segment.seconds, fromDevice, payload);
+        recordEnd(*connection, segment, fromDevice);
+    }
+
+    Capture finish()
+    {
+        for (const auto &[key, connection] : m_open)
+            connection.requireWhole(m_path);
+        return std::move(m_capture);
+    }
+
+private:
+    // By device address and port and the console's address.
+    using Key = std::tuple<std::string, std::uint16_t, std::string>;
+
+    // The connection the segment belongs to: a new one for a device's SYN
+    // on ports a finished connection used; none for a reset of something
+    // the capture did not see begin.
+    OpenConnection *connectionFor(const Segment &segment, bool fromDevice)
+    {
+        const Key key = fromDevice ? Key(segment.source, segment.sourcePort, segment.destination)
+                                   : Key(segment.destination, segment.destinationPort, segment.source);
+        auto found = m_open.find(key);
+        const bool deviceSyn = fromDevice && (segment.flags & tcpSyn) && !(segment.flags & tcpAck);
+        if (found != m_open.end() && deviceSyn && (found->second.deviceEnded || found->second.consoleEnded)) {
+            found->second.requireWhole(m_path);
+            m_open.erase(found);  // the same ports again: a new connection
+            found = m_open.end();
+        }
+        if (found != m_open.end())
+            return &found->second;
+        if (segment.flags & tcpRst)
+            return nullptr;  // a refusal or the end of something not captured
+        return &open(key, segment.seconds);
+    }
+
+    OpenConnection &open(const Key &key, double seconds)
+    {
+        const std::size_t index = m_capture.connections.size();
+        const std::string device = std::get<0>(key) + ':' + std::to_string(std::get<1>(key));
+        m_capture.connections.push_back({device, {}, {}});
+        m_capture.events.push_back({seconds, index, CaptureEvent::Kind::Open, {}});
+        OpenConnection connection{index, {}, {}};
+        connection.fromDevice.sender = "the device " + device;
+        connection.fromConsole.sender = "the console to " + device;
+        return m_open.emplace(key, std::move(connection)).first->second;
+    }
+
+    void recordPayload(const OpenConnection &connection, double seconds, bool fromDevice, const std::string &payload)
+    {
+        if (!fromDevice) {
+            CapturedConnection &captured = m_capture.connections[connection.index];
+            captured.consoleSegmentStarts.push_back(captured.console.size());
+            captured.console += payload;
+        }
+        const auto kind = fromDevice ? CaptureEvent::Kind::DeviceBytes : CaptureEvent::Kind::ConsoleBytes;
+        m_capture.events.push_back({seconds, connection.index, kind, payload});
+    }
+
+    // A FIN or RST: the device's first is an event of the replay.
+    void recordEnd(OpenConnection &connection, const Segment &segment, bool fromDevice)
+    {
+        const bool reset = segment.flags & tcpRst;
+        const bool ends = reset || (segment.flags & tcpFin);
+        if (fromDevice && ends && !connection.deviceEnded) {
+            connection.deviceEnded = true;
+            const auto kind = reset ? CaptureEvent::Kind::DeviceReset : CaptureEvent::Kind::DeviceClose;
+            m_capture.events.push_back({segment.seconds, connection.index, kind, {}});
+        }
+        if (!fromDevice && ends)
+            connection.consoleEnded = true;
+        if (reset)
+            connection.deviceEnded = connection.consoleEnded = true;
+    }
+
+    std::string m_path;
+    int m_consolePort;
+    Capture m_capture;
+    std::map<Key, OpenConnection> m_open;
+};
+
+using PcapFile = std::unique_ptr<pcap_t, void (*)(pcap_t *)>;
+
+// The file open, of a link type that can be replayed.
+std::pair<PcapFile, const LinkType *> openCapture(const std::string &path)
+{
+    char error[PCAP_ERRBUF_SIZE] = {};
+    PcapFile file(pcap_open_offline(path.c_str(), error), pcap_close);
+    if (!file)
+        throw refused(Refused::unreadable, {path, error});
+    const int dlt = pcap_datalink(file.get());
+    const LinkType *link = linkTypeOf(dlt);
+    if (!link) {
+        const char *name = pcap_datalink_val_to_name(dlt);
+        throw refused(Refused::linkType, {path, name ? name : std::to_string(dlt)});
+    }
+    return {std::move(file), link};
+}
+
 }  // namespace
 
 Capture readCapture(const std::string &path, int consolePort)
 {
-    char error[PCAP_ERRBUF_SIZE] = {};
-    std::unique_ptr<pcap_t, void (*)(pcap_t *)> file(pcap_open_offline(path.c_str(), error), pcap_close);
-    if (!file)
-        throw CaptureError("cannot read the capture " + path + ": " + error);
-    const int linkType = pcap_datalink(file.get());
-    if (!linkTypeKnown(linkType)) {
-        const char *name = pcap_datalink_val_to_name(linkType);
-        throw CaptureError("the capture " + path + " has link type " + (name ? name : std::to_string(linkType))
-                           + "; raw IPv4, Ethernet and Linux cooked captures can be replayed");
-    }
-
-    Capture capture;
-    // By device address and port and the console's address.
-    std::map<std::tuple<std::string, std::uint16_t, std::string>, OpenConnection> open;
+    auto [file, link] = openCapture(path);
+    CaptureReader reader(path, consolePort);
     std::optional<double> firstSeconds;
     pcap_pkthdr *header = nullptr;
     const unsigned char *data = nullptr;
@@ -230,77 +364,12 @@ Capture readCapture(const std::string &path, int consolePort)
     int result = 0;
     while ((result = pcap_next_ex(file.get(), &header, &data)) == 1) {
         ++packet;
-        const double seconds = double(header->ts.tv_sec) + double(header->ts.tv_usec) / 1e6;
         if (!firstSeconds)
-            firstSeconds = seconds;
-        const auto segment = tcpSegment(linkType, *header, data, *firstSeconds);
-        if (!segment)
-            continue;
-        const bool fromDevice = segment->destinationPort == consolePort;
-        if (segment->portsKnown && !fromDevice && segment->sourcePort != consolePort)
-            continue;
-        if (!segment->whole)
-            throw notWhole(path, "packet " + std::to_string(packet)
-                                     + (header->caplen < header->len ? " holds " + std::to_string(header->caplen)
-                                                                           + " of its " + std::to_string(header->len)
-                                                                           + " bytes (the capture's snap length cut it)"
-                                                                     : " is shorter than its IPv4 header says"));
-        const auto key = fromDevice ? std::make_tuple(segment->source, segment->sourcePort, segment->destination)
-                                    : std::make_tuple(segment->destination, segment->destinationPort, segment->source);
-        auto found = open.find(key);
-        const bool deviceSyn = fromDevice && (segment->flags & tcpSyn) && !(segment->flags & tcpAck);
-        if (found != open.end() && deviceSyn && (found->second.deviceEnded || found->second.consoleEnded)) {
-            found->second.requireWhole(path);
-            open.erase(found);  // the same ports again: a new connection
-            found = open.end();
-        }
-        if (found == open.end()) {
-            if (segment->flags & tcpRst)
-                continue;  // a refusal or the end of something not captured
-            const std::size_t index = capture.connections.size();
-            const std::string device = std::get<0>(key) + ':' + std::to_string(std::get<1>(key));
-            capture.connections.push_back({device, {}, {}});
-            capture.events.push_back({segment->seconds, index, CaptureEvent::Kind::Open, {}});
-            OpenConnection connection{index, {}, {}};
-            connection.fromDevice.sender = "the device " + device;
-            connection.fromConsole.sender = "the console to " + device;
-            found = open.emplace(key, std::move(connection)).first;
-        }
-        OpenConnection &connection = found->second;
-        CapturedConnection &captured = capture.connections[connection.index];
-        Direction &sender = fromDevice ? connection.fromDevice : connection.fromConsole;
-        const std::string payload = sender.take(*segment, packet, path);
-        if (segment->flags & tcpAck)
-            (fromDevice ? connection.fromConsole : connection.fromDevice)
-                .acknowledgedUpTo(segment->acknowledgement, packet);
-        if (!payload.empty()) {
-            if (fromDevice) {
-                capture.events.push_back(
-                    {segment->seconds, connection.index, CaptureEvent::Kind::DeviceBytes, payload});
-            } else {
-                captured.consoleSegmentStarts.push_back(captured.console.size());
-                captured.console += payload;
-                capture.events.push_back(
-                    {segment->seconds, connection.index, CaptureEvent::Kind::ConsoleBytes, payload});
-            }
-        }
-        const bool ends = segment->flags & (tcpFin | tcpRst);
-        if (fromDevice && ends && !connection.deviceEnded) {
-            connection.deviceEnded = true;
-            capture.events.push_back(
-                {segment->seconds,
-                 connection.index,
-                 (segment->flags & tcpRst) ? CaptureEvent::Kind::DeviceReset : CaptureEvent::Kind::DeviceClose,
-                 {}});
-        }
-        if (!fromDevice && ends)
-            connection.consoleEnded = true;
-        if (segment->flags & tcpRst)
-            connection.deviceEnded = connection.consoleEnded = true;
+            firstSeconds = double(header->ts.tv_sec) + double(header->ts.tv_usec) / 1e6;
+        if (const auto segment = tcpSegment(*link, *header, data, *firstSeconds))
+            reader.take(*header, *segment, packet);
     }
     if (result == PCAP_ERROR)
-        throw CaptureError("cannot read the capture " + path + ": " + pcap_geterr(file.get()));
-    for (const auto &[key, connection] : open)
-        connection.requireWhole(path);
-    return capture;
+        throw refused(Refused::unreadable, {path, pcap_geterr(file.get())});
+    return reader.finish();
 }

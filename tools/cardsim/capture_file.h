@@ -9,6 +9,8 @@
 // The console side of a connection is the end on the console's port; the
 // device side the other. Retransmitted bytes are taken once.
 
+#include "refusal.h"
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -47,7 +49,8 @@ struct Capture {
 // in the sequence numbers, or bytes the other side acknowledged that are
 // not in it). The message names the file and the reason.
 struct CaptureError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit CaptureError(Refusal why) : std::runtime_error(refusalText(why)), refusal(std::move(why)) {}
+    Refusal refusal;  // what() words it
 };
 
 Capture readCapture(const std::string &path, int consolePort);

@@ -28,5 +28,6 @@ inline std::string describePiece(std::string_view piece)
 // The two ID characters a frame from the console carries.
 inline std::string deviceIdOf(const std::string &frame)
 {
-    return frame.size() >= 4 ? frame.substr(2, 2) : std::string();
+    using namespace FrameLayout;
+    return frame.size() >= deviceIdAt + deviceIdSize ? frame.substr(deviceIdAt, deviceIdSize) : std::string();
 }

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,8 +50,29 @@ struct WrongAnswers {
     long checkValue = 0;  // a check value that does not fit the bytes
     long unasked = 0;     // anything else: not an answer, or one nobody waited for
 
-    long total() const { return length + deviceId + checkValue + unasked; }
+    long total() const;
 };
+
+// How each count is named where the results list them, in that order.
+struct WrongKind {
+    const char *name;
+    long WrongAnswers::*count;
+};
+
+constexpr WrongKind wrongKinds[] = {
+    {"length or cut short", &WrongAnswers::length},
+    {"device ID", &WrongAnswers::deviceId},
+    {"check value", &WrongAnswers::checkValue},
+    {"unasked", &WrongAnswers::unasked},
+};
+
+long WrongAnswers::total() const
+{
+    long sum = 0;
+    for (const WrongKind &kind : wrongKinds)
+        sum += this->*kind.count;
+    return sum;
+}
 
 // An approval or a rejection by its command bytes, wherever its length
 // byte puts its end.
@@ -73,99 +96,150 @@ bool countWrongAnswer(const std::string &answer, const std::string &id, WrongAns
     return true;
 }
 
+// The devices, each reporting in turn, and what came back.
+class LoadRun {
+public:
+    explicit LoadRun(const SimulatorOptions &options)
+        : m_options(options),
+          m_timeout(std::chrono::milliseconds(options.timeoutMs)),
+          m_interval(std::chrono::milliseconds(options.intervalMs))
+    {
+        m_devices.reserve(std::size_t(options.devices));
+        for (int i = 0; i < options.devices; ++i) {
+            const std::string source = options.sourceAddress.empty() ? sourceAddressFor(i) : options.sourceAddress;
+            m_devices.push_back({DeviceLink::connectTo(options.host, options.port, source, m_timeout),
+                                 deviceIdFor(i),
+                                 {},
+                                 0,
+                                 false,
+                                 {},
+                                 Clock::now()});
+        }
+    }
+
+    // Until every report was answered or given up on; the exit status.
+    int run()
+    {
+        const auto started = Clock::now();
+        while (const std::optional<Clock::time_point> wakeAt = serveDevices()) {
+            waitForAnswers(*wakeAt);
+            for (std::size_t i = 0; i < m_devices.size(); ++i) {
+                if (m_watched[i].revents)
+                    takeAnswers(m_devices[i]);
+            }
+        }
+        return printResults(Milliseconds(Clock::now() - started).count() / 1000.0);
+    }
+
+private:
+    // Gives up on answers that took too long and sends the reports that are
+    // due; when the next of either is due, or nothing once all are done.
+    std::optional<Clock::time_point> serveDevices()
+    {
+        const auto now = Clock::now();
+        std::optional<Clock::time_point> wakeAt;
+        for (SimulatedDevice &device : m_devices) {
+            if (device.awaiting && now - device.sentAt > m_timeout)
+                giveUpOn(device);
+            if (!device.awaiting && device.reportsSent < m_options.reports && now >= device.nextReportAt)
+                report(device);
+            if (device.awaiting || device.reportsSent < m_options.reports) {
+                const auto due = device.awaiting ? device.sentAt + m_timeout : device.nextReportAt;
+                wakeAt = std::min(wakeAt.value_or(now + std::chrono::seconds(1)), due);
+            }
+        }
+        return wakeAt;
+    }
+
+    // Part of a frame by then is an answer cut short; its bytes must not
+    // open the next answer.
+    void giveUpOn(SimulatedDevice &device)
+    {
+        if (device.pieces.unfinished().empty())
+            ++m_missing;
+        else
+            ++m_wrong.length;
+        device.pieces = PieceBuffer();
+        device.awaiting = false;
+    }
+
+    void report(SimulatedDevice &device)
+    {
+        device.link.send(buildCardReportFrame(device.id, m_options.card), m_timeout);
+        device.sentAt = Clock::now();
+        device.awaiting = true;
+        ++device.reportsSent;
+    }
+
+    // Until a device has something to read, or wakeAt (a second at most).
+    void waitForAnswers(Clock::time_point wakeAt)
+    {
+        m_watched.clear();
+        for (const SimulatedDevice &device : m_devices)
+            m_watched.push_back({device.link.descriptor(), POLLIN, 0});
+        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - Clock::now()).count();
+        portable::poll(m_watched.data(), m_watched.size(), int(std::clamp<long long>(waitMs, 0, 1000)));
+    }
+
+    void takeAnswers(SimulatedDevice &device)
+    {
+        device.pieces.append(device.link.takeAvailable());
+        while (auto piece = device.pieces.next())
+            takeAnswer(device, *piece);
+        if (device.link.peerClosed() && device.reportsSent < m_options.reports) {
+            std::cerr << "cardsim: the console closed device " << device.id << "'s connection\n";
+            m_missing += m_options.reports - device.reportsSent + (device.awaiting ? 1 : 0);
+            device.reportsSent = m_options.reports;
+            device.awaiting = false;
+        }
+    }
+
+    void takeAnswer(SimulatedDevice &device, const std::string &piece)
+    {
+        if (!device.awaiting || !readsAsAnswer(piece)) {
+            ++m_wrong.unasked;
+            return;
+        }
+        if (!countWrongAnswer(piece, device.id, m_wrong)) {
+            ++m_replies;
+            m_turnaroundsMs.push_back(Milliseconds(Clock::now() - device.sentAt).count());
+        }
+        device.awaiting = false;
+        device.nextReportAt = Clock::now() + m_interval;
+    }
+
+    int printResults(double seconds)
+    {
+        std::sort(m_turnaroundsMs.begin(), m_turnaroundsMs.end());
+        std::printf("devices %d, reports %d each, %.2f s\n", m_options.devices, m_options.reports, seconds);
+        std::printf("replies %ld, wrong %ld, missing %ld\n", m_replies, m_wrong.total(), m_missing);
+        if (m_wrong.total() > 0) {
+            std::string line = "wrong:";
+            for (const WrongKind &kind : wrongKinds)
+                line += std::string(&kind == wrongKinds ? " " : ", ") + kind.name + ' '
+                      + std::to_string(m_wrong.*kind.count);
+            std::printf("%s\n", line.c_str());
+        }
+        std::printf("turnaround ms: median %.2f, p99 %.2f, max %.2f\n", percentile(m_turnaroundsMs, 0.5),
+                    percentile(m_turnaroundsMs, 0.99), m_turnaroundsMs.empty() ? 0.0 : m_turnaroundsMs.back());
+        return m_wrong.total() == 0 && m_missing == 0 ? 0 : 1;
+    }
+
+    const SimulatorOptions &m_options;
+    const std::chrono::milliseconds m_timeout;
+    const std::chrono::milliseconds m_interval;
+    std::vector<SimulatedDevice> m_devices;
+    std::vector<portable::PollEntry> m_watched;
+    std::vector<double> m_turnaroundsMs;
+    long m_replies = 0;
+    long m_missing = 0;
+    WrongAnswers m_wrong;
+};
+
 }  // namespace
 
 int runLoad(const SimulatorOptions &options)
 {
-    std::vector<SimulatedDevice> devices;
-    devices.reserve(std::size_t(options.devices));
-    for (int i = 0; i < options.devices; ++i) {
-        const std::string source = options.sourceAddress.empty() ? sourceAddressFor(i) : options.sourceAddress;
-        devices.push_back(
-            {DeviceLink::connectTo(options.host, options.port, source, std::chrono::milliseconds(options.timeoutMs)),
-             deviceIdFor(i),
-             {},
-             0,
-             false,
-             {},
-             Clock::now()});
-    }
-
-    const auto timeout = std::chrono::milliseconds(options.timeoutMs);
-    const auto interval = std::chrono::milliseconds(options.intervalMs);
-    std::vector<double> turnaroundsMs;
-    long replies = 0, missing = 0;
-    WrongAnswers wrong;
-    const auto started = Clock::now();
-
-    for (;;) {
-        const auto now = Clock::now();
-        bool anyLeft = false;
-        Clock::time_point wakeAt = now + std::chrono::seconds(1);
-        for (SimulatedDevice &device : devices) {
-            if (device.awaiting && now - device.sentAt > timeout) {
-                // Part of a frame by then is an answer cut short; its bytes
-                // must not open the next answer.
-                if (device.pieces.unfinished().empty())
-                    ++missing;
-                else
-                    ++wrong.length;
-                device.pieces = PieceBuffer();
-                device.awaiting = false;
-            }
-            if (!device.awaiting && device.reportsSent < options.reports && now >= device.nextReportAt) {
-                device.link.send(buildCardReportFrame(device.id, options.card), timeout);
-                device.sentAt = Clock::now();
-                device.awaiting = true;
-                ++device.reportsSent;
-            }
-            if (device.awaiting || device.reportsSent < options.reports) {
-                anyLeft = true;
-                wakeAt = std::min(wakeAt, device.awaiting ? device.sentAt + timeout : device.nextReportAt);
-            }
-        }
-        if (!anyLeft)
-            break;
-
-        std::vector<portable::PollEntry> watched;
-        for (const SimulatedDevice &device : devices)
-            watched.push_back({device.link.descriptor(), POLLIN, 0});
-        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - Clock::now()).count();
-        portable::poll(watched.data(), watched.size(), int(std::clamp<long long>(waitMs, 0, 1000)));
-        for (std::size_t i = 0; i < devices.size(); ++i) {
-            if (!watched[i].revents)
-                continue;
-            SimulatedDevice &device = devices[i];
-            device.pieces.append(device.link.takeAvailable());
-            while (auto piece = device.pieces.next()) {
-                if (!device.awaiting || !readsAsAnswer(*piece)) {
-                    ++wrong.unasked;
-                    continue;
-                }
-                if (!countWrongAnswer(*piece, device.id, wrong)) {
-                    ++replies;
-                    turnaroundsMs.push_back(Milliseconds(Clock::now() - device.sentAt).count());
-                }
-                device.awaiting = false;
-                device.nextReportAt = Clock::now() + interval;
-            }
-            if (device.link.peerClosed() && device.reportsSent < options.reports) {
-                std::cerr << "cardsim: the console closed device " << device.id << "'s connection\n";
-                missing += options.reports - device.reportsSent + (device.awaiting ? 1 : 0);
-                device.reportsSent = options.reports;
-                device.awaiting = false;
-            }
-        }
-    }
-
-    std::sort(turnaroundsMs.begin(), turnaroundsMs.end());
-    const double seconds = Milliseconds(Clock::now() - started).count() / 1000.0;
-    std::printf("devices %d, reports %d each, %.2f s\n", options.devices, options.reports, seconds);
-    std::printf("replies %ld, wrong %ld, missing %ld\n", replies, wrong.total(), missing);
-    if (wrong.total() > 0)
-        std::printf("wrong: length or cut short %ld, device ID %ld, check value %ld, unasked %ld\n", wrong.length,
-                    wrong.deviceId, wrong.checkValue, wrong.unasked);
-    std::printf("turnaround ms: median %.2f, p99 %.2f, max %.2f\n", percentile(turnaroundsMs, 0.5),
-                percentile(turnaroundsMs, 0.99), turnaroundsMs.empty() ? 0.0 : turnaroundsMs.back());
-    return wrong.total() == 0 && missing == 0 ? 0 : 1;
+    LoadRun load(options);
+    return load.run();
 }

@@ -19,7 +19,7 @@ int main(int argc, char *argv[])
 {
     const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto *error = std::get_if<UsageError>(&parsed)) {
-        std::cerr << "cardsim: " << error->message << " (see cardsim --help)\n";
+        std::cerr << "cardsim: " << refusalText(error->refusal) << " (see cardsim --help)\n";
         return exitOther;
     }
     if (const auto *request = std::get_if<UsageRequest>(&parsed)) {

@@ -2,6 +2,8 @@
 #pragma once
 // cardsim's command line.
 
+#include "refusal.h"
+
 #include <string>
 #include <variant>
 #include <vector>
@@ -35,8 +37,9 @@ struct UsageRequest {
     bool version = false;  // otherwise help
 };
 
+// A mistake on the command line; refusalText() words it.
 struct UsageError {
-    std::string message;
+    Refusal refusal;
 };
 
 using ParsedCommandLine = std::variant<SimulatorOptions, UsageRequest, UsageError>;

@@ -99,8 +99,9 @@ int runReport(const SimulatorOptions &options)
         const std::string shown = describePiece(cut);
         std::cout << "cut short " << shown.substr(shown.find(' ') + 1) << std::endl;
         std::cerr << "cardsim: the answer was cut short: " << cut.size() << " bytes of a frame of "
-                  << (cut.size() >= 2 ? std::to_string(2 + static_cast<unsigned char>(cut[1]))
-                                      : std::string("unknown length"))
+                  << (cut.size() > FrameLayout::lengthAt ? std::to_string(
+                          FrameLayout::frameSizeFor(static_cast<unsigned char>(cut[FrameLayout::lengthAt])))
+                                                         : std::string("unknown length"))
                   << '\n';
         return exitMalformed;
     }

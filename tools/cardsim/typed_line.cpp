@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "typed_line.h"
 
+#include "card_report.h"
 #include "frame.h"
 #include "hex.h"
 
 namespace {
-constexpr std::size_t cardNumberLength = 10;
-
 bool startsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
@@ -19,7 +18,7 @@ TypedLine readTypedLine(std::string_view line, const std::string &deviceId)
         line.remove_suffix(1);
     if (startsWith(line, "report ")) {
         const std::string_view card = line.substr(7);
-        if (card.size() != cardNumberLength)
+        if (card.size() != CardReportLayout::cardNumberSize)
             return {std::nullopt, "a card number has 10 characters: " + std::string(card)};
         return {buildCardReportFrame(deviceId, card), {}};
     }

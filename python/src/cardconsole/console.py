@@ -35,6 +35,17 @@ def _first_protocol_line(record: Record) -> bool:
     return record.get("log") == "protocol"
 
 
+def _device_word(index: int | str) -> str:
+    """The word that names a device where a command takes INDEX: a list
+    position 0 to 9 as INDEX takes it, a larger one as #N; a str (a device's
+    address such as "127.0.0.12", or INDEX as typed) as it stands."""
+    if isinstance(index, bool) or not isinstance(index, (int, str)):
+        raise TypeError(f"a device is a list position (int) or an address (str), not {index!r}")
+    if isinstance(index, int) and index > 9:
+        return f"#{index}"
+    return str(index)
+
+
 def _one_line(*words: object) -> str:
     line = " ".join(str(word) for word in words)
     if "\n" in line or "\r" in line:
@@ -68,7 +79,9 @@ class Console:
         end_wait: float = 2.0,
     ) -> None:
         self.program = find_program(program)
-        self.arguments = ["--headless", "--port", str(port), "--commands", "--json", "--pacing", pacing]
+        # --end-with-input: the console ends with its standard input, so with
+        # this process however it ends (SIGKILL included).
+        self.arguments = ["--headless", "--port", str(port), "--commands", "--end-with-input", "--json", "--pacing", pacing]
         if approved_card is not None:
             self.arguments += ["--approved-card", approved_card]
         for fault in faults:
@@ -204,7 +217,7 @@ class Console:
             written = process.log.between(start, end + 1 if is_list else end)
         errors = [record for record in written if "error" in record]
         if errors:
-            raise CommandRefused(line, str(errors[0]["error"]), written)
+            raise CommandRefused(line, str(errors[0]["error"]), written, str(errors[0].get("kind", "")))
         return written
 
     def _list_answer(self, number: int, awaited: str) -> int:
@@ -218,14 +231,18 @@ class Console:
             self._lists_answered += 1
         return self._last_list_answer
 
+    # `index` names the device: its list position (any, 10 and above sent as
+    # #N), or its address as a str ("127.0.0.12": the first live connection
+    # from there when the command runs).
+
     def poll(self, index: int | str, device_id: str) -> None:
-        self.command(_one_line("poll", index, device_id))
+        self.command(_one_line("poll", _device_word(index), device_id))
 
     def ok(self, index: int | str, device_id: str) -> None:
-        self.command(_one_line("ok", index, device_id))
+        self.command(_one_line("ok", _device_word(index), device_id))
 
     def error(self, index: int | str, device_id: str) -> None:
-        self.command(_one_line("error", index, device_id))
+        self.command(_one_line("error", _device_word(index), device_id))
 
     def version(self) -> None:
         self.command("version")
@@ -235,15 +252,16 @@ class Console:
 
     def send(self, index: int | str, text: str) -> None:
         """Free text, sent whole in code page 949."""
-        self.command(_one_line("send", index, text))
+        self.command(_one_line("send", _device_word(index), text))
 
     def send_hex(self, index: int | str, data: str | bytes) -> None:
         """Bytes as one frame, unchecked: bytes, or text of hex digit pairs."""
-        self.command(_one_line("sendhex", index, data.hex(" ") if isinstance(data, bytes) else data))
+        self.command(_one_line("sendhex", _device_word(index), data.hex(" ") if isinstance(data, bytes) else data))
 
     def frame(self, index: int | str, device_id: str, command: str, data: str = "") -> None:
         """A frame built from its parts, with its length byte and check value."""
-        self.command(_one_line("frame", index, device_id, command, data) if data else _one_line("frame", index, device_id, command))
+        words = ["frame", _device_word(index), device_id, command] + ([data] if data else [])
+        self.command(_one_line(*words))
 
     def fault(self, words: str) -> None:
         """A reply fault, as the fault command takes it: "delay 3000 next 1"."""
@@ -266,8 +284,8 @@ class Console:
     def clients(self) -> list[Client]:
         """The client list after a refresh."""
         listed = self.command("list")[-1]
-        entries: list[str] = listed["entries"]
-        return [Client(int(position), address) for position, _, address in (entry.partition("-") for entry in entries)]
+        clients: list[dict[str, Any]] = listed["clients"]
+        return [Client(int(client["position"]), str(client["address"])) for client in clients]
 
     def stats(self) -> list[dict[str, Any]]:
         """The statistics per device, as the console's stats command gives them."""

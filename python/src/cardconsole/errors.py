@@ -49,11 +49,14 @@ class ConsoleEnded(CardConsoleError):
 
 class CommandRefused(CardConsoleError):
     """The console refused a command, or the handler it ran failed: the
-    command line and the console's error line."""
+    command line, the console's error line and its kind ("failure" for a
+    handler's failure, else why the line was refused: "unknown_command",
+    "field_too_long", "fault_delay", ...)."""
 
-    def __init__(self, command: str, error: str, records: Sequence[dict[str, Any]]) -> None:
+    def __init__(self, command: str, error: str, records: Sequence[dict[str, Any]], kind: str = "") -> None:
         self.command = command
         self.error = error
+        self.kind = kind
         self.records = list(records)
         super().__init__(f"the console refused {command!r}: {error}")
 

@@ -24,7 +24,7 @@ packages=(
   python3                    # the README's Python examples, run as tests
   python3-venv python3-setuptools python3-pytest   # the rig package in python/, installed into a venv in the build tree and tested
   python3-mypy               # its type annotations, checked
-  libpcap-dev                # cardsim replay reads and Record Capture writes pcap files
+  libpcap-dev                # cardsim replay reads pcap files; the tests hold the console's writer to libpcap's
   tshark                     # the dissector's tests and test_capture run it (capinfos comes with it)
   python3-scapy              # the dissector and replay tests write their pcap files with scapy
 )

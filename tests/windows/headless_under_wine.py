@@ -13,12 +13,16 @@ CARDSIM is the Linux cardsim. Prints one line per check, then
 import json
 import os
 import signal
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import time
 import traceback
 
 from cardconsole import Console, ConsoleStartError
+from cardconsole.frames import check_is_right, console_command
 
 POLL_01 = bytes.fromhex("02 05 30 31 52 35 36")
 APPROVE_01 = "approve 02 06 30 31 46 31 37 30"
@@ -34,6 +38,47 @@ def check(name, condition, detail=""):
 
 def run_cardsim(port, *words):
     return subprocess.run([cardsim, "--port", str(port), *words], capture_output=True, text=True, timeout=30)
+
+
+def is_poll_for(frame, device_id):
+    return console_command(frame) == "poll" and frame[2:4] == device_id.encode() and check_is_right(frame)
+
+
+def stops_listening(port, seconds):
+    """True once nothing takes a connection on the port, within `seconds`."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+        except OSError:
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def pcap_fields(path):
+    """The classic pcap file's header fields and each record's lengths, as
+    the format lays them out (little-endian on x86)."""
+    with open(path, "rb") as file:
+        data = file.read()
+    header = struct.unpack_from("<IHHiIII", data, 0)
+    records, at = [], 24
+    while at + 16 <= len(data):
+        _, microseconds, captured, original = struct.unpack_from("<IIII", data, at)
+        records.append((microseconds, captured, original))
+        at += 16 + captured
+    return header, records, at == len(data)
+
+
+# A rig that starts its console and dies at once, by SIGKILL: nothing it
+# could have done at its end runs.
+KILLED_RIG = """
+import os, signal, sys
+from cardconsole import Console
+console = Console(program=sys.argv[1], start_timeout=60).start()
+print(console.port, flush=True)
+os.kill(os.getpid(), signal.SIGKILL)
+"""
 
 
 try:
@@ -65,6 +110,23 @@ try:
 
         console.poll(0, "01")
         check("a poll by position reaches it", first.receive(timeout=20) == POLL_01)
+
+        # More devices than INDEX reaches, each from an address of its own:
+        # a poll by the address a device connects from, and one by #N.
+        more = [console.device(source_address=f"127.0.1.{n}", device_id=f"{n:02d}", timeout=20) for n in range(1, 11)]
+        listed = console.clients()
+        check("eleven devices listed, the one from 127.0.1.10 at position 10",
+              len(listed) == 11 and listed[10].position == 10 and listed[10].address == "127.0.1.10", listed)
+        console.poll("127.0.1.5", "05")
+        polled = more[4].receive(timeout=20)
+        check("a poll by address (poll 127.0.1.5 05) reaches the device connected from there",
+              is_poll_for(polled, "05"), polled)
+        console.poll(10, "10")  # sent as #10: INDEX takes 0 to 9
+        polled = more[9].receive(timeout=20)
+        check("a poll by #N (poll #10 10) reaches the device at position 10", is_poll_for(polled, "10"), polled)
+        check("and no other device heard either poll", all(device.receive(timeout=0.5) == b"" for device in more[:4] + more[5:9]))
+        for device in more:
+            device.close()
 
         console.fault("check next 1")
         faulted = first.report("1234567890", timeout=20)
@@ -103,6 +165,12 @@ try:
         check("tshark reads the capture: handshake, the report, the answer, the end",
               shown.returncode == 0 and "18" in lengths and "8" in lengths and len(lengths) >= 7,
               f"{shown.returncode} {shown.stdout!r} {shown.stderr!r}")
+        header, records, whole = pcap_fields(capture)
+        check("the capture's header is the Linux console's: pcap 2.4, microseconds, snapshot 65535, raw IP",
+              header == (0xA1B2C3D4, 2, 4, 0, 0, 65535, 101), header)
+        check("every packet whole, captured as long as it was", whole and records
+              and all(captured == original and microseconds < 1000000 for microseconds, captured, original in records),
+              records)
     # Wine hands SIGINT to the console's control handler as Ctrl+C: the
     # console ends as it does on Linux, its output written, status 0.
     console = subprocess.Popen([program, "--headless", "--commands", "--json", "--port", "0"], stdin=subprocess.PIPE,
@@ -123,6 +191,22 @@ try:
     check("Ctrl+C (SIGINT under Wine) ends it with status 0, its output written",
           listening.get("log") == "listening" and lines[-1].get("log") == "list" and status == 0,
           f"{status} {listening} {lines}")
+
+    # --end-with-input, which the rig package always gives: the end of
+    # standard input ends the console under Wine as on Linux.
+    ending = subprocess.Popen([program, "--headless", "--commands", "--end-with-input", "--json", "--port", "0"],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    listening = json.loads(ending.stdout.readline())
+    ending.stdin.close()
+    status = ending.wait(timeout=20)
+    check("with --end-with-input the end of standard input ends it, status 0",
+          listening.get("log") == "listening" and status == 0 and stops_listening(int(listening["port"]), 5),
+          f"{status} {listening} {ending.stderr.read()!r}")
+    rig = subprocess.Popen([sys.executable, "-c", KILLED_RIG, program], stdout=subprocess.PIPE, text=True)
+    rig_port = int(rig.stdout.readline())
+    rig.wait(timeout=60)
+    check("a rig killed with SIGKILL takes its console under Wine with it",
+          rig.returncode == -signal.SIGKILL and stops_listening(rig_port, 20), rig.returncode)
 except Exception:  # a check that could not run is a failure, said as such
     traceback.print_exc()
     results.append(("the run", False))

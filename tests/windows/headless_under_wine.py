@@ -159,6 +159,7 @@ try:
             check("the card line in English", card.get("text") == "Device 001 (127.0.0.1) card number: 1234567890",
                   card)
             device.close()
+            captured_port = console.port
         shown = subprocess.run(["tshark", "-r", capture, "-T", "fields", "-e", "tcp.len", "-e", "tcp.flags.str"],
                                capture_output=True, text=True, timeout=60)
         lengths = [line.split("\t")[0] for line in shown.stdout.splitlines()]
@@ -171,6 +172,20 @@ try:
         check("every packet whole, captured as long as it was", whole and records
               and all(captured == original and microseconds < 1000000 for microseconds, captured, original in records),
               records)
+        # cardsim.exe reads classic pcap files with its own reader: the
+        # capture replayed against the console gets every answer as captured.
+        with Console(approved_card="1234567890", program=program, start_timeout=60, command_timeout=30) as replayed:
+            replay = subprocess.run([*windows_cardsim, "--port", str(replayed.port), "--capture-port",
+                                     str(captured_port), "replay", capture], capture_output=True, text=True, timeout=120)
+        check("cardsim.exe replays the capture under Wine, every answer as captured", replay.returncode == 0,
+              f"{replay.returncode} {replay.stdout!r} {replay.stderr!r}")
+        pcapng = os.path.join(folder, "section.pcapng")
+        with open(pcapng, "wb") as file:
+            file.write(bytes.fromhex("0a0d0d0a 1c000000 4d3c2b1a 0100 0000 ffffffffffffffff 1c000000"))
+        refused = subprocess.run([*windows_cardsim, "replay", pcapng], capture_output=True, text=True, timeout=60)
+        check("cardsim.exe refuses a pcapng file, saying how to convert it (status 2)",
+              refused.returncode == 2 and "pcapng files are not read on Windows; save it as pcap" in refused.stderr,
+              f"{refused.returncode} {refused.stderr!r}")
     # Wine hands SIGINT to the console's control handler as Ctrl+C: the
     # console ends as it does on Linux, its output written, status 0.
     console = subprocess.Popen([program, "--headless", "--commands", "--json", "--port", "0"], stdin=subprocess.PIPE,

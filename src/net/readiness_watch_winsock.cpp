@@ -31,8 +31,13 @@ constexpr int readEventsPerWatcher = 16;
 constexpr std::chrono::milliseconds turnBudget(20);
 
 // What a connection's socket signals the watch's event for: whatever can
-// change what WSAPoll says of it.
-constexpr long signalledNetworkEvents = FD_READ | FD_WRITE | FD_CLOSE;
+// change what WSAPoll says of what is watched. Room to write only while
+// writes are: Wine signals FD_WRITE for as long as a socket can take bytes,
+// which would wake the watch again and again for every idle connection.
+long networkEvents(bool reads, bool writes)
+{
+    return (reads ? FD_READ | FD_CLOSE : 0) | (writes ? FD_WRITE : 0);
+}
 
 // The call whose refusals a wake-up tells its watchers.
 constexpr const char *pollingCall = "WSAPoll";
@@ -81,7 +86,7 @@ ReadinessWatch::~ReadinessWatch()
 ReadinessWatch::Added ReadinessWatch::add(int fd, Watcher *watcher)
 {
     const std::uint64_t serial = m_nextSerial++;
-    if (::WSAEventSelect(SOCKET(unsigned(fd)), m_wakeEvent, signalledNetworkEvents) != 0)
+    if (::WSAEventSelect(SOCKET(unsigned(fd)), m_wakeEvent, networkEvents(true, false)) != 0)
         return {serial, ::WSAGetLastError()};
     m_watchers.emplace(serial, watcher);
     m_polledIndex.emplace(serial, m_polled.size());
@@ -92,13 +97,14 @@ ReadinessWatch::Added ReadinessWatch::add(int fd, Watcher *watcher)
     return {serial, 0};
 }
 
-// No system call: WSAPoll is told at the next wake-up, and a refusal then
-// reaches the watcher from there.
-int ReadinessWatch::change(std::uint64_t serial, int, bool reads, bool writes)
+// WSAPoll is told at the next wake-up; the event is told now.
+int ReadinessWatch::change(std::uint64_t serial, int fd, bool reads, bool writes)
 {
     const auto found = m_polledIndex.find(serial);
     if (found == m_polledIndex.end())
         return 0;
+    if (::WSAEventSelect(SOCKET(unsigned(fd)), m_wakeEvent, networkEvents(reads, writes)) != 0)
+        return ::WSAGetLastError();
     m_polled[found->second].events = pollEvents(reads, writes);
     if (writes)
         ::WSASetEvent(m_wakeEvent);  // room to write signals nothing once it is there
@@ -184,10 +190,14 @@ void ReadinessWatch::serveReadyWatchers()
         if (watched == m_watchers.end())
             continue;
         const Answer &answer = ready[served].answer;
-        if (answer.refusal != 0)
+        if (answer.refusal != 0) {
+            // Never polled again, whatever the watcher does of it: asked
+            // again, WSAPoll would refuse it at every wake-up.
+            m_polled[m_polledIndex.at(ready[served].serial)].events = 0;
             watched->second->watchRefused(answer.refusal, pollingCall);
-        else
+        } else {
             watched->second->serveReadiness(answer.readiness, turn);
+        }
     }
     if (served > 0)
         m_nextFirst = (first + ready[served - 1].offset + 1) % count;

@@ -44,6 +44,13 @@ def is_poll_for(frame, device_id):
     return console_command(frame) == "poll" and frame[2:4] == device_id.encode() and check_is_right(frame)
 
 
+def cpu_seconds(pid):
+    """The CPU time a process has used: its user and system time."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def stops_listening(port, seconds):
     """True once nothing takes a connection on the port, within `seconds`."""
     deadline = time.monotonic() + seconds
@@ -107,6 +114,13 @@ try:
         clients = console.clients()
         check("the client list names it at position 0", clients and clients[0].position == 0
               and clients[0].address == "127.0.0.1", clients)
+        # Wine's process is the Windows program's (the runner execs it).
+        pid = console._process._popen.pid
+        time.sleep(0.5)
+        before = cpu_seconds(pid)
+        time.sleep(2)
+        idle = cpu_seconds(pid) - before
+        check("a connected device that sends nothing costs the console no CPU (under 0.3 s in 2 s)", idle < 0.3, idle)
 
         console.poll(0, "01")
         check("a poll by position reaches it", first.receive(timeout=20) == POLL_01)

@@ -91,8 +91,9 @@ if [ "$mode" = devices ] || [ "$mode" = cockpit ]; then
   fi
   xdotool mousemove --window "$window" 200 $((200 + menu)) click 1
   xdotool key ctrl+d
+  # Its title in the language shown: Korean unless one was chosen.
   for _ in $(seq 50); do
-    devices=$(xdotool search --name "^Devices$" 2>/dev/null | head -1) && [ -n "$devices" ] && break
+    devices=$(xdotool search --name "^(장치 목록|Devices)$" 2>/dev/null | head -1) && [ -n "$devices" ] && break
     sleep 0.1
   done
   xdotool windowsize "$devices" 1100 700

@@ -17,10 +17,12 @@
 #include "latency_chart.h"
 #include "send_frame_dialog.h"
 #include "support/console_fixture.h"
+#include "support/context_menu.h"
 #include "support/two_devices.h"
 #include "support/wire.h"
 
 #include <QMenu>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTableView>
@@ -57,6 +59,8 @@ private slots:
     void devicesViewShowsTheDevices();
     void devicesViewSortsAddressesAndShowsWholeTimes();
     void devicesViewSavesTheRowsAsShown();
+    void devicesViewKeepsItsSidewaysPlaceWhenAnAddressIsClicked();
+    void clientListMenuShowsTheDevicesShortcut();
     void pickedDeviceIsReachedAfterPositionsShift();
     void sendFrameFollowsThePickedDevice();
     void titleShowsARunningCapture();
@@ -227,6 +231,52 @@ void TestCockpit::devicesViewSavesTheRowsAsShown()
         addresses << line.section(u',', 1, 1);
     QCOMPARE(lines.value(0).section(u',', 0, 1), QStringLiteral("Position,Address"));
     QCOMPARE(addresses, QStringList({"127.0.0.3", "127.0.0.2"}));
+}
+
+// Scrolled to the latency columns, a click on a row's pinned address
+// selects that row and leaves the table where it was: the figures beside
+// the address stay those the operator scrolled to.
+void TestCockpit::devicesViewKeepsItsSidewaysPlaceWhenAnAddressIsClicked()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink a = console.device(port, "127.0.0.2");
+    DeviceLink b = console.device(port, "127.0.0.3");
+    DevicesView *view = console.form.cockpit().openDevices();
+    view->resize(600, 400);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QTableView *table = view->table();
+    QTRY_COMPARE(table->model()->rowCount(), 2);
+    QScrollBar *across = table->horizontalScrollBar();
+    across->setValue(across->maximum());
+    const int scrolled = across->value();
+    QVERIFY(scrolled > 0);
+
+    auto *pinned = view->findChild<QTableView *>(QStringLiteral("pinnedColumns"));
+    QVERIFY(pinned && pinned->isVisible());
+    const QRect secondAddress = pinned->visualRect(pinned->model()->index(1, DeviceTableModel::Address));
+    QTest::mouseClick(pinned->viewport(), Qt::LeftButton, {}, secondAddress.center());
+    QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 1);
+    QCOMPARE(across->value(), scrolled);
+}
+
+// The client list's menu names Ctrl+D beside Devices..., as the logs' and
+// the menu bar's do.
+void TestCockpit::clientListMenuShowsTheDevicesShortcut()
+{
+    ConsoleFixture console;
+    const int port = console.listen();
+    DeviceLink device = console.device(port, "127.0.0.2");
+    console.refresh();
+    auto *list = console.control<QListWidget>("ListBox1");
+    QCOMPARE(list->count(), 1);
+    QStringList items;
+    useContextMenu(
+        list->viewport(), {},
+        [&items](QAction *action) { items << action->text() + u'\t' + action->shortcut().toString(); },
+        list->visualItemRect(list->item(0)).center());
+    QVERIFY2(items.contains(QStringLiteral("Devices...\tCtrl+D")), qPrintable(items.join(u'|')));
 }
 
 // Picked at position 1; the device before it leaves; Poll reaches it at

@@ -13,10 +13,14 @@
 #include "cockpit.h"
 #include "console_language.h"
 #include "console_window.h"
+#include "detachable_view.h"
 #include "device_charts.h"
 #include "devices_view.h"
 #include "drawn_chart.h"
 #include "latency_chart.h"
+#include "line_filter.h"
+#include "log_filter_band.h"
+#include "log_find_bar.h"
 #include "reply_faults_dialog.h"
 #include "send_frame_dialog.h"
 #include "support/console_fixture.h"
@@ -110,6 +114,8 @@ private slots:
     void cleanup() { installLanguage(QStringLiteral("ko")); }
     void oneLanguageEverywhere_data();
     void oneLanguageEverywhere();
+    void switchedLanguageReachesWhatIsOpen();
+    void englishInTheWindowsOneFamily();
     void designedAreaUnderTheMenuBar();
 };
 
@@ -153,6 +159,17 @@ void TestInterfaceLanguage::oneLanguageEverywhere()
                  qPrintable(QStringLiteral("%1's menu is %2 px tall").arg(log).arg(tallest)));
     }
 
+    // A filtered log says what it shows.
+    auto *protocolView = console.control<LogView>("Memo1");
+    for (const LineFilter &filter :
+         {LineFilter{LineFilter::Kind::Received, {}, false}, LineFilter{LineFilter::Kind::Sent, {}, true},
+          LineFilter{LineFilter::Kind::Events, {}, false}, LineFilter{LineFilter::Kind::All, {}, true}}) {
+        protocolView->setFilter(filter);
+        QTRY_VERIFY(protocolView->filterBand()->isVisible());
+        texts << protocolView->filterBand()->text();
+    }
+    protocolView->setFilter(std::nullopt);
+
     DevicesView *devices = console.form.cockpit().openDevices();
     QTRY_COMPARE(devices->table()->model()->rowCount(), 1);
     texts << widgetTexts(devices);
@@ -176,6 +193,58 @@ void TestInterfaceLanguage::oneLanguageEverywhere()
     foreign.removeDuplicates();
     QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QStringLiteral(" | "))));
     QVERIFY(texts.size() > 150);
+}
+
+// Switched from the Language menu while the find bar and a filter are on,
+// Protocol View is in its own window and both dialogs are open: each of
+// them speaks the language chosen, not the one it was made in.
+void TestInterfaceLanguage::switchedLanguageReachesWhatIsOpen()
+{
+    QVERIFY(installLanguage(QStringLiteral("en")));
+    ConsoleFixture console;
+    ConsoleWindow frame(console.form);
+    frame.show();
+    auto *protocolView = console.control<LogView>("Memo1");
+    protocolView->openFind();
+    QTest::keyClicks(protocolView->findBar()->findChild<QLineEdit *>(QStringLiteral("findQuery")), "02 06");
+    protocolView->setFilter(LineFilter{LineFilter::Kind::Received, {}, false});
+    QTRY_VERIFY(protocolView->filterBand()->isVisible());
+    console.form.cockpit().detachableProtocolView().detach();
+    SendFrameDialog *sendFrame = console.form.cockpit().sendFrameOpener().open();
+    ReplyFaultsDialog faults(console.form.session());
+    faults.show();
+    QTest::keyClicks(faults.findChild<QLineEdit *>(), "delay x");
+
+    QVERIFY(installLanguage(QStringLiteral("ko")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);  // as the event loop would
+    QStringList texts = widgetTexts(protocolView)
+                     << widgetTexts(console.form.cockpit().detachableProtocolView().standIn()) << widgetTexts(sendFrame)
+                     << widgetTexts(&faults);
+    QStringList foreign;
+    for (const QString &text : std::as_const(texts)) {
+        if (!foreignWords(QStringLiteral("ko"), text).isEmpty())
+            foreign << text;
+    }
+    foreign.removeDuplicates();
+    QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QStringLiteral(" | "))));
+}
+
+// In English the menu bar, the docked devices view and the dialogs are in
+// the family the designed captions are in, not in the system's own.
+void TestInterfaceLanguage::englishInTheWindowsOneFamily()
+{
+    QVERIFY(installLanguage(QStringLiteral("en")));
+    ConsoleFixture console;
+    ConsoleWindow frame(console.form);
+    frame.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    const QString family = QFontInfo(console.control("Label7")->font()).family();
+    QCOMPARE(QFontInfo(console.control("Label1")->font()).family(), family);
+    QCOMPARE(QFontInfo(frame.menuBar()->font()).family(), family);
+    QCOMPARE(QFontInfo(console.form.cockpit().openDevices()->font()).family(), family);
+    QCOMPARE(QFontInfo(console.form.cockpit().sendFrameOpener().open()->font()).family(), family);
+    ReplyFaultsDialog faults(console.form.session());
+    QCOMPARE(QFontInfo(faults.font()).family(), family);
 }
 
 // The program's frame: the designed client area, exactly as designed,

@@ -155,11 +155,22 @@
     </message>
     <message>
         <source>%1 is in a window of its own.</source>
+        <extracomment>%1 is the view&apos;s title, Protocol View.</extracomment>
         <translation>%1 is in a window of its own.</translation>
     </message>
     <message>
         <source>Put Back</source>
         <translation>Put Back</translation>
+    </message>
+    <message>
+        <source>Put %1 Back into the Main Window</source>
+        <extracomment>%1 is the view&apos;s title, Protocol View.</extracomment>
+        <translation>Put %1 Back into the Main Window</translation>
+    </message>
+    <message>
+        <source>Open %1 in Own Window</source>
+        <extracomment>%1 is the view&apos;s title, Protocol View.</extracomment>
+        <translation>Open %1 in Own Window</translation>
     </message>
 </context>
 <context>
@@ -414,6 +425,33 @@
             <numerusform>%1: %n answer</numerusform>
             <numerusform>%1: %n answers</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>LineFilter</name>
+    <message>
+        <source>Bad Frames</source>
+        <translation>Bad Frames</translation>
+    </message>
+    <message>
+        <source>Bad Received Frames</source>
+        <translation>Bad Received Frames</translation>
+    </message>
+    <message>
+        <source>Received Frames</source>
+        <translation>Received Frames</translation>
+    </message>
+    <message>
+        <source>Bad Sent Frames</source>
+        <translation>Bad Sent Frames</translation>
+    </message>
+    <message>
+        <source>Sent Frames</source>
+        <translation>Sent Frames</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>Events</translation>
     </message>
 </context>
 <context>

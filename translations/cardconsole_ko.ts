@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>seconds ago</source>
-        <translation>몇 초 전</translation>
+        <translation>초 전</translation>
     </message>
     <message>
         <source>reports</source>
@@ -95,11 +95,11 @@
     </message>
     <message>
         <source>--pacing takes global or device, not &apos;%1&apos;</source>
-        <translation>--pacing 은 global 또는 device 를 받습니다(&apos;%1&apos; 아님)</translation>
+        <translation>--pacing은 global 또는 device를 받습니다(&apos;%1&apos; 아님)</translation>
     </message>
     <message>
         <source>--capture needs a file name</source>
-        <translation>--capture 에는 파일 이름이 필요합니다</translation>
+        <translation>--capture에는 파일 이름이 필요합니다</translation>
     </message>
     <message>
         <source>--fault &quot;%1&quot;: %2</source>
@@ -107,23 +107,23 @@
     </message>
     <message>
         <source>--bind takes an IPv4 address such as 192.168.0.10, not &apos;%1&apos;</source>
-        <translation>--bind 는 192.168.0.10 같은 IPv4 주소를 받습니다(&apos;%1&apos; 아님)</translation>
+        <translation>--bind는 192.168.0.10 같은 IPv4 주소를 받습니다(&apos;%1&apos; 아님)</translation>
     </message>
     <message>
         <source>--bind takes an address of this machine that devices can connect to, not the multicast or broadcast address %1</source>
-        <translation>--bind 는 장치가 접속할 수 있는 이 컴퓨터의 주소를 받습니다(멀티캐스트 또는 브로드캐스트 주소 %1 은(는) 안 됩니다)</translation>
+        <translation>--bind는 장치가 접속할 수 있는 이 컴퓨터의 주소를 받습니다(멀티캐스트 또는 브로드캐스트 주소 %1은(는) 안 됩니다)</translation>
     </message>
     <message>
         <source>--allow takes a network as ADDRESS/BITS, such as 10.0.0.0/8, not &apos;%1&apos;</source>
-        <translation>--allow 는 10.0.0.0/8 처럼 주소/비트 수 형식의 네트워크를 받습니다(&apos;%1&apos; 아님)</translation>
+        <translation>--allow는 10.0.0.0/8처럼 주소/비트 수 형식의 네트워크를 받습니다(&apos;%1&apos; 아님)</translation>
     </message>
     <message>
         <source>--language takes %1, not &apos;%2&apos;</source>
-        <translation>--language 는 %1 을(를) 받습니다(&apos;%2&apos; 아님)</translation>
+        <translation>--language는 %1을(를) 받습니다(&apos;%2&apos; 아님)</translation>
     </message>
     <message>
         <source>the window takes no options but --pacing, --fault, --capture, --bind, --allow and --language; add --headless to run without it</source>
-        <translation>창은 --pacing, --fault, --capture, --bind, --allow, --language 외의 옵션을 받지 않습니다. 창 없이 실행하려면 --headless 를 추가하십시오</translation>
+        <translation>창은 --pacing, --fault, --capture, --bind, --allow, --language 외의 옵션을 받지 않습니다. 창 없이 실행하려면 --headless를 추가하십시오</translation>
     </message>
     <message>
         <source>--port: %1</source>
@@ -131,15 +131,15 @@
     </message>
     <message>
         <source>--approved-card takes at most %1 characters, not %2: %3</source>
-        <translation>--approved-card 는 최대 %1자를 받습니다(%2자 아님): %3</translation>
+        <translation>--approved-card는 최대 %1자를 받습니다(%2자 아님): %3</translation>
     </message>
     <message>
         <source>--end-with-input needs --commands: without them standard input is not read</source>
-        <translation>--end-with-input 에는 --commands 가 필요합니다: 없으면 표준 입력을 읽지 않습니다</translation>
+        <translation>--end-with-input에는 --commands가 필요합니다: 없으면 표준 입력을 읽지 않습니다</translation>
     </message>
     <message>
         <source>--stats-every takes whole seconds from 1 to 86400, not &apos;%1&apos;</source>
-        <translation>--stats-every 는 1에서 86400까지의 정수 초를 받습니다(&apos;%1&apos; 아님)</translation>
+        <translation>--stats-every는 1에서 86400까지의 정수 초를 받습니다(&apos;%1&apos; 아님)</translation>
     </message>
 </context>
 <context>
@@ -154,11 +154,22 @@
     </message>
     <message>
         <source>%1 is in a window of its own.</source>
-        <translation>%1 은(는) 별도 창에 있습니다.</translation>
+        <extracomment>%1 is the view&apos;s title, Protocol View.</extracomment>
+        <translation>%1는 별도 창에 있습니다.</translation>
     </message>
     <message>
         <source>Put Back</source>
         <translation>되돌리기</translation>
+    </message>
+    <message>
+        <source>Put %1 Back into the Main Window</source>
+        <extracomment>%1 is the view&apos;s title, Protocol View.</extracomment>
+        <translation>%1를 주 창으로 되돌리기</translation>
+    </message>
+    <message>
+        <source>Open %1 in Own Window</source>
+        <extracomment>%1 is the view&apos;s title, Protocol View.</extracomment>
+        <translation>%1를 별도 창으로 열기</translation>
     </message>
 </context>
 <context>
@@ -233,7 +244,7 @@
     </message>
     <message>
         <source>Device IDs</source>
-        <translation>장치 ID</translation>
+        <translation>Device ID</translation>
     </message>
     <message>
         <source>Connected</source>
@@ -340,7 +351,7 @@
     </message>
     <message>
         <source>Filter: an address, a device ID, any text of a row</source>
-        <translation>필터: 주소, 장치 ID, 행의 아무 글자</translation>
+        <translation>필터: 주소, Device ID 또는 행에 있는 글자</translation>
     </message>
     <message>
         <source>Save as CSV...</source>
@@ -360,7 +371,7 @@
     </message>
     <message>
         <source>The table could not be saved to %1: %2</source>
-        <translation>표를 %1 에 저장하지 못했습니다: %2</translation>
+        <translation>표를 %1에 저장하지 못했습니다: %2</translation>
     </message>
     <message>
         <source>Whole address</source>
@@ -396,7 +407,7 @@
     <name>LatencyChart</name>
     <message>
         <source>answers</source>
-        <translation>응답</translation>
+        <translation>응답 수</translation>
     </message>
     <message>
         <source>time to answer (logarithmic scale)</source>
@@ -414,6 +425,33 @@
     </message>
 </context>
 <context>
+    <name>LineFilter</name>
+    <message>
+        <source>Bad Frames</source>
+        <translation>잘못된 프레임</translation>
+    </message>
+    <message>
+        <source>Bad Received Frames</source>
+        <translation>잘못된 받은 프레임</translation>
+    </message>
+    <message>
+        <source>Received Frames</source>
+        <translation>받은 프레임</translation>
+    </message>
+    <message>
+        <source>Bad Sent Frames</source>
+        <translation>잘못된 보낸 프레임</translation>
+    </message>
+    <message>
+        <source>Sent Frames</source>
+        <translation>보낸 프레임</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>이벤트</translation>
+    </message>
+</context>
+<context>
     <name>LogFileMenu</name>
     <message>
         <source>Recording stopped</source>
@@ -421,7 +459,7 @@
     </message>
     <message>
         <source>Recording to %1 stopped: %2</source>
-        <translation>%1 에 기록이 중지되었습니다: %2</translation>
+        <translation>%1에 기록이 중지되었습니다: %2</translation>
     </message>
     <message>
         <source>Save As...</source>
@@ -469,7 +507,7 @@
     </message>
     <message>
         <source>The log could not be saved to %1: %2</source>
-        <translation>로그를 %1 에 저장하지 못했습니다: %2</translation>
+        <translation>로그를 %1에 저장하지 못했습니다: %2</translation>
     </message>
     <message>
         <source>Recording failed</source>
@@ -477,7 +515,7 @@
     </message>
     <message>
         <source>Cannot record to %1: %2</source>
-        <translation>%1 에 기록할 수 없습니다: %2</translation>
+        <translation>%1에 기록할 수 없습니다: %2</translation>
     </message>
 </context>
 <context>
@@ -566,26 +604,26 @@
     </message>
     <message>
         <source>Refused %1 1 more time in the last minute: not in the allowed networks</source>
-        <translation>지난 1분 동안 %1 을(를) 한 번 더 거부: 허용된 네트워크가 아님</translation>
+        <translation>지난 1분 동안 %1을(를) 한 번 더 거부: 허용된 네트워크가 아님</translation>
     </message>
     <message>
         <source>Refused %1 %2 more times in the last minute: not in the allowed networks</source>
-        <translation>지난 1분 동안 %1 을(를) %2번 더 거부: 허용된 네트워크가 아님</translation>
+        <translation>지난 1분 동안 %1을(를) %2번 더 거부: 허용된 네트워크가 아님</translation>
     </message>
     <message>
         <source>fault: 1 frame held for %1 not sent: the device went away</source>
-        <translation>응답 오류: %1 에 보류된 프레임 1개를 보내지 않음: 장치 연결이 끊김</translation>
+        <translation>응답 오류: %1에 보류된 프레임 1개를 보내지 않음: 장치 연결이 끊김</translation>
     </message>
     <message>
         <source>fault: %1 frames held for %2 not sent: the device went away</source>
-        <translation>응답 오류: %2 에 보류된 프레임 %1개를 보내지 않음: 장치 연결이 끊김</translation>
+        <translation>응답 오류: %2에 보류된 프레임 %1개를 보내지 않음: 장치 연결이 끊김</translation>
     </message>
 </context>
 <context>
     <name>LogRecorder</name>
     <message>
         <source>%1 of its %2 lines (%3 bytes) were not written within %4 s; the file holds %5, and may end in part of the lines after it.</source>
-        <translation>%2줄 중 %1줄(%3바이트)을 %4초 안에 쓰지 못했습니다. 파일에는 %5 이(가) 있으며, 그 뒤 줄의 일부로 끝날 수 있습니다.</translation>
+        <translation>%2줄 중 %1줄(%3바이트)을 %4초 안에 쓰지 못했습니다. 파일에는 %5이(가) 있으며, 그 뒤 줄의 일부로 끝날 수 있습니다.</translation>
     </message>
     <message>
         <source>the file takes lines more slowly than the log gets them, and %1 MB of lines were waiting for it. It holds %2</source>
@@ -699,7 +737,7 @@
     </message>
     <message>
         <source>Show Only %1&apos;s Lines</source>
-        <translation>%1 의 줄만 보기</translation>
+        <translation>%1의 줄만 보기</translation>
     </message>
     <message>
         <source>Show Only Received Frames</source>
@@ -746,7 +784,7 @@
     </message>
     <message>
         <source>Port %1 is out of range: use %2 to %3</source>
-        <translation>Port %1 은(는) 범위 밖입니다: %2 ~ %3 을(를) 쓰십시오</translation>
+        <translation>Port %1은(는) 범위 밖입니다: %2~%3 사이의 값을 쓰십시오</translation>
     </message>
 </context>
 <context>
@@ -757,54 +795,54 @@
     </message>
     <message>
         <source>&apos;%1&apos; takes %2 argument%3, not %4</source>
-        <translation>&apos;%1&apos; 은(는) 인수 %2개를 받습니다(%4개 아님)</translation>
+        <translation>&apos;%1&apos;은(는) 인수 %2개를 받습니다(%4개 아님)</translation>
     </message>
     <message>
         <source>&apos;%1&apos; takes %2, not %3</source>
-        <translation>&apos;%1&apos; 은(는) %2 을(를) 받습니다(%3 아님)</translation>
+        <translation>&apos;%1&apos;은(는) %2을(를) 받습니다(%3 아님)</translation>
     </message>
     <message>
         <source>%1 takes at most %2 character%3 as its field does: %4</source>
-        <translation>%1 은(는) 입력란과 같이 최대 %2자를 받습니다: %4</translation>
+        <translation>%1은(는) 입력란과 같이 최대 %2자를 받습니다: %4</translation>
     </message>
     <message>
         <source>#N takes a list position from 0 to 2147483647, not %1</source>
-        <translation>#N 은 0에서 2147483647까지의 목록 위치를 받습니다(%1 아님)</translation>
+        <translation>#N은 0에서 2147483647까지의 목록 위치를 받습니다(%1 아님)</translation>
     </message>
     <message>
         <source>%1 takes characters of one byte each (up to U+00FF)%2</source>
-        <translation>%1 은(는) 한 글자가 1바이트인 문자만 받습니다(U+00FF까지)%2</translation>
+        <translation>%1은(는) 한 글자가 1바이트인 문자만 받습니다(U+00FF까지)%2</translation>
     </message>
     <message>
         <source>%1 takes at least one byte%2</source>
-        <translation>%1 은(는) 1바이트 이상을 받습니다%2</translation>
+        <translation>%1은(는) 1바이트 이상을 받습니다%2</translation>
     </message>
     <message>
         <source>%1 takes bytes as pairs of hex digits, spaced or not%2</source>
-        <translation>%1 은(는) 바이트를 두 자리 16진수로 받습니다(띄어 써도 되고 붙여 써도 됩니다)%2</translation>
+        <translation>%1은(는) 바이트를 두 자리 16진수로 받습니다(띄어 써도 되고 붙여 써도 됩니다)%2</translation>
     </message>
     <message>
         <source>%1 takes two characters%2</source>
-        <translation>%1 은(는) 두 글자를 받습니다%2</translation>
+        <translation>%1은(는) 두 글자를 받습니다%2</translation>
     </message>
     <message>
         <source>%1 takes one or two characters%2</source>
-        <translation>%1 은(는) 한 글자 또는 두 글자를 받습니다%2</translation>
+        <translation>%1은(는) 한 글자 또는 두 글자를 받습니다%2</translation>
     </message>
     <message>
         <source>%1 takes at most %3 characters%2</source>
-        <translation>%1 은(는) 최대 %3자를 받습니다%2</translation>
+        <translation>%1은(는) 최대 %3자를 받습니다%2</translation>
     </message>
     <message>
         <source>%1 is not a fault: %3%2</source>
-        <translation>%1 은(는) 응답 오류가 아닙니다: %3%2</translation>
+        <translation>%1은(는) 응답 오류가 아닙니다: %3%2</translation>
     </message>
 </context>
 <context>
     <name>PcapRecorder</name>
     <message>
         <source>%1 of its %2 packets were not written within %3 s; the file holds %4, and may end in part of a packet after them.</source>
-        <translation>패킷 %2개 중 %1개를 %3초 안에 쓰지 못했습니다. 파일에는 %4 이(가) 있으며, 그 뒤 패킷의 일부로 끝날 수 있습니다.</translation>
+        <translation>패킷 %2개 중 %1개를 %3초 안에 쓰지 못했습니다. 파일에는 %4이(가) 있으며, 그 뒤 패킷의 일부로 끝날 수 있습니다.</translation>
     </message>
     <message>
         <source>the file takes packets more slowly than the console reads and sends them, and %1 MB of packets were waiting for it. It holds %2</source>
@@ -858,51 +896,51 @@
     </message>
     <message>
         <source>&apos;%1&apos; takes %2 argument%3</source>
-        <translation>&apos;%1&apos; 은(는) 인수 %2개를 받습니다</translation>
+        <translation>&apos;%1&apos;은(는) 인수 %2개를 받습니다</translation>
     </message>
     <message>
         <source>delay takes milliseconds from %2 to %3, not %1</source>
-        <translation>delay 는 %2에서 %3까지의 밀리초를 받습니다(%1 아님)</translation>
+        <translation>delay는 %2에서 %3까지의 밀리초를 받습니다(%1 아님)</translation>
     </message>
     <message>
         <source>id takes two characters of one byte each, not %1</source>
-        <translation>id 는 한 글자가 1바이트인 두 글자를 받습니다(%1 아님)</translation>
+        <translation>id는 한 글자가 1바이트인 두 글자를 받습니다(%1 아님)</translation>
     </message>
     <message>
         <source>truncate takes a number of bytes from %2, not %1</source>
-        <translation>truncate 는 %2 이상의 바이트 수를 받습니다(%1 아님)</translation>
+        <translation>truncate는 %2 이상의 바이트 수를 받습니다(%1 아님)</translation>
     </message>
     <message>
         <source>split takes a piece size of %2 byte or more, not %1</source>
-        <translation>split 은 %2바이트 이상의 조각 크기를 받습니다(%1 아님)</translation>
+        <translation>split은 %2바이트 이상의 조각 크기를 받습니다(%1 아님)</translation>
     </message>
     <message>
         <source>split takes milliseconds from %2 to %3 between pieces, not %1</source>
-        <translation>split 은 조각 사이 간격으로 %2에서 %3까지의 밀리초를 받습니다(%1 아님)</translation>
+        <translation>split은 조각 사이 간격으로 %2에서 %3까지의 밀리초를 받습니다(%1 아님)</translation>
     </message>
     <message>
         <source>&apos;%1&apos; needs a value</source>
-        <translation>&apos;%1&apos; 에는 값이 필요합니다</translation>
+        <translation>&apos;%1&apos;에는 값이 필요합니다</translation>
     </message>
     <message>
         <source>for takes a device&apos;s IPv4 address, such as 192.168.0.20, not %1</source>
-        <translation>for 는 192.168.0.20 같은 장치의 IPv4 주소를 받습니다(%1 아님)</translation>
+        <translation>for는 192.168.0.20 같은 장치의 IPv4 주소를 받습니다(%1 아님)</translation>
     </message>
     <message>
         <source>next takes a number of frames from 1, not %1</source>
-        <translation>next 는 1 이상의 프레임 수를 받습니다(%1 아님)</translation>
+        <translation>next는 1 이상의 프레임 수를 받습니다(%1 아님)</translation>
     </message>
     <message>
         <source>chance takes a probability from 0 to 1, not %1</source>
-        <translation>chance 는 0에서 1까지의 확률을 받습니다(%1 아님)</translation>
+        <translation>chance는 0에서 1까지의 확률을 받습니다(%1 아님)</translation>
     </message>
     <message>
         <source>seed takes a whole number from 0 to 4294967295, not %1</source>
-        <translation>seed 는 0에서 4294967295까지의 정수를 받습니다(%1 아님)</translation>
+        <translation>seed는 0에서 4294967295까지의 정수를 받습니다(%1 아님)</translation>
     </message>
     <message>
         <source>unexpected &apos;%1&apos;; after the kind come %2, each once</source>
-        <translation>예상하지 않은 &apos;%1&apos;. 종류 다음에는 %2 이(가) 각각 한 번씩 옵니다</translation>
+        <translation>예상하지 않은 &apos;%1&apos;. 종류 다음에는 %2이(가) 각각 한 번씩 옵니다</translation>
     </message>
 </context>
 <context>
@@ -946,11 +984,11 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     <name>SendFrameDialog</name>
     <message>
         <source>&apos;%1&apos; is not a hex digit</source>
-        <translation>&apos;%1&apos; 은(는) 16진 숫자가 아님</translation>
+        <translation>&apos;%1&apos;은(는) 16진 숫자가 아님</translation>
     </message>
     <message>
         <source>&apos;%1&apos; is half a byte</source>
-        <translation>&apos;%1&apos; 은(는) 반 바이트임</translation>
+        <translation>&apos;%1&apos;은(는) 반 바이트뿐임</translation>
     </message>
     <message>
         <source>nothing typed</source>
@@ -1046,7 +1084,7 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     </message>
     <message>
         <source>the device ID takes two characters</source>
-        <translation>장치 ID는 두 글자입니다</translation>
+        <translation>Device ID는 두 글자입니다</translation>
     </message>
     <message>
         <source>the command takes a character at least</source>
@@ -1120,7 +1158,7 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     </message>
     <message>
         <source>device ID %1</source>
-        <translation>장치 ID %1</translation>
+        <translation>Device ID %1</translation>
     </message>
     <message>
         <source>truncated to %1 bytes</source>
@@ -1148,27 +1186,27 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     </message>
     <message>
         <source>The frame for %1 was not sent: %2 frames already wait for that device&apos;s pause</source>
-        <translation>%1 에 보낼 프레임을 보내지 않았습니다: 그 장치의 대기 시간을 이미 프레임 %2개가 기다리고 있습니다</translation>
+        <translation>%1에 보낼 프레임을 보내지 않았습니다: 그 장치의 대기 시간을 이미 프레임 %2개가 기다리고 있습니다</translation>
     </message>
     <message>
         <source>The frame for %1 was not sent: %2 pieces already wait for that device</source>
-        <translation>%1 에 보낼 프레임을 보내지 않았습니다: 그 장치에 이미 조각 %2개가 기다리고 있습니다</translation>
+        <translation>%1에 보낼 프레임을 보내지 않았습니다: 그 장치에 이미 조각 %2개가 기다리고 있습니다</translation>
     </message>
     <message>
         <source>1 frame waiting for %1 was not sent: the device went away during its pause</source>
-        <translation>%1 에 기다리던 프레임 1개를 보내지 않았습니다: 대기 중에 장치 연결이 끊겼습니다</translation>
+        <translation>%1에 기다리던 프레임 1개를 보내지 않았습니다: 대기 중에 장치 연결이 끊겼습니다</translation>
     </message>
     <message>
         <source>%1 frames waiting for %2 were not sent: the device went away during its pause</source>
-        <translation>%2 에 기다리던 프레임 %1개를 보내지 않았습니다: 대기 중에 장치 연결이 끊겼습니다</translation>
+        <translation>%2에 기다리던 프레임 %1개를 보내지 않았습니다: 대기 중에 장치 연결이 끊겼습니다</translation>
     </message>
     <message>
         <source>Cannot record a capture to %1: %2</source>
-        <translation>%1 에 패킷 캡처를 기록할 수 없습니다: %2</translation>
+        <translation>%1에 패킷 캡처를 기록할 수 없습니다: %2</translation>
     </message>
     <message>
         <source>Recording the capture to %1 stopped: %2</source>
-        <translation>%1 에 패킷 캡처 기록이 중지되었습니다: %2</translation>
+        <translation>%1에 패킷 캡처 기록이 중지되었습니다: %2</translation>
     </message>
     <message>
         <source>The device at %1 has left: nothing was sent to it</source>
@@ -1176,15 +1214,15 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     </message>
     <message>
         <source>No device is connected from %1: nothing was sent</source>
-        <translation>%1 에서 연결된 장치가 없습니다: 아무것도 보내지 않았습니다</translation>
+        <translation>%1에서 연결된 장치가 없습니다: 아무것도 보내지 않았습니다</translation>
     </message>
     <message>
         <source>The approval of the card report from %1 was not sent: the next failure ended it</source>
-        <translation>%1 의 카드 보고에 대한 OK승인을 보내지 못했습니다: 다음 오류로 중단되었습니다</translation>
+        <translation>%1의 카드 보고에 대한 OK승인을 보내지 못했습니다: 다음 오류로 중단되었습니다</translation>
     </message>
     <message>
         <source>The rejection of the card report from %1 was not sent: the next failure ended it</source>
-        <translation>%1 의 카드 보고에 대한 에러승인을 보내지 못했습니다: 다음 오류로 중단되었습니다</translation>
+        <translation>%1의 카드 보고에 대한 에러승인을 보내지 못했습니다: 다음 오류로 중단되었습니다</translation>
     </message>
 </context>
 <context>
@@ -1320,7 +1358,7 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     </message>
     <message>
         <source>cardconsole: %1 in %2 is not what its field takes (%3) and is ignored; the field starts as designed</source>
-        <translation>cardconsole: %2 의 %1 은(는) 입력란이 받을 수 없는 값이어서(%3) 무시합니다. 입력란은 기본값으로 시작합니다</translation>
+        <translation>cardconsole: %2의 %1은(는) 입력란이 받을 수 없는 값이어서(%3) 무시합니다. 입력란은 기본값으로 시작합니다</translation>
     </message>
 </context>
 <context>
@@ -1358,11 +1396,11 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     </message>
     <message>
         <source>[listening on %1]</source>
-        <translation>[%1 에서 대기]</translation>
+        <translation>[%1에서 수신 대기]</translation>
     </message>
     <message>
         <source>[allowing %1]</source>
-        <translation>[%1 만 허용]</translation>
+        <translation>[%1만 허용]</translation>
     </message>
     <message>
         <source>[reply faults set: %1]</source>
@@ -1370,7 +1408,7 @@ kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, rese
     </message>
     <message>
         <source>[capturing to %1]</source>
-        <translation>[%1 에 패킷 캡처 중]</translation>
+        <translation>[%1에 패킷 캡처 중]</translation>
     </message>
 </context>
 </TS>

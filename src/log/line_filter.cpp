@@ -5,6 +5,8 @@
 #include "ipv4_text.h"
 #include "line_text.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -93,14 +95,19 @@ bool LineFilter::accepts(const LogLine &line) const
 
 QString LineFilter::description() const
 {
+    const auto said = [](const char *text) { return QCoreApplication::translate("LineFilter", text); };
     QString lines;
     switch (kind) {
-    case Kind::All: lines = badFramesOnly ? QStringLiteral("Bad Frames") : QString(); break;
+    case Kind::All: lines = badFramesOnly ? said(QT_TRANSLATE_NOOP("LineFilter", "Bad Frames")) : QString(); break;
     case Kind::Received:
-        lines = badFramesOnly ? QStringLiteral("Bad Received Frames") : QStringLiteral("Received Frames");
+        lines = badFramesOnly ? said(QT_TRANSLATE_NOOP("LineFilter", "Bad Received Frames"))
+                              : said(QT_TRANSLATE_NOOP("LineFilter", "Received Frames"));
         break;
-    case Kind::Sent: lines = badFramesOnly ? QStringLiteral("Bad Sent Frames") : QStringLiteral("Sent Frames"); break;
-    case Kind::Events: lines = QStringLiteral("Events"); break;
+    case Kind::Sent:
+        lines = badFramesOnly ? said(QT_TRANSLATE_NOOP("LineFilter", "Bad Sent Frames"))
+                              : said(QT_TRANSLATE_NOOP("LineFilter", "Sent Frames"));
+        break;
+    case Kind::Events: lines = said(QT_TRANSLATE_NOOP("LineFilter", "Events")); break;
     }
     if (address.isEmpty())
         return lines;

@@ -25,8 +25,8 @@ struct LineFilter {
     // Lets every line through: no filter at all.
     bool isEmpty() const { return kind == Kind::All && address.isEmpty() && !badFramesOnly; }
     bool accepts(const LogLine &line) const;
-    // What the view says it shows: "127.0.0.1", "Received Frames",
-    // "127.0.0.1, Bad Sent Frames", ...
+    // What the view says it shows, in the language installed: "127.0.0.1",
+    // "Received Frames", "127.0.0.1, Bad Sent Frames", ...
     QString description() const;
     bool operator==(const LineFilter &) const = default;
 };

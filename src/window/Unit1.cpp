@@ -208,17 +208,25 @@ void TForm1::wireEvents()
 // whatever language.
 // The design's Korean captions are in GulimChe; translated, they are in
 // the window's own family, as every other caption is, with their size and
-// weight.
+// weight. So is everything the program shows around the designed area
+// then (the menu bar, the docked views, the dialogs), in the system's size.
 void TForm1::fitCaptionFonts()
 {
+    const bool translated = installedLanguage() != QLatin1String("ko");
     for (QWidget *caption : std::initializer_list<QWidget *>{ui->Label7, ui->Label8, ui->CheckBox1}) {
         if (!m_designedCaptionFonts.contains(caption))
             m_designedCaptionFonts.insert(caption, caption->font());
         QFont font = m_designedCaptionFonts.value(caption);
-        if (installedLanguage() != QLatin1String("ko"))
+        if (translated)
             font.setFamily(this->font().family());
         caption->setFont(font);
     }
+    static const QFont systemFont = QApplication::font();
+    QFont around = systemFont;
+    if (translated)
+        around.setFamily(this->font().family());
+    if (QApplication::font() != around)
+        QApplication::setFont(around);
 }
 
 void TForm1::sizeCaptions()

@@ -162,7 +162,7 @@ void Cockpit::addMenus(WindowMenus &menus, LogView &protocolView)
             devices->addAction(tr("(no device yet)"))->setEnabled(false);
         addMoreDevicesNote(devices);
         menu->addSeparator();
-        m_detachable->addItem(menu);
+        m_detachable->addNamedItem(menu);
     });
 }
 
@@ -188,6 +188,7 @@ void Cockpit::showClientListMenu(const QPoint &where)
         return picked;
     });
     menu.addSeparator();
-    menu.addAction(tr("Devices..."), this, &Cockpit::openDevices);
+    addDevicesItem(&menu);
+    WindowMenus::showShortcutsOnly(&menu);  // Ctrl+D is the window's own
     menu.exec(m_clientList->viewport()->mapToGlobal(where));
 }

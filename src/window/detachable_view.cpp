@@ -29,6 +29,16 @@ void DetachableView::addItem(QMenu *menu)
         menu->addAction(tr("Open in Own Window"), this, &DetachableView::detach);
 }
 
+void DetachableView::addNamedItem(QMenu *menu)
+{
+    if (isDetached())
+        //: %1 is the view's title, Protocol View.
+        menu->addAction(tr("Put %1 Back into the Main Window").arg(m_title), this, &DetachableView::putBack);
+    else
+        //: %1 is the view's title, Protocol View.
+        menu->addAction(tr("Open %1 in Own Window").arg(m_title), this, &DetachableView::detach);
+}
+
 bool DetachableView::isDetached() const
 {
     return m_ownWindow && m_view.parentWidget() == m_ownWindow;
@@ -50,11 +60,13 @@ void DetachableView::makeWindows()
     m_standIn = new QFrame(&m_home);
     m_standIn->setObjectName(QStringLiteral("%1StandIn").arg(m_view.objectName()));
     static_cast<QFrame *>(m_standIn.data())->setFrameShape(QFrame::StyledPanel);
-    auto *where = new QLabel(tr("%1 is in a window of its own.").arg(m_title), m_standIn);
+    auto *where = new QLabel(m_standIn);
+    where->setObjectName(QStringLiteral("whereItIs"));
     where->setAlignment(Qt::AlignCenter);
-    auto *back = new QPushButton(tr("Put Back"), m_standIn);
+    auto *back = new QPushButton(m_standIn);
     back->setObjectName(QStringLiteral("putBack"));
     connect(back, &QPushButton::clicked, this, &DetachableView::putBack);
+    m_standIn->installEventFilter(this);
     // One row, so it reads the same in Protocol View's room and in the
     // strip a cockpit leaves it.
     auto *layout = new QHBoxLayout(m_standIn);
@@ -63,7 +75,16 @@ void DetachableView::makeWindows()
     layout->addWidget(where);
     layout->addWidget(back);
     layout->addStretch();
+    setStandInTexts();
     m_standIn->hide();
+}
+
+void DetachableView::setStandInTexts()
+{
+    //: %1 is the view's title, Protocol View.
+    m_standIn->findChild<QLabel *>(QStringLiteral("whereItIs"))
+        ->setText(tr("%1 is in a window of its own.").arg(m_title));
+    m_standIn->findChild<QPushButton *>(QStringLiteral("putBack"))->setText(tr("Put Back"));
 }
 
 void DetachableView::detach()
@@ -123,5 +144,7 @@ bool DetachableView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_ownWindow && event->type() == QEvent::Close && isDetached())
         putBack();
+    if (watched == m_standIn && event->type() == QEvent::LanguageChange)
+        setStandInTexts();
     return QObject::eventFilter(watched, event);
 }

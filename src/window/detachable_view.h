@@ -24,8 +24,12 @@ public:
     DetachableView(LogView &view, QWidget &home, const QString &title);
 
     bool isDetached() const;
-    // "Open in Own Window", or "Put Back into the Main Window" while it is.
+    // "Open in Own Window", or "Put Back into the Main Window" while it is:
+    // in the view's own menu, where it is plain which view moves.
     void addItem(QMenu *menu);
+    // The same naming the view ("Open Protocol View in Own Window"), for a
+    // menu that is not the view's own.
+    void addNamedItem(QMenu *menu);
     void detach();
     void putBack();
     // Its own window (made at the first detach), and what stands in its
@@ -41,6 +45,7 @@ protected:
 
 private:
     void makeWindows();
+    void setStandInTexts();
     void placeOwnWindow();
 
     LogView &m_view;

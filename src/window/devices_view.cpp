@@ -112,7 +112,7 @@ DevicesView::DevicesView(DeviceStatistics &statistics, DeviceCommands &commands,
       m_sorted(new DeviceRows(this)),
       m_filter(new QLineEdit(this)),
       m_wholeAddress(new QCheckBox(this)),
-      m_table(new QTableView(this)),
+      m_table(new TableWithPinnedColumns(DeviceTableModel::PinnedRole, this)),
       m_charts(new DeviceCharts(statistics, this)),
       m_chartTimer(new QTimer(this))
 {

@@ -7,6 +7,7 @@
 #include <QFrame>
 
 class QLabel;
+class QToolButton;
 
 class LogFilterBand : public QFrame {
     Q_OBJECT
@@ -18,6 +19,10 @@ public:
 signals:
     void showAll();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QLabel *m_label;
+    QToolButton *m_showAll;
 };

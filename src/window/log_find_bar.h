@@ -10,6 +10,7 @@
 
 class QLabel;
 class QLineEdit;
+class QToolButton;
 
 class LogFindBar : public QFrame {
     Q_OBJECT
@@ -30,8 +31,14 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void setTexts();
+
     QLineEdit *m_query;
     QLabel *m_status;
+    QToolButton *m_previous;
+    QToolButton *m_next;
+    QToolButton *m_close;
 };

@@ -244,6 +244,11 @@ void LogView::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         relayout();
+    // What the find bar and the filter band say, in the language chosen.
+    if (event->type() == QEvent::LanguageChange && m_findBar) {
+        updateFindStatus();
+        updateFilterBand();
+    }
 }
 
 // --- painting ---------------------------------------------------------------

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTableView>
 
 PinnedColumns::PinnedColumns(QTableView &table, int pinnedRole)
     : QObject(&table), m_table(table), m_pinned(new QTableView(&table)), m_pinnedRole(pinnedRole)
@@ -94,4 +93,19 @@ bool PinnedColumns::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
         place();
     return QObject::eventFilter(watched, event);
+}
+
+TableWithPinnedColumns::TableWithPinnedColumns(int pinnedRole, QWidget *parent)
+    : QTableView(parent), m_pinnedRole(pinnedRole)
+{
+}
+
+void TableWithPinnedColumns::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    const bool pinned = index.isValid() && model()
+                     && model()->headerData(index.column(), Qt::Horizontal, m_pinnedRole).toBool();
+    const int across = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    if (pinned)
+        horizontalScrollBar()->setValue(across);
 }

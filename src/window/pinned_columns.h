@@ -6,9 +6,7 @@
 // lies over the table's left edge, scrolled, sized, sorted and selected
 // with it.
 
-#include <QObject>
-
-class QTableView;
+#include <QTableView>
 
 class PinnedColumns : public QObject {
     Q_OBJECT
@@ -32,4 +30,20 @@ private:
     QTableView *m_pinned;
     int m_pinnedRole;
     int m_pinnedCount = 0;
+};
+
+// A table with pinned columns: going to a cell of one (a click on the
+// pinned view over the left edge, Home) moves the table up or down only,
+// never back to its left end, since those columns are in sight wherever
+// it is scrolled.
+class TableWithPinnedColumns : public QTableView {
+    Q_OBJECT
+public:
+    // `pinnedRole` as PinnedColumns takes it.
+    explicit TableWithPinnedColumns(int pinnedRole, QWidget *parent = nullptr);
+
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
+private:
+    int m_pinnedRole;
 };

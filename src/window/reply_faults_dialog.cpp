@@ -7,6 +7,7 @@
 #include "operator_command.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,23 +26,21 @@ ReplyFaultsDialog::ReplyFaultsDialog(ConsoleSession &session, QWidget *parent)
       m_session(session),
       m_fault(new QLineEdit(this)),
       m_problem(new QLabel(this)),
-      m_set(new QPushButton(tr("Set"), this)),
+      m_set(new QPushButton(this)),
+      m_listCaption(new QLabel(this)),
       m_faults(new QListWidget(this)),
-      m_remove(new QPushButton(tr("Remove"), this)),
-      m_clear(new QPushButton(tr("Clear All"), this))
+      m_remove(new QPushButton(this)),
+      m_clear(new QPushButton(this))
 {
-    setWindowTitle(tr("Reply Faults"));
     m_fault->setObjectName(QStringLiteral("fault"));
     m_fault->setPlaceholderText(QStringLiteral("delay 3000 next 5"));
-    m_fault->setToolTip(tr("KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]\n"
-                           "kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, reset, close"));
     m_problem->setObjectName(QStringLiteral("problem"));
     m_problem->setWordWrap(true);
     m_set->setObjectName(QStringLiteral("set"));
     m_faults->setObjectName(QStringLiteral("faults"));
     m_remove->setObjectName(QStringLiteral("remove"));
-    m_remove->setToolTip(tr("Remove the fault selected in the list (Delete)"));
     m_clear->setObjectName(QStringLiteral("clear"));
+    setTexts();
 
     auto *typed = new QHBoxLayout;
     typed->addWidget(m_fault, 1);
@@ -52,7 +51,7 @@ ReplyFaultsDialog::ReplyFaultsDialog(ConsoleSession &session, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(typed);
     layout->addWidget(m_problem);
-    layout->addWidget(new QLabel(tr("Set, tried in this order (without any, every frame goes as designed):"), this));
+    layout->addWidget(m_listCaption);
     layout->addWidget(m_faults);
     layout->addWidget(buttons);
 
@@ -67,6 +66,27 @@ ReplyFaultsDialog::ReplyFaultsDialog(ConsoleSession &session, QWidget *parent)
     connect(&m_session.events(), &SessionEvents::replyFaultsChanged, this, &ReplyFaultsDialog::showFaults);
     checkTyped();
     showFaults();
+}
+
+void ReplyFaultsDialog::setTexts()
+{
+    setWindowTitle(tr("Reply Faults"));
+    m_fault->setToolTip(tr("KIND [ARGS] [for ADDRESS] [next N] [chance P] [seed S]\n"
+                           "kinds: delay MS, drop, check, id XX, truncate N, split BYTES MS, duplicate, reset, close"));
+    m_set->setText(tr("Set"));
+    m_listCaption->setText(tr("Set, tried in this order (without any, every frame goes as designed):"));
+    m_remove->setText(tr("Remove"));
+    m_remove->setToolTip(tr("Remove the fault selected in the list (Delete)"));
+    m_clear->setText(tr("Clear All"));
+}
+
+void ReplyFaultsDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        setTexts();
+        checkTyped();
+    }
 }
 
 std::function<void(QMenu *)> ReplyFaultsDialog::addMenuItem(LogView &view, ConsoleSession &session,

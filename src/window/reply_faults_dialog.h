@@ -28,8 +28,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void setTexts();
     void checkTyped();
     void setTyped();
     void showFaults();
@@ -39,6 +41,7 @@ private:
     QLineEdit *m_fault;
     QLabel *m_problem;
     QPushButton *m_set;
+    QLabel *m_listCaption;
     QListWidget *m_faults;
     QPushButton *m_remove;
     QPushButton *m_clear;

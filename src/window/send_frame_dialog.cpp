@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,7 +118,6 @@ SendFrameDialog::SendFrameDialog(ConsoleSession &session, QWidget *parent, std::
       m_address(new QLabel(this)),
       m_tabs(new QTabWidget(this))
 {
-    setWindowTitle(tr("Send Frame"));
     m_position->setObjectName(QStringLiteral("position"));
     m_position->setRange(0, 99999);
     m_address->setObjectName(QStringLiteral("address"));
@@ -130,10 +130,9 @@ SendFrameDialog::SendFrameDialog(ConsoleSession &session, QWidget *parent, std::
     m_hex->setPlaceholderText(QStringLiteral("02 05 30 31 52 35 36"));
     m_sentBefore = new QComboBox(hexPage);
     m_sentBefore->setObjectName(QStringLiteral("sentBefore"));
-    m_sentBefore->setPlaceholderText(tr("(frames sent by hand come here)"));
     auto *hexForm = new QFormLayout(hexPage);
-    hexForm->addRow(tr("Bytes (hex):"), m_hex);
-    hexForm->addRow(tr("Sent before:"), m_sentBefore);
+    hexForm->addRow(caption(QT_TR_NOOP("Bytes (hex):")), m_hex);
+    hexForm->addRow(caption(QT_TR_NOOP("Sent before:")), m_sentBefore);
 
     auto *partsPage = new QWidget(m_tabs);
     m_deviceId = lineEdit("deviceId", 2, partsPage);
@@ -144,31 +143,31 @@ SendFrameDialog::SendFrameDialog(ConsoleSession &session, QWidget *parent, std::
     m_length = shownValue("length", partsPage);
     m_check = shownValue("check", partsPage);
     auto *partsForm = new QFormLayout(partsPage);
-    partsForm->addRow(tr("Device ID:"), m_deviceId);
-    partsForm->addRow(tr("Command:"), m_command);
-    partsForm->addRow(tr("Data:"), m_data);
-    partsForm->addRow(tr("Length byte:"), m_length);
-    partsForm->addRow(tr("Check value:"), m_check);
+    partsForm->addRow(caption(QT_TR_NOOP("Device ID:")), m_deviceId);
+    partsForm->addRow(caption(QT_TR_NOOP("Command:")), m_command);
+    partsForm->addRow(caption(QT_TR_NOOP("Data:")), m_data);
+    partsForm->addRow(caption(QT_TR_NOOP("Length byte:")), m_length);
+    partsForm->addRow(caption(QT_TR_NOOP("Check value:")), m_check);
 
     m_tabs->setObjectName(QStringLiteral("tabs"));
-    m_tabs->addTab(hexPage, tr("Hex bytes"));
-    m_tabs->addTab(partsPage, tr("Frame parts"));
+    m_tabs->addTab(hexPage, QString());
+    m_tabs->addTab(partsPage, QString());
 
     m_bytes = shownValue("bytes", this);
     m_reading = shownValue("reading", this);
     m_reading->setWordWrap(true);  // a long reason takes rows, not the dialog's width
     m_repeatStatus = shownValue("repeatStatus", this);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    m_send = buttons->addButton(tr("Send"), QDialogButtonBox::ActionRole);
+    m_send = buttons->addButton(QString(), QDialogButtonBox::ActionRole);
     m_send->setObjectName(QStringLiteral("send"));
-    m_stop = buttons->addButton(tr("Stop"), QDialogButtonBox::ActionRole);
+    m_stop = buttons->addButton(QString(), QDialogButtonBox::ActionRole);
     m_stop->setObjectName(QStringLiteral("stop"));
     m_stop->hide();
 
     auto *top = new QFormLayout;
-    top->addRow(tr("Position:"), where);
-    top->addRow(tr("Frame:"), m_bytes);
-    top->addRow(tr("Reads as:"), m_reading);
+    top->addRow(caption(QT_TR_NOOP("Position:")), where);
+    top->addRow(caption(QT_TR_NOOP("Frame:")), m_bytes);
+    top->addRow(caption(QT_TR_NOOP("Reads as:")), m_reading);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_tabs);
@@ -196,9 +195,45 @@ SendFrameDialog::SendFrameDialog(ConsoleSession &session, QWidget *parent, std::
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     m_repeatTimer.setSingleShot(true);
     connect(&m_repeatTimer, &QTimer::timeout, this, &SendFrameDialog::sendRepeated);
+    setTexts();
     showComputed();
     showHistory();
     pickAt(m_position->value());
+}
+
+QLabel *SendFrameDialog::caption(const char *source)
+{
+    auto *label = new QLabel(this);
+    m_captions.emplace_back(label, source);
+    return label;
+}
+
+void SendFrameDialog::setTexts()
+{
+    setWindowTitle(tr("Send Frame"));
+    for (const auto &[label, source] : m_captions)
+        label->setText(tr(source));
+    m_sentBefore->setPlaceholderText(tr("(frames sent by hand come here)"));
+    m_tabs->setTabText(0, tr("Hex bytes"));
+    m_tabs->setTabText(1, tr("Frame parts"));
+    m_send->setText(tr("Send"));
+    m_stop->setText(tr("Stop"));
+    m_repeatOn->setText(tr("Repeat every"));
+    m_interval->setSuffix(tr(" ms"));
+    m_count->setSpecialValueText(tr("until stopped"));
+    m_count->setSuffix(tr(" times"));
+}
+
+// What the dialog says of the device and the bytes is said again too; a
+// repetition's status says it at its next send.
+void SendFrameDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || m_captions.empty())
+        return;
+    setTexts();
+    showPicked();
+    showComputed();
 }
 
 void SendFrameDialog::pick(const PickedDevice &device, const QString &deviceId)
@@ -233,18 +268,15 @@ void SendFrameDialog::showPicked()
 QWidget *SendFrameDialog::buildRepeatRow()
 {
     auto *row = new QWidget(this);
-    m_repeatOn = new QCheckBox(tr("Repeat every"), row);
+    m_repeatOn = new QCheckBox(row);
     m_repeatOn->setObjectName(QStringLiteral("repeat"));
     m_interval = new QSpinBox(row);
     m_interval->setObjectName(QStringLiteral("interval"));
     m_interval->setRange(1, 3'600'000);
     m_interval->setValue(1000);
-    m_interval->setSuffix(tr(" ms"));
     m_count = new QSpinBox(row);
     m_count->setObjectName(QStringLiteral("count"));
     m_count->setRange(0, 1'000'000);
-    m_count->setSpecialValueText(tr("until stopped"));
-    m_count->setSuffix(tr(" times"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_repeatOn);

@@ -61,8 +61,14 @@ public:
     std::optional<Frame> frame() const;
     bool isRepeating() const { return m_repeat.has_value(); }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QWidget *buildRepeatRow();
+    // A caption of the form, its text `source` in the language installed.
+    QLabel *caption(const char *source);
+    void setTexts();
     // The device at the position typed, when there is one.
     void pickAt(int position);
     // The position and address of the device picked, as it is listed now.
@@ -98,6 +104,7 @@ private:
     QLabel *m_repeatStatus;
     QPushButton *m_send;
     QPushButton *m_stop;
+    std::vector<std::pair<QLabel *, const char *>> m_captions;
 
     // A frame being sent again and again: what, where, how many times more
     // (none: until stopped), and when it last went.

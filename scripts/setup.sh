@@ -2,6 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package the build, the tests, the window and the
 # screenshot need. Safe to run again: apt skips what is already there.
+#   scripts/setup.sh            the Linux build, its tests and tools
+#   scripts/setup.sh --windows  those, and the cross-build for Windows with
+#                               its tests under Wine (scripts/build-windows.sh)
 set -euo pipefail
 
 packages=(
@@ -21,10 +24,18 @@ packages=(
   python3                    # the README's Python examples, run as tests
   python3-venv python3-setuptools python3-pytest   # the rig package in python/, installed into a venv in the build tree and tested
   python3-mypy               # its type annotations, checked
-  libpcap-dev                # cardsim replay reads and Record Capture writes pcap files
+  libpcap-dev                # cardsim replay reads pcap files; the tests hold the console's writer to libpcap's
   tshark                     # the dissector's tests and test_capture run it (capinfos comes with it)
   python3-scapy              # the dissector and replay tests write their pcap files with scapy
 )
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(
+    g++-mingw-w64-x86-64-posix   # the cross compiler (its posix thread model: std::thread, std::mutex)
+    wine64                       # runs the Windows programs and their tests (/usr/lib/wine/wine64)
+    xz-utils                     # unpacks the Qt for Windows archive
+    dpkg-dev                     # apt-get source qt6-base, for scripts/build-qt-windows.sh
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

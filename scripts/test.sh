@@ -15,6 +15,10 @@
 #   scripts/test.sh --fuzz      each fuzz target for 10 s (build-fuzz/)
 #   scripts/test.sh --bench     the benchmarks at small sizes, so they keep
 #                               working (build-bench/); no figure fails it
+#   scripts/test.sh --windows   the Windows build (build-windows/, through
+#                               scripts/build-windows.sh) and its tests under
+#                               Wine, driven from Linux by the normal build's
+#                               cardsim
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,6 +57,20 @@ tsan() {
 soak() { bash tests/soak/run.sh 20 --sanitize; }
 fuzz() { bash fuzz/run.sh 10; }
 bench() { bash bench/run.sh --quick; }
+# Only what its tests need is built: the test programs, the two programs and
+# their zip; the Linux cardsim that drives them comes from build/.
+windows() {
+  bash scripts/setup.sh --windows
+  if [ ! -x /usr/lib/wine/wine64 ]; then
+    echo "windows: SKIPPED: Wine is not installed (/usr/lib/wine/wine64), so no Windows program can run here"
+    return 0
+  fi
+  [ -f build/build.ninja ] || cmake --preset build
+  cmake --build --preset build --target cardsim
+  bash scripts/build-windows.sh windows_tests windows_zip
+  ctest --preset build-windows
+  bash scripts/lint.sh --windows
+}
 
 bash scripts/setup.sh
 case "${1:-}" in
@@ -63,6 +81,7 @@ case "${1:-}" in
   --soak) soak ;;
   --fuzz) fuzz ;;
   --bench) bench ;;
-  "") unit; lint; sanitize; tsan; fuzz; bench; soak ;;
-  *) echo "usage: scripts/test.sh [--unit|--lint|--sanitize|--tsan|--soak|--fuzz|--bench]" >&2; exit 2 ;;
+  --windows) windows ;;
+  "") unit; lint; sanitize; tsan; fuzz; bench; soak; windows ;;
+  *) echo "usage: scripts/test.sh [--unit|--lint|--sanitize|--tsan|--soak|--fuzz|--bench|--windows]" >&2; exit 2 ;;
 esac

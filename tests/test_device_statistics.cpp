@@ -5,6 +5,7 @@
 // delay fault, a reconnection) is known in advance.
 #include <QtTest>
 
+#include "support/heap_usage.h"
 #include "support/listening_session.h"
 
 #include "device_statistics.h"
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <malloc.h>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -247,8 +247,9 @@ struct TimedDevice {
 
 // Under the designed pause, a report that comes while the console pauses
 // for another device's answer waits in the system until the pause ends.
-// Its answer's latency counts that wait, as the device lived it, and
-// "waited" shows the part before the console read it.
+// Where the system stamps received bytes (Linux), its answer's latency
+// counts that wait, as the device lived it, and "waited" shows the part
+// before the console read it.
 void TestDeviceStatistics::latencyRunsFromArrival()
 {
     ListeningSession console;
@@ -271,10 +272,17 @@ void TestDeviceStatistics::latencyRunsFromArrival()
     const double answerMs = *waiting.latency.maxMs();
     qInfo("the device measured %.1f ms; answer_ms %.1f, waited_ms %.1f", measured, answerMs, *waiting.waited.maxMs());
     QVERIFY2(measured >= 100, qPrintable(QString::number(measured)));
+#ifdef _WIN32
+    // Winsock stamps no received bytes: the report counts from when the
+    // console heard of it, after the pause, and nothing shows as waited.
+    QVERIFY2(answerMs < 50, qPrintable(QString::number(answerMs)));
+    QVERIFY2(*waiting.waited.maxMs() <= answerMs, qPrintable(QString::number(*waiting.waited.maxMs())));
+#else
     QVERIFY2(std::abs(answerMs - measured) <= std::max(10.0, measured * 0.1),
              qPrintable(QStringLiteral("%1 against %2").arg(answerMs).arg(measured)));
     QVERIFY2(*waiting.waited.maxMs() >= measured - 20 && *waiting.waited.maxMs() <= answerMs,
              qPrintable(QString::number(*waiting.waited.maxMs())));
+#endif
     QVERIFY(*statistics.device(statistics.rowOf("127.0.0.2")).latency.maxMs() < 50);
     QCOMPARE(waiting.approved, 1);
     QVERIFY(console.failures.isEmpty());
@@ -422,10 +430,10 @@ void TestDeviceStatistics::rowsAreBoundedAndGoneRowsSmall()
     };
     visit(QStringLiteral("10.0.0.1"), 3, false);  // stays connected throughout
     const auto address = [](int i) { return QStringLiteral("10.1.%1.%2").arg(i / 200).arg(i % 200 + 1); };
-    const std::size_t heldBefore = mallinfo2().uordblks;
+    const std::size_t heldBefore = heapBytesInUse();
     for (int i = 0; i < limit - 1; ++i)
         visit(address(i), 60, true);
-    const double perRow = double(mallinfo2().uordblks - heldBefore) / (limit - 1);
+    const double perRow = double(heapBytesInUse() - heldBefore) / (limit - 1);
     qInfo("%.0f bytes a row of a device that left", perRow);
     QVERIFY2(perRow <= 1024, qPrintable(QString::number(perRow)));
     const DeviceStatistics::Device &gone = statistics.device(statistics.rowOf(address(0)));

@@ -10,16 +10,24 @@
 #include "process_limits.h"
 #include "readiness_watch.h"
 #include "support/loopback.h"
+#ifndef _WIN32
 #include "support/process_usage.h"
+#else
+#include "support/wine.h"
+#endif
 
+#ifndef _WIN32
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 using namespace loopback;
+#ifndef _WIN32
 using namespace usage;
+#endif
 
 namespace {
 
@@ -149,7 +157,14 @@ void TestServer::bindFailureThenFreePort()
         s.server.open();
         QFAIL("bound a port another socket listens on");
     } catch (const Failure &failure) {
+#ifdef _WIN32
+        // Windows' own words for WSAEADDRINUSE, in its language.
+        static const QRegularExpression designed(
+            QStringLiteral("^Windows socket error: \\S.* \\(10048\\), on API 'bind'$"));
+        QVERIFY2(designed.match(failure.message()).hasMatch(), qPrintable(failure.message()));
+#else
         QCOMPARE(failure.message(), QStringLiteral("Windows socket error: Address already in use (98), on API 'bind'"));
+#endif
     }
     QVERIFY(!s.server.isActive());
     QVERIFY(s.events.isEmpty());
@@ -181,17 +196,29 @@ void TestServer::closeReleasesWithoutDisconnectEvents()
     QVERIFY(s.server.isActive());
 }
 
+// The system's number for a connection reset by its peer.
+#ifdef _WIN32
+constexpr int connectionReset = 10054;  // WSAECONNRESET
+#else
+constexpr int connectionReset = 104;  // ECONNRESET
+#endif
+
 void TestServer::resetRaisesErrorEvent_data()
 {
     QTest::addColumn<bool>("handlerClears");
     QTest::addColumn<QStringList>("failures");
     QTest::newRow("handler clears the code and closes") << true << QStringList();
-    QTest::newRow("handler leaves the code") << false << QStringList({"Asynchronous socket error 104"});
+    QTest::newRow("handler leaves the code")
+        << false << QStringList({QStringLiteral("Asynchronous socket error %1").arg(connectionReset)});
 }
 
 void TestServer::resetRaisesErrorEvent()
 {
     QFETCH(bool, handlerClears);
+#ifdef _WIN32
+    if (runningUnderWine())
+        QSKIP("under Wine a device's reset reads as an orderly close");
+#endif
     RecordingServer s;
     s.errorHandler = [&](TCustomWinSocket *c, TErrorEvent, int &code) {
         if (handlerClears) {
@@ -203,13 +230,14 @@ void TestServer::resetRaisesErrorEvent()
     DeviceLink device = connectDevice(port, "127.0.0.2");
     QTRY_COMPARE(s.server.count(), 1);
     device.reset();
-    QTRY_VERIFY(s.events.contains(QStringLiteral("error %1 104").arg(int(TErrorEvent::eeDisconnect))));
+    QTRY_VERIFY(
+        s.events.contains(QStringLiteral("error %1 %2").arg(int(TErrorEvent::eeDisconnect)).arg(connectionReset)));
     QTest::qWait(50);
     QTEST(s.failures, "failures");
     // Only the handler closes: a handler that did not leaves the entry listed.
     QCOMPARE(s.events.contains("disconnect"), handlerClears);
     QTRY_COMPARE(s.server.count(), handlerClears ? 0 : 1);
-    QCOMPARE(s.events.count(QStringLiteral("error %1 104").arg(int(TErrorEvent::eeDisconnect))), 1);
+    QCOMPARE(s.events.count(QStringLiteral("error %1 %2").arg(int(TErrorEvent::eeDisconnect)).arg(connectionReset)), 1);
 }
 
 // A handler that takes less than a read event offers gets the rest from the
@@ -287,6 +315,9 @@ void TestServer::connectionOutlivesReleaseWhileHandled()
 
 void TestServer::outOfDescriptorsPausesInsteadOfSpinning()
 {
+#ifdef _WIN32
+    QSKIP("Windows sets sockets no descriptor limit");
+#else
     RecordingServer s;
     const int port = s.listenOnFreePort();
 
@@ -317,6 +348,7 @@ void TestServer::outOfDescriptorsPausesInsteadOfSpinning()
     QVERIFY2(cpuUsed < 0.2, qPrintable(QStringLiteral("%1 s of CPU in 0.4 s").arg(cpuUsed)));
     QTRY_COMPARE(s.server.count(), 3);
     QVERIFY(s.failures.isEmpty());
+#endif
 }
 
 // A burst of devices that connect and reset at once, faster than the console
@@ -325,6 +357,9 @@ void TestServer::outOfDescriptorsPausesInsteadOfSpinning()
 // burst waits in the system's queue.
 void TestServer::connectingFasterThanListingLeavesDescriptors()
 {
+#ifdef _WIN32
+    QSKIP("Windows sets sockets no descriptor limit");
+#else
     constexpr int burst = 300;
     RecordingServer s;
     s.errorHandler = [](TCustomWinSocket *connection, TErrorEvent, int &code) {
@@ -369,6 +404,7 @@ void TestServer::connectingFasterThanListingLeavesDescriptors()
     QCOMPARE(s.events.count(QStringLiteral("disconnect")), burst);
     QTRY_COMPARE(s.server.count(), 0);
     QVERIFY(s.failures.isEmpty());
+#endif
 }
 
 // A site's power comes back: a thousand devices connect while the console is
@@ -376,7 +412,8 @@ void TestServer::connectingFasterThanListingLeavesDescriptors()
 void TestServer::burstOfDevicesIsAcceptedWhole()
 {
     constexpr int burst = 1000;
-    if (raiseOpenFileLimit() < 2 * burst + 100)
+    // A limit of -1 is none (Windows sets sockets none).
+    if (const long limit = raiseOpenFileLimit(); limit >= 0 && limit < 2 * burst + 100)
         QSKIP("the descriptor limit does not allow both ends of the burst");
     RecordingServer s;
     const int port = s.listenOnFreePort();
@@ -581,16 +618,32 @@ struct SocketPair {
     int watched = -1, peer = -1;
     SocketPair()
     {
+#ifdef _WIN32
+        // No socketpair on Windows: a loopback connection's two ends.
+        const int listener = portable::openStreamSocket(false);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(listener, 1);
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+        peer = portable::openStreamSocket(false);
+        ::connect(peer, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        watched = int(::accept(listener, nullptr, nullptr));
+        portable::closeSocket(listener);
+#else
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) == 0) {
             watched = ends[0];
             peer = ends[1];
         }
+#endif
     }
     ~SocketPair()
     {
-        ::close(watched);
-        ::close(peer);
+        portable::closeSocket(watched);
+        portable::closeSocket(peer);
     }
     SocketPair(const SocketPair &) = delete;
     SocketPair &operator=(const SocketPair &) = delete;
@@ -629,8 +682,8 @@ void TestServer::removedWatcherIsNotServedLaterInTheSameWakeUp()
     firstWatcher.onServed = removeBoth;
     secondWatcher.onServed = removeBoth;
     // Both ready before the event loop looks.
-    QCOMPARE(::write(first.peer, "a", 1), 1);
-    QCOMPARE(::write(second.peer, "b", 1), 1);
+    QCOMPARE(portable::send(first.peer, "a", 1), 1);
+    QCOMPARE(portable::send(second.peer, "b", 1), 1);
     QTRY_COMPARE(firstWatcher.served + secondWatcher.served, 1);
     QTest::qWait(50);
     QCOMPARE(firstWatcher.served + secondWatcher.served, 1);
@@ -657,7 +710,7 @@ void TestServer::wakeUpServesAtMost64Watchers()
             watch.remove(serial, pair.watched);
             ++servedInAll;
         };
-        QCOMPARE(::write(pair.peer, "x", 1), 1);
+        QCOMPARE(portable::send(pair.peer, "x", 1), 1);
     }
     QElapsedTimer waited;
     waited.start();
@@ -674,6 +727,21 @@ void TestServer::wakeUpServesAtMost64Watchers()
 }
 
 namespace {
+// What this process may have open: its descriptors (Linux), or the values a
+// socket handle can take (Windows hands out multiples of 4, low ones first).
+std::vector<int> openDescriptors()
+{
+    std::vector<int> descriptors;
+#ifdef _WIN32
+    for (int handle = 4; handle < 16 * 1024; handle += 4)
+        descriptors.push_back(handle);
+#else
+    for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+        descriptors.push_back(name.toInt());
+#endif
+    return descriptors;
+}
+
 // The console's end of the connection `device` made, found among this
 // process's descriptors by its ports.
 int consoleDescriptorOf(const DeviceLink &device, int serverPort)
@@ -681,8 +749,7 @@ int consoleDescriptorOf(const DeviceLink &device, int serverPort)
     sockaddr_in deviceEnd{};
     socklen_t length = sizeof deviceEnd;
     ::getsockname(device.descriptor(), reinterpret_cast<sockaddr *>(&deviceEnd), &length);
-    for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
-        const int fd = name.toInt();
+    for (const int fd : openDescriptors()) {
         sockaddr_in local{}, peer{};
         socklen_t localLength = sizeof local, peerLength = sizeof peer;
         if (fd != device.descriptor() && ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) == 0
@@ -695,6 +762,41 @@ int consoleDescriptorOf(const DeviceLink &device, int serverPort)
 }
 }  // namespace
 
+#ifdef _WIN32
+// WSAPoll refusing a connection's socket is that connection's error, as a
+// refused epoll_ctl is on Linux: told through its error event with the
+// system's error, then reported as any refused call is, from the wake-up
+// that was refused. Provoked for real: the console's socket is closed
+// behind its back, which WSAPoll then calls no socket; the other
+// connection, polled beside it, goes on.
+void TestServer::refusedWatchIsAConnectionError()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    DeviceLink device = connectDevice(port, "127.0.0.2");
+    QTRY_COMPARE(s.server.count(), 1);
+    DeviceLink other = connectDevice(port, "127.0.0.3");
+    QTRY_COMPARE(s.server.count(), 2);
+    const int fd = consoleDescriptorOf(device, port);
+    QVERIFY(fd >= 0);
+    const QPointer<TCustomWinSocket> connection = s.server.connectionAt(0);
+    portable::closeSocket(fd);
+    // A wake-up, without a socket that could take the closed one's handle.
+    s.server.holdDevices(true);
+    s.server.holdDevices(false);
+    constexpr int notASocket = 10038;  // WSAENOTSOCK
+    QTRY_COMPARE(s.events.filter("error ").value(0),
+                 QStringLiteral("error %1 %2").arg(int(TErrorEvent::eeGeneral)).arg(notASocket));
+    QCOMPARE(s.failures.size(), 1);
+    static const QRegularExpression designed(
+        QStringLiteral("^Windows socket error: \\S.* \\(10038\\), on API 'WSAPoll'$"));
+    QVERIFY2(designed.match(s.failures.value(0)).hasMatch(), qPrintable(s.failures.value(0)));
+    QVERIFY(s.events.contains("disconnect"));
+    QVERIFY(!connection || !connection->isConnected());
+    QTRY_COMPARE(s.server.count(), 1);
+    QCOMPARE(s.server.connectionAt(0)->peerAddress(), QStringLiteral("127.0.0.3"));
+}
+#else
 // The system refusing to change what it watches on a connection is that
 // connection's error, told through its error event with the system's
 // error, then reported as any refused call is. Provoked for real: the
@@ -726,6 +828,7 @@ void TestServer::refusedWatchIsAConnectionError()
     QVERIFY(!connection->isConnected());
     ::close(ends[1]);
 }
+#endif
 
 // A device that resets its connection and connects again at once, from the
 // same address, is answered on the new connection even while the old one

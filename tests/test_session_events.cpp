@@ -14,6 +14,9 @@
 #include <QElapsedTimer>
 
 #include <cerrno>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace loopback;
 using namespace std::chrono_literals;
@@ -156,6 +159,12 @@ void TestSessionEvents::endings()
 {
     QFETCH(QString, how);
     QFETCH(int, ending);
+#ifdef _WIN32
+    // Wine takes the reset's error from the socket while it polls, and the
+    // read then sees an orderly end; Windows itself reports WSAECONNRESET.
+    if (how == u"reset" && ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        QSKIP("under Wine a device's reset reads as an orderly close");
+#endif
     ListeningSession console;
     Heard heard(console.session.events());
     DeviceLink device = console.device("127.0.0.2");
@@ -172,7 +181,11 @@ void TestSessionEvents::endings()
     QCOMPARE(heard.endings, QList<SessionEvent::Ending>{SessionEvent::Ending(ending)});
     if (how == u"reset") {
         QCOMPARE(heard.failures.size(), 1);
+#ifdef _WIN32
+        QCOMPARE(heard.failures[0].code, 10054);  // WSAECONNRESET
+#else
         QCOMPARE(heard.failures[0].code, ECONNRESET);
+#endif
         QCOMPARE(heard.failures[0].kind, SocketErrorKind::RemoteHostClosed);
         QCOMPARE(heard.failures[0].clientListEntry.value_or(QString()), QStringLiteral("0-127.0.0.2"));
     } else {

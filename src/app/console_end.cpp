@@ -2,22 +2,13 @@
 #include "console_end.h"
 
 #include "console_session.h"
+#include "termination_signals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-
-namespace {
-constexpr int caughtSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-void onTerminationSignal(int)
-{
-    requestTermination();
-}
-}  // namespace
 
 ConsoleEnd::ConsoleEnd(ConsoleSession &session, QObject *parent) : QObject(parent), m_session(session)
 {
@@ -33,20 +24,14 @@ ConsoleEnd::ConsoleEnd(ConsoleSession &session, QObject *parent) : QObject(paren
         drainTerminationWakeups();
         end();
     });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signalNumber : caughtSignals)
-        ::sigaction(signalNumber, &action, nullptr);
+    catchTerminationSignals();
 }
 
 ConsoleEnd::~ConsoleEnd()
 {
     if (!installed())
         return;
-    for (const int signalNumber : caughtSignals)
-        ::signal(signalNumber, SIG_DFL);
+    releaseTerminationSignals();
 }
 
 void ConsoleEnd::end()

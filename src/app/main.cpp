@@ -21,7 +21,45 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+#ifdef CARDCONSOLE_MANUAL_HEADER
+#include CARDCONSOLE_MANUAL_HEADER
+#endif
+
 namespace {
+
+// The program's own streams as on Linux: its bytes as they are (the C
+// runtime would turn each line end into CR LF), and a console that shows
+// and takes the UTF-8 they are written in. A reader of standard output
+// that goes away is a reason to end, seen as EPIPE on the next write
+// (HeadlessOutput), not a kill.
+void prepareStandardStreams()
+{
+#ifdef _WIN32
+    ::_setmode(0, _O_BINARY);
+    ::_setmode(1, _O_BINARY);
+    ::_setmode(2, _O_BINARY);
+    ::SetConsoleOutputCP(CP_UTF8);
+    ::SetConsoleCP(CP_UTF8);
+#else
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+// Started from Explorer, the window has a console window of its own that
+// shows nothing: it goes. Started from a console, the window leaves it be.
+void leaveAConsoleMadeForUs()
+{
+#ifdef _WIN32
+    DWORD processes[2];
+    if (::GetConsoleProcessList(processes, 2) == 1)
+        ::FreeConsole();
+#endif
+}
 
 // The toolkit, its display connection and helper threads, the signal pipe
 // and the listener take about ten descriptors before any device connects;
@@ -43,6 +81,9 @@ bool enoughDescriptors(long limit)
 
 bool hasDisplay()
 {
+#ifdef _WIN32
+    return true;  // Windows always has its desktop
+#endif
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("xcb"))
         return true;  // offscreen, wayland, vnc ...: Qt decides
@@ -78,6 +119,7 @@ int runWindow(int argc, char *argv[], long descriptorLimit, const SessionOptions
     }
     // The user's settings (the log views' columns) live under this name.
     QCoreApplication::setOrganizationName(QStringLiteral("cardconsole"));
+    leaveAConsoleMadeForUs();
     const QtMessageHandler previousHandler = qInstallMessageHandler(endWithoutPlatform);
     QApplication application(argc, argv);
     qInstallMessageHandler(previousHandler);
@@ -124,6 +166,11 @@ int runWithOptions(int argc, char *argv[], long descriptorLimit)
     }
     if (const auto *outcome = std::get_if<CommandLineOutcome>(&commandLine)) {
         std::fputs(qUtf8Printable(outcome->standardOutput), stdout);
+#ifdef CARDCONSOLE_MANUAL_HEADER
+        // No man on Windows: the manual page's own parts follow the options.
+        if (outcome->exitStatus == 0 && outcome->standardOutput.startsWith(u"Usage:"))
+            std::fputs(manualText, stdout);
+#endif
         std::fputs(qUtf8Printable(outcome->standardError), stderr);
         return outcome->exitStatus;
     }
@@ -141,9 +188,7 @@ int main(int argc, char *argv[])
     // Before anything opens a descriptor that could take a closed stream's
     // number.
     openClosedStandardStreams();
-    // A reader of standard output that goes away is a reason to end, seen
-    // as EPIPE on the next write (HeadlessOutput), not a kill.
-    std::signal(SIGPIPE, SIG_IGN);
+    prepareStandardStreams();
     // Every device holds a descriptor: take all the system allows.
     const long descriptorLimit = raiseOpenFileLimit();
     return argc > 1 ? runWithOptions(argc, argv, descriptorLimit)

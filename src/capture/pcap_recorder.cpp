@@ -3,20 +3,14 @@
 
 #include "digit_groups.h"
 #include "open_for_writing.h"
+#include "pcap_file_writer.h"
 #include "recording_writer.h"
 
 #include <QFile>
 
-#include <pcap/pcap.h>
-
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <stdio_ext.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // Large enough for the largest IPv4 packet, so no packet is cut short.
@@ -29,9 +23,6 @@ struct RecordHead {
     std::uint32_t size;
 };
 constexpr std::size_t recordHeadBytes = sizeof(std::int64_t) + sizeof(std::uint32_t);
-// A packet's header in a pcap file: seconds, microseconds, captured and
-// original length, 32 bits each.
-constexpr off_t pcapRecordHeaderBytes = 16;
 
 QString systemReason(int error)
 {
@@ -59,13 +50,6 @@ public:
     using Progress = CaptureProgress;
 
     Writer(QObject *owner, FailureNotice notice) : RecordingWriter(owner, std::move(notice)) {}
-    ~Writer() override
-    {
-        if (m_dumper)
-            pcap_dump_close(m_dumper);
-        if (m_pcap)
-            pcap_close(m_pcap);
-    }
 
     // A new file with the pcap file header, written through at once: a
     // file that cannot take even that is refused here, not a moment later.
@@ -77,25 +61,10 @@ public:
             *error = openForWritingFailure(name.constData(), errno);
             return false;
         }
-        std::FILE *file = ::fdopen(fd, "wb");
-        if (!file) {
-            *error = systemReason(errno);
-            ::close(fd);
+        if (!m_file.start(fd, snapshotLength, PcapFileWriter::linkTypeRaw)) {
+            *error = systemReason(m_file.error());
             return false;
         }
-        m_pcap = pcap_open_dead_with_tstamp_precision(DLT_RAW, snapshotLength, PCAP_TSTAMP_PRECISION_MICRO);
-        m_dumper = m_pcap ? pcap_dump_fopen(m_pcap, file) : nullptr;
-        if (!m_dumper) {
-            *error = m_pcap ? QString::fromLocal8Bit(pcap_geterr(m_pcap))
-                            : QObject::tr("libpcap cannot write raw IPv4");
-            std::fclose(file);
-            return false;
-        }
-        if (pcap_dump_flush(m_dumper) != 0) {
-            *error = systemReason(errno);
-            return false;
-        }
-        m_wholeBytes = ::ftello(file);
         return true;
     }
 
@@ -110,8 +79,9 @@ public:
     }
 
 private:
-    // Checks and writes a chunk's packets, then flushes them to the file, so
-    // that after each chunk the file holds whole packets only.
+    // Checks and writes a chunk's packets, so that after each chunk the file
+    // holds whole packets only (cut back to them should the disk refuse
+    // some).
     bool write(std::string &records) override
     {
         qint64 packets = 0;
@@ -121,70 +91,24 @@ private:
             std::memcpy(&head.size, records.data() + at + sizeof head.timeUs, sizeof head.size);
             char *packet = records.data() + at + recordHeadBytes;
             TcpPacket::completeChecksums(packet, head.size);
-            pcap_pkthdr header = {};
-            header.ts.tv_sec = time_t(head.timeUs / 1000000);
-            header.ts.tv_usec = suseconds_t(head.timeUs % 1000000);
-            header.caplen = header.len = head.size;
-            pcap_dump(reinterpret_cast<u_char *>(m_dumper), &header, reinterpret_cast<const u_char *>(packet));
-            // pcap_dump tells nothing of its writes: a write the stream
-            // made on its own as its buffer filled failed here if at all, and
-            // errno still holds why.
-            if (std::ferror(pcap_dump_file(m_dumper)))
-                return cutBackAndFail(errno, records);
+            m_file.add(head.timeUs, std::string_view(packet, head.size));
             at += recordHeadBytes + head.size;
             ++packets;
         }
-        if (pcap_dump_flush(m_dumper) != 0)
-            return cutBackAndFail(errno, records);
-        m_wholeBytes = ::ftello(pcap_dump_file(m_dumper));
+        if (!m_file.flush())
+            return failed(systemReason(m_file.error()));
         written(records.size(), [this, packets] { m_progress.packetsWritten += packets; });
         return true;
     }
 
     void finish(bool afterFailure) override
     {
-        if (afterFailure)
-            return;  // closed with the writer
-        const bool flushed = pcap_dump_flush(m_dumper) == 0 && !std::ferror(pcap_dump_file(m_dumper));
-        if (!flushed) {
-            cutBackAndFail(errno, {});
-            return;  // closed with the writer
-        }
-        pcap_dump_close(m_dumper);
-        m_dumper = nullptr;
+        if (!m_file.close() && !afterFailure)
+            failed(systemReason(m_file.error()));
     }
 
-    // A write that failed part of the way (a full disk) leaves part of a
-    // packet, which readers take for a damaged file: the file goes back to
-    // the last whole packet the disk took of this chunk's `records`, and what
-    // the stream still buffers is dropped rather than written at its close.
-    bool cutBackAndFail(int error, std::string_view records)
-    {
-        std::FILE *file = pcap_dump_file(m_dumper);
-        ::__fpurge(file);
-        struct stat written {};
-        if (m_wholeBytes > 0 && ::fstat(::fileno(file), &written) == 0) {
-            off_t whole = m_wholeBytes;
-            for (std::size_t at = 0; at + recordHeadBytes <= records.size();) {
-                std::uint32_t size = 0;
-                std::memcpy(&size, records.data() + at + sizeof(std::int64_t), sizeof size);
-                const off_t end = whole + pcapRecordHeaderBytes + off_t(size);
-                if (end > written.st_size)
-                    break;
-                whole = end;
-                at += recordHeadBytes + size;
-            }
-            if (::ftruncate(::fileno(file), whole) != 0) {
-                // Nothing more to do: the failure told is the write's.
-            }
-        }
-        return failed(systemReason(error));
-    }
-
-    pcap_t *m_pcap = nullptr;
-    pcap_dumper_t *m_dumper = nullptr;  // the writer thread's own once it runs
-    off_t m_wholeBytes = 0;             // the file's size after its last whole chunk
-    Progress m_progress;                // guarded by the lock (locked())
+    PcapFileWriter m_file;  // the writer thread's own once it runs
+    Progress m_progress;    // guarded by the lock (locked())
 };
 
 PcapRecorder::PcapRecorder(QObject *parent) : Recording(parent) {}

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Packets written to a pcap file as the console reads and sends (Record
-// Capture), through libpcap's own file writer.
+// Capture), through the project's own pcap file writer (PcapFileWriter).
 
 #include "tcp_conversation.h"
 

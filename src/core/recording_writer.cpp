@@ -136,12 +136,14 @@ bool RecordingWriter::failed(const QString &reason)
 
 void RecordingWriter::run()
 {
+#ifndef _WIN32
     // A pipe whose reader left fails the write with EPIPE instead of ending
-    // the whole program.
+    // the whole program. (Windows has no such signal.)
     sigset_t pipeSignal;
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+#endif
 
     for (;;) {
         std::string chunk;

@@ -12,6 +12,10 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace {
 // Received bytes are handed over in large pieces (when the event loop is
@@ -24,9 +28,22 @@ constexpr int drainCheckMs = 20;
 // Both descriptors lead to the same file or pipe (2>&1).
 bool sameFile(int first, int second)
 {
+#ifdef _WIN32
+    // Windows numbers no files: the handles are asked whether they are one
+    // (Windows 10 on; before it, they count as two).
+    using Compare = BOOL(WINAPI *)(HANDLE, HANDLE);
+    const auto compare = reinterpret_cast<Compare>(
+        reinterpret_cast<void *>(::GetProcAddress(::GetModuleHandleW(L"kernelbase.dll"), "CompareObjectHandles")));
+    // The runtime hands a descriptor's handle over as an integer.
+    const auto handle = [](int fd) {
+        return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));  // NOLINT(performance-no-int-to-ptr)
+    };
+    return compare && compare(handle(first), handle(second));
+#else
     struct stat a {
     }, b{};
     return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+#endif
 }
 
 }  // namespace

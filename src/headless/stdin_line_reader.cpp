@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "stdin_line_reader.h"
 
+#include "standard_input.h"
 #include "termination_request.h"
 
-#include <QSocketNotifier>
-
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -34,34 +30,27 @@ StdinLineReader::StdinLineReader(std::function<void(const QString &)> handleLine
     m_holdLimit->setSingleShot(true);
     m_holdLimit->setInterval(longestHoldBeforeAnEndMs);
     connect(m_holdLimit, &QTimer::timeout, this, [this] { holdLines(false); });
-    m_inputFlags = ::fcntl(STDIN_FILENO, F_GETFL);
-    ::fcntl(STDIN_FILENO, F_SETFL, m_inputFlags | O_NONBLOCK);
-    m_input = new QSocketNotifier(qintptr(STDIN_FILENO), QSocketNotifier::Read, this);
-    connect(m_input, &QSocketNotifier::activated, this, &StdinLineReader::readInput);
+    m_input = new StandardInput(this);
+    connect(m_input, &StandardInput::readable, this, &StdinLineReader::readInput);
 }
 
-StdinLineReader::~StdinLineReader()
-{
-    ::fcntl(STDIN_FILENO, F_SETFL, m_inputFlags);
-}
+StdinLineReader::~StdinLineReader() = default;
 
 void StdinLineReader::readInput()
 {
     char chunk[16 * 1024];
     for (qsizetype taken = 0; taken < inputPerTurn;) {
-        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        const int got = m_input->read(chunk, int(sizeof chunk));
         if (got > 0) {
             taken += got;
             takeLines(QByteArrayView(chunk, got));
             continue;
         }
-        if (got < 0 && errno == EINTR)
-            continue;
         if (got == 0) {
             // The end of the input ends the commands; whoever listens to
             // ended() decides whether it ends the console too.
             m_inputEnded = true;
-            m_input->setEnabled(false);
+            m_input->setWatching(false);
             if (!m_partial.isEmpty())
                 endLine({});
             m_dropping = false;
@@ -69,7 +58,7 @@ void StdinLineReader::readInput()
         break;
     }
     if (m_queuedLength >= maxQueuedLength)
-        m_input->setEnabled(false);  // the rest waits in the pipe; handleQueued reads on
+        m_input->setWatching(false);  // the rest waits in the pipe; handleQueued reads on
     handleQueued();
 }
 
@@ -151,7 +140,7 @@ void StdinLineReader::handleQueued()
     if (m_held && !m_holdLimit->isActive() && anEndWaits())
         m_holdLimit->start();
     if (!m_inputEnded)
-        m_input->setEnabled(true);
+        m_input->setWatching(true);
     else if (m_queued.isEmpty() && !std::exchange(m_endTold, true))
         emit ended();
 }

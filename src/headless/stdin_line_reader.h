@@ -17,7 +17,7 @@
 
 #include <functional>
 
-class QSocketNotifier;
+class StandardInput;
 
 class StdinLineReader : public QObject {
     Q_OBJECT
@@ -60,7 +60,7 @@ private:
     std::function<void(const Refusal &)> m_reportError;
     std::function<bool(const QString &)> m_endsTheConsole;
     QTimer *m_holdLimit;
-    QSocketNotifier *m_input = nullptr;
+    StandardInput *m_input = nullptr;
     QByteArray m_partial;     // the line read so far; never longer than a line may be
     bool m_dropping = false;  // inside a refused line, up to its newline
     bool m_inputEnded = false;
@@ -75,5 +75,4 @@ private:
     qsizetype m_queuedLength = 0;  // of their texts, to bound them
     bool m_handling = false;
     bool m_held = false;
-    int m_inputFlags = 0;  // restored at the end: a terminal's flags are the shell's too
 };

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "log_store.h"
 
+#include "block_memory.h"
 #include "line_record.h"
 
 #include <algorithm>
-#include <malloc.h>
 #include <new>
-#include <sys/mman.h>
 
 namespace {
 constexpr std::size_t blockSize = std::size_t(1) << 20;
@@ -24,10 +23,10 @@ std::uint16_t rowsField(int rows)
 // had held a gigabyte would go on holding hundreds of megabytes.
 char *mapBlock(std::size_t size)
 {
-    void *block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED)
+    char *block = BlockMemory::reserve(size);
+    if (!block)
         throw std::bad_alloc();
-    return static_cast<char *>(block);
+    return block;
 }
 
 }  // namespace
@@ -178,7 +177,7 @@ void LogStore::releaseIfAlone(std::uint64_t location)
     Block &block = m_blocks[std::size_t(location >> 32)];
     if (block.size <= blockSize)
         return;
-    ::munmap(block.data, block.size);
+    BlockMemory::release(block.data, block.size);
     block = {nullptr, 0};
 }
 
@@ -186,7 +185,7 @@ void LogStore::freeBlocks()
 {
     for (const Block &block : m_blocks) {
         if (block.data)
-            ::munmap(block.data, block.size);
+            BlockMemory::release(block.data, block.size);
     }
     std::vector<Block>().swap(m_blocks);
 }
@@ -199,7 +198,7 @@ void LogStore::clear()
     m_usedInLastBlock = 0;
     // The index, and whatever showing the lines left behind, came from the
     // heap; hand its free pages back too.
-    ::malloc_trim(0);
+    BlockMemory::giveFreeHeapBack();
 }
 
 std::size_t LogStore::memoryUsed() const

@@ -6,13 +6,9 @@
 #include "TServerSocket.h"
 #include "arrival_time.h"
 #include "event_dispatch.h"
+#include "socket_calls.h"
 #include "socket_failure.h"
 
-#include <cerrno>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <utility>
 
 TCustomWinSocket::InUse::InUse(TCustomWinSocket *socket) : m_socket(socket)
@@ -52,7 +48,7 @@ void TCustomWinSocket::raiseConnectEvent(ServerKey)
     if (server()->onClientConnect)
         server()->onClientConnect(this);
     if (m_watchError != 0 && isConnected())
-        raiseSystemCallError(TErrorEvent::eeGeneral, std::exchange(m_watchError, 0), "epoll_ctl");
+        raiseSystemCallError(TErrorEvent::eeGeneral, std::exchange(m_watchError, 0), ReadinessWatch::registrationCall);
 }
 
 void TCustomWinSocket::drop(ServerKey)
@@ -71,22 +67,17 @@ std::optional<ConnectionEndpoints> TCustomWinSocket::endpoints() const
     if (!isConnected())
         return std::nullopt;
     const std::optional<IPv4Address> peer = parseDottedDecimal(m_listing.peerAddress);
-    sockaddr_in local = {};
-    socklen_t localLength = sizeof local;
-    if (!peer || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
-        || local.sin_family != AF_INET)
+    const std::optional<SocketCalls::Endpoint> local = SocketCalls::localEndpoint(m_fd);
+    if (!peer || !local)
         return std::nullopt;
     const std::uint32_t peerAddress = std::uint32_t((*peer)[0]) << 24 | std::uint32_t((*peer)[1]) << 16
                                     | std::uint32_t((*peer)[2]) << 8 | (*peer)[3];
-    return ConnectionEndpoints{peerAddress, m_listing.peerPort, ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)};
+    return ConnectionEndpoints{peerAddress, m_listing.peerPort, local->address, local->port};
 }
 
 bool TCustomWinSocket::peerHasGone() const
 {
-    if (!isConnected())
-        return false;
-    pollfd state{m_fd, POLLRDHUP, 0};
-    return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    return isConnected() && SocketCalls::peerHasGone(m_fd);
 }
 
 bool TCustomWinSocket::send(QByteArrayView bytes)
@@ -109,16 +100,17 @@ TCustomWinSocket::WriteOutcome TCustomWinSocket::writeUnsent()
 {
     WriteOutcome outcome;
     while (!m_unsent.isEmpty()) {
-        const ssize_t sent = ::send(m_fd, m_unsent.constData(), size_t(m_unsent.size()), MSG_NOSIGNAL);
+        const std::ptrdiff_t sent = SocketCalls::send(m_fd, m_unsent.constData(), std::size_t(m_unsent.size()));
         if (sent > 0) {
             m_unsent.remove(0, sent);
             outcome.written += sent;
             continue;
         }
-        if (sent < 0 && errno == EINTR)
+        const int error = sent < 0 ? SocketCalls::lastError() : 0;
+        if (sent < 0 && SocketCalls::interrupted(error))
             continue;
-        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            outcome.error = errno;
+        if (sent < 0 && !SocketCalls::wouldBlock(error)) {
+            outcome.error = error;
             m_unsent.clear();
             break;
         }
@@ -138,6 +130,15 @@ void TCustomWinSocket::serveReadiness(ReadinessWatch::Readiness ready, const Rea
         onReadable(turn);
 }
 
+void TCustomWinSocket::watchRefused(int error, const char *call)
+{
+    InUse inUse(this);
+    dispatchEvent([this, error, call] {
+        if (isConnected())
+            raiseSystemCallError(TErrorEvent::eeGeneral, error, call);
+    });
+}
+
 void TCustomWinSocket::watch(bool reads, bool writes)
 {
     if (!isConnected() || (reads == m_watchingReads && writes == m_watchingWrites))
@@ -145,7 +146,7 @@ void TCustomWinSocket::watch(bool reads, bool writes)
     m_watchingReads = reads;
     m_watchingWrites = writes;
     if (const int error = server()->readinessWatch(ConnectionKey()).change(m_watchSerial, m_fd, reads, writes))
-        raiseSystemCallError(TErrorEvent::eeGeneral, error, "epoll_ctl");
+        raiseSystemCallError(TErrorEvent::eeGeneral, error, ReadinessWatch::registrationCall);
 }
 
 void TCustomWinSocket::onWritable()
@@ -186,16 +187,17 @@ bool TCustomWinSocket::readOrClose(const ReadinessWatch::Turn &turn)
         return false;
     char buffer[readEventBytes];
     ArrivalTime::Read read;
-    do
+    int error = 0;
+    do {
         read = ArrivalTime::receive(m_fd, buffer, sizeof buffer, turn.readyAt);
-    while (read.count < 0 && errno == EINTR);
+        error = read.count < 0 ? SocketCalls::lastError() : 0;
+    } while (read.count < 0 && SocketCalls::interrupted(error));
     if (read.count > 0) {
         raiseReadEvent({QByteArray(buffer, qsizetype(read.count)), read.arrivedAt, ReceivedBytes::Clock::now()});
         return read.count == readEventBytes;
     }
-    if (read.count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+    if (read.count < 0 && SocketCalls::wouldBlock(error))
         return false;
-    const int error = read.count < 0 ? errno : 0;
     // The close notification comes once; whatever the handler decides, the
     // descriptor must not wake us for reading again.
     watch(false, !m_unsent.isEmpty());
@@ -224,9 +226,7 @@ void TCustomWinSocket::reset()
 {
     if (!isConnected())
         return;
-    const linger abort{1, 0};
-    // Failing, it is still closed, in order: nothing better can be done.
-    (void)::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    SocketCalls::setAbortiveClose(m_fd);
     close();
 }
 
@@ -250,7 +250,7 @@ void TCustomWinSocket::closeDescriptor()
     if (m_fd < 0)
         return;
     server()->readinessWatch(ConnectionKey()).remove(m_watchSerial, m_fd);
-    ::close(m_fd);
+    SocketCalls::close(m_fd);
     m_fd = -1;
     m_unsent.clear();
 }
@@ -267,15 +267,6 @@ void TCustomWinSocket::leaveList()
         deleteLater();
 }
 
-namespace {
-// Errors after which the socket still works (the system was short of memory
-// for a moment); after any other the system has torn the connection down.
-bool leavesConnectionUsable(int errorCode)
-{
-    return errorCode == ENOBUFS || errorCode == ENOMEM;
-}
-}  // namespace
-
 // Raises the error event. Should the handler fail before it closed a
 // connection the system has already torn down, the connection is closed
 // anyway (its disconnect event included) before the failure travels on: left
@@ -289,7 +280,9 @@ void TCustomWinSocket::raiseErrorEvent(TErrorEvent kind, int errorCode, int &rep
     try {
         server()->onClientError(this, kind, reportedCode);
     } catch (...) {
-        if (!leavesConnectionUsable(errorCode))
+        // After any error but a moment's shortage of memory the system
+        // has torn the connection down.
+        if (!SocketCalls::leavesConnectionUsable(errorCode))
             close();
         throw;
     }

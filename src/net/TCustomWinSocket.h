@@ -132,6 +132,8 @@ private:
     };
 
     void serveReadiness(ReadinessWatch::Readiness ready, const ReadinessWatch::Turn &turn) override;
+    // The connection's error, as a refused change is (raiseSystemCallError).
+    void watchRefused(int error, const char *call) override;
     // Runs read events while bytes keep waiting, within the turn's bounds.
     void onReadable(const ReadinessWatch::Turn &turn);
     void onWritable();
@@ -163,7 +165,7 @@ private:
     ConnectionRegistry::Listing m_listing;
     QByteArray m_unsent;
     int m_fd;
-    int m_watchError;  // the system refused to watch it at accept (errno); 0 otherwise
+    int m_watchError;  // the system refused to watch it at accept (its error number); 0 otherwise
     // Guards on the stack: a few for each nested run of pending events,
     // whose depth is capped (pendingEventsNestingLimit()).
     std::uint16_t m_handlersInside = 0;

@@ -10,20 +10,10 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
-// The system's largest queue: a site's worth of devices reconnecting at once
-// must wait in it rather than be turned away.
-constexpr int listenQueueLength = SOMAXCONN;
 // Devices given their connection and connect event per turn of the event
 // loop, so a burst of devices cannot keep the window from repainting; the
 // rest come on the next turns.
@@ -38,28 +28,10 @@ constexpr int acceptRetryMs = 100;
 constexpr long descriptorsKeptShare = 32;
 constexpr long descriptorsKeptAtLeast = 32;
 
-// The descriptor the next accept would get (the system hands out the lowest
-// free one), or INT_MAX when none is free; found by duplicating one that is
-// open.
-int lowestFreeDescriptor(int openDescriptor)
+QString peerAddressText(const SocketCalls::Endpoint &peer)
 {
-    const int probe = ::fcntl(openDescriptor, F_DUPFD_CLOEXEC, 0);
-    if (probe < 0)
-        return std::numeric_limits<int>::max();
-    ::close(probe);
-    return probe;
-}
-
-QString peerAddressText(const sockaddr_in &address)
-{
-    IPv4Address bytes;
-    std::memcpy(bytes.data(), &address.sin_addr.s_addr, bytes.size());  // both in network order
-    return dottedDecimal(bytes);
-}
-
-bool isResourceShortage(int error)
-{
-    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+    return dottedDecimal(IPv4Address{std::uint8_t(peer.address >> 24), std::uint8_t(peer.address >> 16),
+                                     std::uint8_t(peer.address >> 8), std::uint8_t(peer.address)});
 }
 
 }  // namespace
@@ -99,50 +71,38 @@ void TServerSocket::open()
 {
     if (isActive())
         return;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = SocketCalls::openStreamSocket();
     if (fd < 0)
         throw SocketFailure::cannotCreateSocket();
-    // Lets a restarted listener take its port back while old connections
-    // linger in TIME_WAIT; Linux still refuses a port another socket listens on.
-    const int reuse = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    // An urgent byte is taken in line with the rest: a device's bytes are all
-    // data here, and left out of line it would mark the socket readable while
-    // no ordinary read can take it. Set on the listener, so that connections
-    // inherit it from their first byte on, even one that sends before it is
-    // accepted.
-    const int inLine = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &inLine, sizeof inLine);
-    // Likewise the receive stamps, by which an answer is timed from when the
-    // report came rather than from when the console got to it.
+    SocketCalls::prepareListener(fd);
+    // Like the listener's options, the receive stamps pass to every
+    // connection: an answer is timed from when the report came rather than
+    // from when the console got to it.
     ArrivalTime::stampReceivedBytes(fd);
-
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = m_bindAddress ? htonl(hostOrder(*m_bindAddress)) : htonl(INADDR_ANY);
-    address.sin_port = htons(quint16(m_port));
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) < 0) {
-        const int error = errno;
-        ::close(fd);
+    // Every local address unless one was chosen (INADDR_ANY is 0).
+    const SocketCalls::Endpoint local{m_bindAddress ? hostOrder(*m_bindAddress) : 0u, quint16(m_port)};
+    if (!SocketCalls::bind(fd, local)) {
+        const int error = SocketCalls::lastError();
+        SocketCalls::close(fd);
         throw SocketFailure::systemCall(error, "bind");
     }
     // Known from the bind on, so that onListen can already name a port the
     // system chose.
-    sockaddr_in bound = {};
-    socklen_t boundLength = sizeof bound;
-    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &boundLength) == 0)
-        m_boundPort = ntohs(bound.sin_port);
+    if (const std::optional<SocketCalls::Endpoint> bound = SocketCalls::localEndpoint(fd))
+        m_boundPort = bound->port;
     try {
         if (onListen)
             onListen();
     } catch (...) {
-        ::close(fd);
+        SocketCalls::close(fd);
         m_boundPort = 0;
         throw;
     }
-    if (::listen(fd, listenQueueLength) < 0) {
-        const int error = errno;
-        ::close(fd);
+    // The system's largest queue: a site's worth of devices reconnecting at
+    // once must wait in it rather than be turned away.
+    if (!SocketCalls::listen(fd, SocketCalls::largestListenQueue())) {
+        const int error = SocketCalls::lastError();
+        SocketCalls::close(fd);
         m_boundPort = 0;
         throw SocketFailure::systemCall(error, "listen");
     }
@@ -178,14 +138,14 @@ void TServerSocket::close()
 
 void TServerSocket::stopListening()
 {
-    for (const auto &[fd, address] : m_acceptedNotListed)
-        ::close(fd);
+    for (const auto &[fd, peer] : m_acceptedNotListed)
+        SocketCalls::close(fd);
     m_acceptedNotListed.clear();
     m_acceptRetry.stop();
     m_acceptNotifier->setEnabled(false);
     m_acceptNotifier->deleteLater();
     m_acceptNotifier = nullptr;
-    ::close(m_listenFd);
+    SocketCalls::close(m_listenFd);
     m_listenFd = -1;
     m_boundPort = 0;
 }
@@ -224,42 +184,39 @@ int TServerSocket::replyPosition(const TCustomWinSocket &sender) const
 // bounded number a turn: a burst of devices outpaces the console's own work
 // per device, and a device the full queue turns away waits a second for its
 // next try, while the window must keep its turn.
-bool TServerSocket::isAllowed(const sockaddr_in &address) const
+bool TServerSocket::isAllowed(const SocketCalls::Endpoint &peer) const
 {
     if (m_allowedNetworks.empty())
         return true;
-    const std::uint32_t peer = ntohl(address.sin_addr.s_addr);
     return std::ranges::any_of(m_allowedNetworks,
-                               [peer](const IPv4Network &network) { return network.contains(peer); });
+                               [&peer](const IPv4Network &network) { return network.contains(peer.address); });
 }
 
 void TServerSocket::acceptPending()
 {
     for (int taken = 0; taken < acceptsPerTurn; ++taken) {
-        if (lowestFreeDescriptor(m_listenFd) >= m_acceptCeiling) {
+        if (SocketCalls::lowestFreeDescriptor(m_listenFd) >= m_acceptCeiling) {
             pauseAccepting();  // only the kept ones are left
             break;
         }
-        sockaddr_in address = {};
-        socklen_t length = sizeof address;
-        const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length,
-                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd >= 0 && !isAllowed(address)) {
+        SocketCalls::Endpoint peer;
+        const int fd = SocketCalls::accept(m_listenFd, peer);
+        if (fd >= 0 && !isAllowed(peer)) {
             // Reset, so neither side keeps anything of it.
-            const linger abort{1, 0};
-            (void)::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-            ::close(fd);
+            SocketCalls::setAbortiveClose(fd);
+            SocketCalls::close(fd);
             if (onRefused)
-                onRefused(peerAddressText(address));
+                onRefused(peerAddressText(peer));
             continue;
         }
         if (fd >= 0) {
-            m_acceptedNotListed.push_back({fd, address});
+            m_acceptedNotListed.push_back({fd, peer});
             continue;
         }
-        if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+        const int error = SocketCalls::lastError();
+        if (SocketCalls::peerLeftBeforeAccept(error))
             continue;  // that device gave up before we took it; take the next
-        if (isResourceShortage(errno))
+        if (SocketCalls::resourceShortage(error))
             pauseAccepting();  // retrying at once would only spin
         break;                 // would block: all taken
     }
@@ -284,16 +241,16 @@ void TServerSocket::listAccepted()
         }
     } scheduleTheRest{this};
     for (int listed = 0; listed < listsPerTurn && !m_acceptedNotListed.empty() && isActive(); ++listed) {
-        const auto [fd, address] = m_acceptedNotListed.front();
+        const auto [fd, peer] = m_acceptedNotListed.front();
         m_acceptedNotListed.pop_front();
-        list(fd, address);
+        list(fd, peer);
     }
 }
 
-void TServerSocket::list(int fd, const sockaddr_in &address)
+void TServerSocket::list(int fd, const SocketCalls::Endpoint &peer)
 {
     auto *connection = new TCustomWinSocket(TCustomWinSocket::ServerKey(), this, fd, m_nextConnectionId++,
-                                            peerAddressText(address), ntohs(address.sin_port));
+                                            peerAddressText(peer), peer.port);
     connection->raiseConnectEvent(TCustomWinSocket::ServerKey());
 }
 

@@ -5,13 +5,13 @@
 #include "connection_registry.h"
 #include "ipv4_network.h"
 #include "readiness_watch.h"
+#include "socket_calls.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <deque>
 #include <functional>
-#include <netinet/in.h>
 #include <optional>
 #include <vector>
 
@@ -112,9 +112,9 @@ public:
 private:
     void acceptPending();
     void listAccepted();
-    void list(int fd, const sockaddr_in &address);
+    void list(int fd, const SocketCalls::Endpoint &peer);
     void pauseAccepting();
-    bool isAllowed(const sockaddr_in &address) const;
+    bool isAllowed(const SocketCalls::Endpoint &peer) const;
     void stopListening();
 
     int m_port = 0;
@@ -124,12 +124,15 @@ private:
     int m_boundPort = 0;  // 0 while nothing is bound
     QSocketNotifier *m_acceptNotifier = nullptr;
     QTimer m_acceptRetry;
-    std::deque<std::pair<int, sockaddr_in>> m_acceptedNotListed;  // taken from the system, not yet listed
+    std::deque<std::pair<int, SocketCalls::Endpoint>> m_acceptedNotListed;  // taken from the system, not yet listed
     int m_acceptCeiling = 0;  // accepting pauses while the lowest free descriptor is this high
     bool m_listingScheduled = false;
     std::uint64_t m_nextConnectionId = 1;
     bool m_devicesHeld = false;
 
+    // Held from the listener's creation on, so the own-address lookup's
+    // start-up and clean-up of Winsock never touch the listener's.
+    SocketCalls::LibraryUse m_socketLibrary;
     // Connections refer to both; close() leaves none listed or watched, so
     // those deleted after these members (as children) no longer touch them.
     ReadinessWatch m_readiness;

@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 void stampReceivedBytes(int listeningDescriptor);
 
 struct Read {
-    ssize_t count = 0;  // as recv() gives it: bytes read, 0 at the end, -1 on a refusal (errno says which)
+    ssize_t count = 0;  // as recv() gives it: bytes read, 0 at the end, -1 on a refusal (SocketCalls::lastError())
     Clock::time_point arrivedAt;
 };
 

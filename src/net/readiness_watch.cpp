@@ -23,6 +23,8 @@ constexpr std::chrono::milliseconds turnBudget(20);
 
 }  // namespace
 
+const char *const ReadinessWatch::registrationCall = "epoll_ctl";
+
 ReadinessWatch::ReadinessWatch()
 {
     m_epollFd = ::epoll_create1(EPOLL_CLOEXEC);

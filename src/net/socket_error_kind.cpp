@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+// Winsock's numbers and words: socket_error_kind_winsock.cpp.
+#ifndef _WIN32
 SocketErrorKind socketErrorKind(int errorCode)
 {
     switch (errorCode) {
@@ -22,6 +24,12 @@ SocketErrorKind socketErrorKind(int errorCode)
     }
 }
 
+QString systemErrorText(int errorCode)
+{
+    return QString::fromLocal8Bit(std::strerror(errorCode));
+}
+#endif
+
 const char *socketErrorKindName(SocketErrorKind kind)
 {
     switch (kind) {
@@ -32,9 +40,4 @@ const char *socketErrorKindName(SocketErrorKind kind)
     case SocketErrorKind::Unknown: break;
     }
     return "Unknown";
-}
-
-QString systemErrorText(int errorCode)
-{
-    return QString::fromLocal8Bit(std::strerror(errorCode));
 }

@@ -31,10 +31,22 @@ constexpr QPoint designedScreenPosition(194, 106);  // setupUi keeps only the si
 // they are not installed.
 void installFontSubstitutes()
 {
+#ifdef _WIN32
+    // MS Sans Serif's outline twin, or under Wine the system's metric
+    // stand-in; GulimChe by its English name too, else Windows' own Korean
+    // font (Malgun Gothic), or under Wine the system's Nanum fonts.
+    QFont::insertSubstitutions(
+        QStringLiteral("MS Sans Serif"),
+        {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("굴림체"),
+                               {QStringLiteral("GulimChe"), QStringLiteral("Gulim"), QStringLiteral("Malgun Gothic"),
+                                QStringLiteral("NanumGothicCoding"), QStringLiteral("NanumGothic")});
+#else
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("굴림체"),
                                {QStringLiteral("NanumGothicCoding"), QStringLiteral("NanumGothic")});
+#endif
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "cockpit.h"
 #include "detachable_view.h"
 #include "log_view.h"
+#include "open_for_writing.h"
 #include "window_menus.h"
 
 #include <QDir>
@@ -43,14 +44,27 @@ constexpr RememberedField rememberedFields[] = {
 // umask would make it (Qt rewrites the file keeping its permissions).
 void makeOwnerOnly(const QSettings &settings)
 {
+#ifdef _WIN32
+    // Windows keeps them in the user's own registry hive, which only the
+    // user (and the system's administrators) may read.
+    if (settings.format() == QSettings::NativeFormat)
+        return;
+#endif
     const QString path = settings.fileName();
     QDir().mkpath(QFileInfo(path).absolutePath());
+#ifdef _WIN32
+    // A file made by openForWriting is the owner's alone.
+    const int descriptor = openForWriting(QFile::encodeName(path).constData(), O_CREAT);
+    if (descriptor >= 0)
+        ::close(descriptor);
+#else
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
                                   0600);
     if (descriptor >= 0) {
         ::fchmod(descriptor, 0600);
         ::close(descriptor);
     }
+#endif
 }
 
 // Why a kept value is not one the operator could have typed into its field

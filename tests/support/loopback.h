@@ -5,6 +5,7 @@
 
 #include "device_link.h"
 #include "free_port.h"
+#include "portable_socket.h"
 #include "support/wire.h"
 
 #include <QCoreApplication>
@@ -13,11 +14,8 @@
 #include <QTest>
 
 #include <algorithm>
-#include <netinet/in.h>
 #include <stdexcept>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace loopback {
 
@@ -66,7 +64,7 @@ class PortBlocker {
 public:
     PortBlocker()
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        m_fd = portable::openStreamSocket(false);
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -76,7 +74,7 @@ public:
         ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
         m_port = ntohs(address.sin_port);
     }
-    ~PortBlocker() { ::close(m_fd); }
+    ~PortBlocker() { portable::closeSocket(m_fd); }
     int port() const { return m_port; }
 
 private:

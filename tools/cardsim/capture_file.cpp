@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture_file.h"
 
+#include "capture_packets.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
-#include <pcap/pcap.h>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -58,18 +59,19 @@ CaptureError refused(const RefusalText &text, std::vector<std::string> arguments
 // The link types replayed: where the IPv4 header starts, after a link
 // header whose type field must say IPv4 (none: the packet is IPv4 itself).
 struct LinkType {
-    int dlt;
+    CapturePackets::Link link;
     std::size_t typeOffset = 0;
     std::size_t headerLength = 0;
 };
 
+using CapturePackets::Link;
 constexpr LinkType linkTypes[] = {
-    {DLT_RAW}, {DLT_IPV4}, {DLT_EN10MB, 12, 14}, {DLT_LINUX_SLL, 14, 16}, {DLT_LINUX_SLL2, 0, 20},
+    {Link::Raw}, {Link::Ipv4}, {Link::Ethernet, 12, 14}, {Link::LinuxCooked, 14, 16}, {Link::LinuxCooked2, 0, 20},
 };
 
-const LinkType *linkTypeOf(int dlt)
+const LinkType *linkTypeOf(Link link)
 {
-    const auto found = std::ranges::find(linkTypes, dlt, &LinkType::dlt);
+    const auto found = std::ranges::find(linkTypes, link, &LinkType::link);
     return found == std::end(linkTypes) ? nullptr : &*found;
 }
 
@@ -100,18 +102,18 @@ struct Segment {
 
 // The TCP segment a packet carries, or nothing when it carries none (not
 // IPv4, not TCP, a fragment, or headers that do not hold together).
-std::optional<Segment> tcpSegment(const LinkType &link, const pcap_pkthdr &header, const unsigned char *data,
-                                  double firstSeconds)
+std::optional<Segment> tcpSegment(const LinkType &link, const CapturePackets::Packet &packet, double firstSeconds)
 {
-    const std::size_t length = header.caplen;
+    const unsigned char *data = packet.data;
+    const std::size_t length = packet.captured;
     const auto ipStart = ipv4Offset(link, data, length);
     if (!ipStart)
         return std::nullopt;
     Segment segment;
-    segment.seconds = double(header.ts.tv_sec) + double(header.ts.tv_usec) / 1e6 - firstSeconds;
+    segment.seconds = double(packet.seconds) + double(packet.microseconds) / 1e6 - firstSeconds;
     const std::size_t held = length - *ipStart;  // of the IPv4 packet
     if (held < 20) {
-        if (header.len <= header.caplen)
+        if (packet.original <= packet.captured)
             return std::nullopt;
         segment.whole = segment.portsKnown = false;  // which packet it was, nobody can tell
         return segment;
@@ -233,15 +235,15 @@ class CaptureReader {
 public:
     CaptureReader(std::string path, int consolePort) : m_path(std::move(path)), m_consolePort(consolePort) {}
 
-    void take(const pcap_pkthdr &header, const Segment &segment, std::size_t packet)
+    void take(const CapturePackets::Packet &captured, const Segment &segment, std::size_t packet)
     {
         const bool fromDevice = segment.destinationPort == m_consolePort;
         if (segment.portsKnown && !fromDevice && segment.sourcePort != m_consolePort)
             return;  // another conversation
         if (!segment.whole)
-            throw header.caplen < header.len
-                ? refused(Refused::snapLength,
-                          {m_path, std::to_string(packet), std::to_string(header.caplen), std::to_string(header.len)})
+            throw captured.captured < captured.original
+                ? refused(Refused::snapLength, {m_path, std::to_string(packet), std::to_string(captured.captured),
+                                                std::to_string(captured.original)})
                 : refused(Refused::shortPacket, {m_path, std::to_string(packet)});
         OpenConnection *connection = connectionFor(segment, fromDevice);
         if (!connection)
@@ -333,21 +335,16 @@ private:
     std::map<Key, OpenConnection> m_open;
 };
 
-using PcapFile = std::unique_ptr<pcap_t, void (*)(pcap_t *)>;
-
 // The file open, of a link type that can be replayed.
-std::pair<PcapFile, const LinkType *> openCapture(const std::string &path)
+std::pair<std::unique_ptr<CapturePackets::File>, const LinkType *> openCapture(const std::string &path)
 {
-    char error[PCAP_ERRBUF_SIZE] = {};
-    PcapFile file(pcap_open_offline(path.c_str(), error), pcap_close);
+    std::string error;
+    std::unique_ptr<CapturePackets::File> file = CapturePackets::open(path, error);
     if (!file)
         throw refused(Refused::unreadable, {path, error});
-    const int dlt = pcap_datalink(file.get());
-    const LinkType *link = linkTypeOf(dlt);
-    if (!link) {
-        const char *name = pcap_datalink_val_to_name(dlt);
-        throw refused(Refused::linkType, {path, name ? name : std::to_string(dlt)});
-    }
+    const LinkType *link = linkTypeOf(file->link());
+    if (!link)
+        throw refused(Refused::linkType, {path, file->linkName()});
     return {std::move(file), link};
 }
 
@@ -358,18 +355,16 @@ Capture readCapture(const std::string &path, int consolePort)
     auto [file, link] = openCapture(path);
     CaptureReader reader(path, consolePort);
     std::optional<double> firstSeconds;
-    pcap_pkthdr *header = nullptr;
-    const unsigned char *data = nullptr;
+    CapturePackets::Packet captured;
     std::size_t packet = 0;  // counted from 1, as Wireshark numbers them
-    int result = 0;
-    while ((result = pcap_next_ex(file.get(), &header, &data)) == 1) {
+    while (file->next(captured)) {
         ++packet;
         if (!firstSeconds)
-            firstSeconds = double(header->ts.tv_sec) + double(header->ts.tv_usec) / 1e6;
-        if (const auto segment = tcpSegment(*link, *header, data, *firstSeconds))
-            reader.take(*header, *segment, packet);
+            firstSeconds = double(captured.seconds) + double(captured.microseconds) / 1e6;
+        if (const auto segment = tcpSegment(*link, captured, *firstSeconds))
+            reader.take(captured, *segment, packet);
     }
-    if (result == PCAP_ERROR)
-        throw refused(Refused::unreadable, {path, pcap_geterr(file.get())});
+    if (!file->error().empty())
+        throw refused(Refused::unreadable, {path, file->error()});
     return reader.finish();
 }

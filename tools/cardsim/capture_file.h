@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A pcap capture of devices talking to a console, read as what each side of
-// each TCP connection said and when. libpcap reads the file; this only takes
-// the IPv4 and TCP headers apart.
+// each TCP connection said and when. capture_packets reads the file's
+// packets; this only takes the IPv4 and TCP headers apart.
 //
 // Link types: raw IPv4 (what the console records), Ethernet (tshark on
 // loopback, "lo") and Linux cooked v1 and v2 (tshark on "any").
@@ -43,7 +43,7 @@ struct Capture {
     std::vector<CaptureEvent> events;  // in the capture's order
 };
 
-// Thrown for a file libpcap cannot read, a link type not listed above, or a
+// Thrown for a file that cannot be read as a capture, a link type not listed above, or a
 // capture that does not hold what a device sent whole: a packet its snap
 // length cut, segments out of order, or bytes missing from a stream (a gap
 // in the sequence numbers, or bytes the other side acknowledged that are

@@ -6,13 +6,13 @@
 #include "device_link.h"
 #include "percentile.h"
 #include "piece_buffer.h"
+#include "portable_socket.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -178,7 +178,7 @@ private:
         for (const SimulatedDevice &device : m_devices)
             m_watched.push_back({device.link.descriptor(), POLLIN, 0});
         const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - Clock::now()).count();
-        ::poll(m_watched.data(), m_watched.size(), int(std::clamp<long long>(waitMs, 0, 1000)));
+        portable::poll(m_watched.data(), m_watched.size(), int(std::clamp<long long>(waitMs, 0, 1000)));
     }
 
     void takeAnswers(SimulatedDevice &device)
@@ -229,7 +229,7 @@ private:
     const std::chrono::milliseconds m_timeout;
     const std::chrono::milliseconds m_interval;
     std::vector<SimulatedDevice> m_devices;
-    std::vector<pollfd> m_watched;
+    std::vector<portable::PollEntry> m_watched;
     std::vector<double> m_turnaroundsMs;
     long m_replies = 0;
     long m_missing = 0;

@@ -7,6 +7,9 @@
 
 #include <iostream>
 #include <stdexcept>
+#ifdef CARDSIM_MANUAL_HEADER
+#include CARDSIM_MANUAL_HEADER
+#endif
 
 #ifndef CARDSIM_VERSION
 #define CARDSIM_VERSION "0"
@@ -21,6 +24,11 @@ int main(int argc, char *argv[])
     }
     if (const auto *request = std::get_if<UsageRequest>(&parsed)) {
         std::cout << (request->version ? "cardsim " CARDSIM_VERSION "\n" : usageText());
+#ifdef CARDSIM_MANUAL_HEADER
+        // No man on Windows: the manual page's own parts follow the usage.
+        if (!request->version)
+            std::cout << '\n' << manualText;
+#endif
         return 0;
     }
     const auto &options = std::get<SimulatorOptions>(parsed);

@@ -5,6 +5,7 @@
 #include "capture_file.h"
 #include "commands.h"
 #include "device_link.h"
+#include "portable_socket.h"
 #include "replay_compare.h"
 
 #include <algorithm>
@@ -12,9 +13,6 @@
 #include <chrono>
 #include <iostream>
 #include <optional>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
 #include <vector>
 
 namespace {
@@ -126,7 +124,7 @@ private:
             case CaptureEvent::Kind::DeviceClose:
                 // Only the device's half: the console may still answer.
                 if (connection.link)
-                    ::shutdown(connection.link->descriptor(), SHUT_WR);
+                    ::shutdown(connection.link->descriptor(), SHUT_WR);  // BSD and Winsock alike
                 break;
             case CaptureEvent::Kind::DeviceReset:
                 if (connection.link) {
@@ -165,7 +163,7 @@ private:
     {
         bool arrived = false;
         for (;;) {
-            std::vector<pollfd> watched;
+            std::vector<portable::PollEntry> watched;
             std::vector<ReplayedConnection *> owners;
             for (ReplayedConnection &connection : m_connections) {
                 if (connection.link && connection.reading) {
@@ -176,8 +174,8 @@ private:
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
             if (left <= 0)
                 return arrived;
-            const int ready = ::poll(watched.data(), watched.size(), int(std::min<long long>(left, 1000)));
-            if (ready < 0 && errno != EINTR)
+            const int ready = portable::poll(watched.data(), watched.size(), int(std::min<long long>(left, 1000)));
+            if (ready < 0 && !portable::interrupted(portable::lastError()))
                 throw std::runtime_error("poll failed");
             for (std::size_t i = 0; ready > 0 && i < watched.size(); ++i) {
                 if (watched[i].revents) {
@@ -243,8 +241,8 @@ int runReplay(const SimulatorOptions &options)
         replay.play();
     } catch (const ResourceExhausted &error) {
         std::cerr << "cardsim: the replay ran out of system resources at " << error.what();
-        if (rlimit limit{}; error.error == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limit) == 0)
-            std::cerr << " (the open-file limit is " << limit.rlim_cur << "; ulimit -n raises it)";
+        if (const long limit = portable::openFileLimit(); error.error == EMFILE && limit >= 0)
+            std::cerr << " (the open-file limit is " << limit << "; ulimit -n raises it)";
         std::cerr << "; nothing was compared\n";
         return exitResources;
     }

@@ -4,12 +4,12 @@
 #include "console_reply.h"
 #include "device_link.h"
 #include "piece_buffer.h"
+#include "portable_socket.h"
 #include "typed_line.h"
 
 #include <cerrno>
 #include <chrono>
 #include <iostream>
-#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -122,8 +122,8 @@ int runListen(const SimulatorOptions &options)
     std::string typed, answers;
     bool stdinOpen = true;
     for (;;) {
-        pollfd watched[2] = {{link.descriptor(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (::poll(watched, stdinOpen ? 2 : 1, -1) < 0 && errno != EINTR)
+        portable::PollEntry watched[2] = {{link.descriptor(), POLLIN, 0}, {portable::standardInput, POLLIN, 0}};
+        if (portable::poll(watched, stdinOpen ? 2 : 1, -1) < 0 && !portable::interrupted(portable::lastError()))
             return exitOther;
         if (watched[0].revents) {
             pieces.append(link.takeAvailable());
@@ -142,7 +142,7 @@ int runListen(const SimulatorOptions &options)
         }
         if (stdinOpen && watched[1].revents) {
             char chunk[512];
-            const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            const std::ptrdiff_t got = portable::readStandardInput(chunk, sizeof chunk);
             if (got <= 0) {
                 stdinOpen = false;  // keep listening after the input ends
                 continue;

@@ -1,31 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device_link.h"
 
+#include "portable_socket.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <thread>
 #include <utility>
 
 namespace {
 
 constexpr int pollSliceMs = 5;
 
-bool outOfResources(int error)
-{
-    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
-}
-
 [[noreturn]] void fail(const std::string &what, int error)
 {
-    const std::string message = what + ": " + std::strerror(error);
-    if (outOfResources(error))
+    const std::string message = what + ": " + portable::errorText(error);
+    if (portable::outOfResources(error))
         throw ResourceExhausted(message, error);
     throw std::runtime_error(message);
 }
@@ -51,29 +42,30 @@ DeviceLink DeviceLink::connectTo(const std::string &host, int port, const std::s
                                  std::chrono::milliseconds timeout, const Idle &idle)
 {
     const sockaddr_in target = resolve(host, port);
-    DeviceLink link(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    DeviceLink link(portable::openStreamSocket());
     if (link.m_fd < 0)
-        fail("cannot create socket", errno);
+        fail("cannot create socket", portable::lastError());
     if (!sourceAddress.empty()) {
         sockaddr_in source = {};
         source.sin_family = AF_INET;
         if (::inet_pton(AF_INET, sourceAddress.c_str(), &source.sin_addr) != 1)
             throw std::runtime_error("not an IPv4 source address: " + sourceAddress);
         if (::bind(link.m_fd, reinterpret_cast<const sockaddr *>(&source), sizeof source) < 0)
-            fail("cannot bind source address " + sourceAddress, errno);
+            fail("cannot bind source address " + sourceAddress, portable::lastError());
     }
     const std::string where = host + ":" + std::to_string(port);
     if (::connect(link.m_fd, reinterpret_cast<const sockaddr *>(&target), sizeof target) < 0) {
+        const int refusal = portable::lastError();
         // From connect (not from bind): no local port is left for it.
-        if (errno == EADDRNOTAVAIL)
-            throw ResourceExhausted("cannot connect to " + where + ": " + std::strerror(errno), errno);
-        if (errno != EINPROGRESS)
-            fail("cannot connect to " + where, errno);
+        if (portable::noLocalPortLeft(refusal))
+            throw ResourceExhausted("cannot connect to " + where + ": " + portable::errorText(refusal), refusal);
+        if (!portable::connectInProgress(refusal))
+            fail("cannot connect to " + where, refusal);
         if (!link.waitFor(POLLOUT, Clock::now() + timeout, idle))
             throw std::runtime_error("cannot connect to " + where + ": timed out");
         int error = 0;
         socklen_t length = sizeof error;
-        ::getsockopt(link.m_fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        ::getsockopt(link.m_fd, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &length);
         if (error)
             fail("cannot connect to " + where, error);
     }
@@ -103,15 +95,15 @@ DeviceLink::~DeviceLink()
 bool DeviceLink::waitFor(short events, Clock::time_point deadline, const Idle &idle)
 {
     for (;;) {
-        pollfd entry = {m_fd, events, 0};
-        const int ready = ::poll(&entry, 1, idle ? 0 : pollSliceMs);
+        portable::PollEntry entry = {m_fd, events, 0};
+        const int ready = portable::poll(&entry, 1, idle ? 0 : pollSliceMs);
         if (ready > 0)
             return true;
         if (Clock::now() >= deadline)
             return false;
         if (idle) {
             idle();
-            ::poll(nullptr, 0, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 }
@@ -130,16 +122,17 @@ void DeviceLink::send(std::string_view bytes, std::chrono::milliseconds stallLim
 void DeviceLink::sendAll(std::string_view bytes, std::chrono::milliseconds stallLimit, const Idle &idle)
 {
     while (!bytes.empty()) {
-        const ssize_t sent = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const std::ptrdiff_t sent = portable::send(m_fd, bytes.data(), bytes.size());
+        const int error = sent < 0 ? portable::lastError() : 0;
         if (sent > 0) {
             bytes.remove_prefix(std::size_t(sent));
-        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        } else if (sent < 0 && portable::wouldBlock(error)) {
             const auto deadline = stallLimit.count() ? Clock::now() + stallLimit : Clock::time_point::max();
             if (!waitFor(POLLOUT, deadline, idle))
                 throw std::runtime_error("cannot send: the peer took no byte for " + std::to_string(stallLimit.count())
                                          + " ms (" + std::to_string(bytes.size()) + " bytes left)");
-        } else if (sent < 0 && errno != EINTR) {
-            fail("cannot send", errno);
+        } else if (sent < 0 && !portable::interrupted(error)) {
+            fail("cannot send", error);
         }
     }
 }
@@ -148,15 +141,16 @@ void DeviceLink::drainInto(std::string &buffer, std::size_t limit)
 {
     char chunk[4096];
     for (std::size_t taken = 0; taken < limit;) {
-        const ssize_t received = ::recv(m_fd, chunk, std::min(sizeof chunk, limit - taken), 0);
+        const std::ptrdiff_t received = portable::receive(m_fd, chunk, std::min(sizeof chunk, limit - taken));
         if (received > 0) {
             buffer.append(chunk, std::size_t(received));
             taken += std::size_t(received);
             continue;
         }
-        if (received == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+        const int error = received < 0 ? portable::lastError() : 0;
+        if (received == 0 || (!portable::interrupted(error) && !portable::wouldBlock(error)))
             m_peerClosed = true;
-        if (received < 0 && errno == EINTR)
+        if (received < 0 && portable::interrupted(error))
             continue;
         return;
     }
@@ -186,14 +180,13 @@ void DeviceLink::reset()
 {
     if (m_fd < 0)
         return;
-    const linger abortive = {1, 0};
-    ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    portable::setAbortiveClose(m_fd);
     close();
 }
 
 void DeviceLink::close()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        portable::closeSocket(m_fd);
     m_fd = -1;
 }

@@ -9,7 +9,8 @@
 # The Qt for Windows comes from CARDCONSOLE_QT_WINDOWS: a Qt prefix (a folder
 # with lib/cmake/Qt6), a folder holding one as qt6-mingw-w64-static/, or an
 # archive of it (.tar.xz), unpacked into build-windows/qt/. Without it, the
-# prefix that scripts/build-qt-windows.sh builds and keeps in
+# archive in shared/toolchains/ beside the clone (as CI has it), when there
+# is one; else the prefix that scripts/build-qt-windows.sh builds and keeps in
 # ${XDG_CACHE_HOME:-~/.cache}/cardconsole/ is used, built first when missing
 # (about an hour on two cores).
 set -euo pipefail
@@ -19,7 +20,8 @@ bash scripts/setup.sh --windows
 
 # The Qt prefix to build against, found, unpacked or built.
 qt_prefix() {
-  local from="${CARDCONSOLE_QT_WINDOWS:-}"
+  local from="${CARDCONSOLE_QT_WINDOWS:-}" beside=../shared/toolchains/qt6.4.2-mingw-w64-static.tar.xz
+  [ -z "$from" ] && [ -f "$beside" ] && from="$(realpath "$beside")"
   if [ -z "$from" ]; then
     bash scripts/build-qt-windows.sh >&2 || return 1
     echo "${XDG_CACHE_HOME:-$HOME/.cache}/cardconsole/qt6.4.2-mingw-w64-static"

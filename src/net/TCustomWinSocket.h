@@ -44,15 +44,6 @@ public:
     // drops them when it stops listening.
     class ServerKey {
         friend class TServerSocket;
-
-        // A read event: the bytes one read took from the system (at most
-        // TCustomWinSocket::readEventBytes) and when they came.
-        struct ReceivedBytes {
-            using Clock = std::chrono::steady_clock;
-            QByteArray bytes;
-            Clock::time_point arrivedAt;  // when they reached the machine (see arrival_time.h)
-            Clock::time_point readAt;     // when the console read them
-        };
         ServerKey() = default;
     };
     // Lists itself at the end of the server's registry and starts watching

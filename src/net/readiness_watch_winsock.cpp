@@ -10,6 +10,7 @@
 // ready: the price of having no epoll.
 #include "readiness_watch.h"
 
+#include <QTimer>
 #include <QWinEventNotifier>
 
 #include <winsock2.h>
@@ -38,6 +39,15 @@ long networkEvents(bool reads, bool writes)
 {
     return (reads ? FD_READ | FD_CLOSE : 0) | (writes ? FD_WRITE : 0);
 }
+
+// A refusal of the whole call that passes: the system was short of
+// buffers or busy for a moment. The wake-up asks again shortly instead of
+// ending every connection.
+bool isMomentary(int refusal)
+{
+    return refusal == WSAENOBUFS || refusal == WSAEINTR || refusal == WSAEINPROGRESS;
+}
+constexpr std::chrono::milliseconds momentaryRetry(10);
 
 // The call whose refusals a wake-up tells its watchers.
 constexpr const char *pollingCall = "WSAPoll";
@@ -139,8 +149,8 @@ void ReadinessWatch::setHeld(bool held)
 
 // As with epoll, watchers may let pending events run and this function
 // with them: readiness is taken first, then each watcher is looked up by
-// serial just before it is served. A refused WSAPoll refuses every socket
-// it was asked about: each connection hears of it as its error, as a
+// serial just before it is served. A refused WSAPoll (but for a momentary
+// shortage, asked again shortly) refuses every socket it was asked about: each connection hears of it as its error, as a
 // refused epoll_ctl is on Linux (WSAPoll also refuses a set none of whose
 // sockets is valid any more).
 void ReadinessWatch::serveReadyWatchers()
@@ -169,6 +179,10 @@ void ReadinessWatch::serveReadyWatchers()
     // What it returns is not looked at beyond a refusal: Wine counts no
     // socket it calls not valid, whose POLLNVAL must still be heard.
     const int callRefusal = ::WSAPoll(asked.data(), ULONG(asked.size()), 0) < 0 ? ::WSAGetLastError() : 0;
+    if (isMomentary(callRefusal)) {
+        QTimer::singleShot(momentaryRetry, m_notifier.get(), [event = m_wakeEvent] { ::WSASetEvent(event); });
+        return;
+    }
     // Winsock stamps no received bytes: they arrived when WSAPoll said so.
     const auto now = std::chrono::steady_clock::now();
     const Turn turn{now + turnBudget, readEventsPerWatcher, now};

@@ -2,11 +2,13 @@
 // The least a server can do for the wire benchmarks, to measure the console
 // against in the same run: one thread, one epoll descriptor, no toolkit.
 //   baseline_server --port P answer            the minimal server of b1: answers
-//                                              18 bytes with 8 at once, nothing more
+//                                              18 bytes with 8 at once (the
+//                                              approval, the device's ID), nothing more
 //   baseline_server --port P hexdump --expect-bytes N
 //                                              reads and hex-formats; prints
 //                                              "received <bytes> <ms>" per N
 #include "card_report.h"
+#include "frame.h"
 #include "hex.h"
 
 #include <arpa/inet.h>
@@ -53,7 +55,6 @@ int main(int argc, char *argv[])
     std::printf("ready\n");
     std::fflush(stdout);
 
-    static const char approve[] = "\x02\x06\x30\x31\x46\x31\x37\x30";
     std::unordered_map<int, std::string> pending;  // partial reports, answer mode
     char buffer[1024];
     std::string hex(sizeof buffer * hexDumpCharsPerByte, ' ');
@@ -80,8 +81,12 @@ int main(int argc, char *argv[])
             if (answer) {
                 std::string &report = pending[fd];
                 report.append(buffer, std::size_t(got));
-                for (; report.size() >= CardReportLayout::frameSize; report.erase(0, CardReportLayout::frameSize))
-                    (void)!::send(fd, approve, 8, MSG_NOSIGNAL);
+                // The approval, with the reporting device's ID, as the console
+                // answers a matching card.
+                for (; report.size() >= CardReportLayout::frameSize; report.erase(0, CardReportLayout::frameSize)) {
+                    const Frame approve = buildApproveFrame(report[2], report[3]);
+                    (void)!::send(fd, approve.data(), approve.size(), MSG_NOSIGNAL);
+                }
                 continue;
             }
             if (received == 0)

@@ -5,7 +5,8 @@
 // pcap file (b2c) and into the headless console (b2h), ten thousand devices
 // (b3), start-up (b4), pacing per device against the console's own pause
 // (b5), ten thousand devices reporting with the devices view open and what
-// the device statistics cost (b6). Prints a table, then one JSON object as its last line; ends with
+// the device statistics cost (b6), ten thousand devices reporting five times
+// a second, headless and in the window (b7). Prints a table, then one JSON object as its last line; ends with
 // status 1 when a device got two frames closer than the pause (b5), the one
 // figure here that is a correctness check.
 //   bench_wire --bin DIR [--quick] [--only NAME] [--paced-devices N (b5, 1000)]
@@ -53,7 +54,10 @@ struct Settings {
     int statisticsDevices = 10000;
     std::chrono::milliseconds reportPeriod{2000};  // b6: each device reports this often
     int reportRounds = 3;
-    std::string only;  // one of b1 b2 b2r b2c b2h b3 b4 b5 b6, for profiling
+    int loadDevices = 10000;    // b7: devices, each reporting every 200 ms once answered
+    int loadReports = 150;      // b7: reports each (30 s)
+    int generatorReports = 50;  // b7: reports each against the minimal server
+    std::string only;           // one of b1 b2 b2r b2c b2h b3 b4 b5 b6 b7, for profiling
 };
 
 bool spacingBroken = false;
@@ -157,24 +161,29 @@ std::string streamChunk()
 
 // --- b1: card report to reply ---------------------------------------------
 
-// The console (the window, shown) and the least a server can do (it only
-// reads and answers: no formatting, no log) answer the same reports. Each
-// gets one every 260 ms, the console's pause being over by then, half a
-// period apart: both wake from the same idle, neither right after the
-// other has warmed the machine up for it.
+// The console (the window, shown; the headless console, its standard
+// output to /dev/null) and the least a server can do (it only reads and
+// answers: no formatting, no log) answer the same reports. Each gets one
+// every 260 ms, the console's pause being over by then, a third of a
+// period apart: all wake from the same idle, none right after another has
+// warmed the machine up for it.
 void turnaround(const Settings &settings)
 {
-    const int consolePort = freePort(), minimalPort = freePort();
-    ChildProcess console, minimal;
+    const int consolePort = freePort(), headlessPort = freePort(), minimalPort = freePort();
+    ChildProcess console, headless, minimal;
     console.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(consolePort), "--approved-card",
                    "1234567890"});
+    headless.start(
+        {CARDCONSOLE_PATH, "--headless", "--port", std::to_string(headlessPort), "--approved-card", "1234567890"},
+        ChildProcess::Output::Discard);
     minimal.start({settings.bin + "/bench/baseline_server", "--port", std::to_string(minimalPort), "answer"});
     awaitLine(console, "ready", 10s);
     awaitLine(minimal, "ready", 10s);
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(500ms);
     const int toConsole = connectFrom("127.0.1.1", consolePort), toMinimal = connectFrom("127.0.1.1", minimalPort);
+    const int toHeadless = connectFrom("127.0.1.1", headlessPort);
     const std::string report = buildCardReportFrame("01", "1234567890");
-    std::vector<double> consoleMs, minimalMs;
+    std::vector<double> consoleMs, headlessMs, minimalMs;
     const auto answerMs = [&](int fd, Clock::time_point at, std::vector<double> &times) {
         std::this_thread::sleep_until(at);
         const auto sent = Clock::now();
@@ -186,9 +195,11 @@ void turnaround(const Settings &settings)
     const auto start = Clock::now();
     for (int i = 0; i < settings.reports; ++i) {
         answerMs(toConsole, start + i * period, consoleMs);
-        answerMs(toMinimal, start + i * period + period / 2, minimalMs);
+        answerMs(toHeadless, start + i * period + period / 3, headlessMs);
+        answerMs(toMinimal, start + i * period + period * 2 / 3, minimalMs);
     }
     ::close(toConsole);
+    ::close(toHeadless);
     ::close(toMinimal);
     const double median = percentile(consoleMs, 0.5) * 1000, minimalMedian = percentile(minimalMs, 0.5) * 1000;
     record("b1_median_us", median);
@@ -196,9 +207,16 @@ void turnaround(const Settings &settings)
     record("b1_minimal_ratio", median / minimalMedian);
     record("b1_p99_ms", percentile(consoleMs, 0.99));
     record("b1_answered", double(consoleMs.size()));
-    row("b1 turnaround, %d reports    median %.0f us, minimal server %.0f us -> %.2fx; p99 %.3f ms (goal: <= 1.5x, "
-        "p99 <= 1 ms)",
+    const double headlessMedian = percentile(headlessMs, 0.5) * 1000;
+    record("b1_headless_median_us", headlessMedian);
+    record("b1_headless_ratio", headlessMedian / minimalMedian);
+    record("b1_headless_p99_ms", percentile(headlessMs, 0.99));
+    record("b1_headless_answered", double(headlessMs.size()));
+    row("b1 turnaround, %d reports    window median %.0f us, minimal server %.0f us -> %.2fx; p99 %.3f ms (goal: <= "
+        "1.5x, p99 <= 1 ms)",
         settings.reports, median, minimalMedian, median / minimalMedian, percentile(consoleMs, 0.99));
+    row("b1 the same, headless         median %.0f us -> %.2fx the minimal server; p99 %.3f ms", headlessMedian,
+        headlessMedian / minimalMedian, percentile(headlessMs, 0.99));
 }
 
 // --- b2: a byte stream into the window, and into the headless console -------
@@ -889,6 +907,144 @@ void deviceStatistics(const Settings &settings)
         settings.statisticsDevices, statsMs);
 }
 
+// --- b7: ten thousand devices, five reports a second each ----------------
+
+// What `cardsim load` printed at its end, and the resident memory of the
+// console it loaded, once a second.
+struct LoadRunFigures {
+    long replies = -1;
+    long wrong = -1;
+    long missing = -1;
+    double answersPerSecond = -1;
+    double medianMs = -1;
+    double p99Ms = -1;
+    double maxMs = -1;
+    std::vector<double> residentMb;  // the console's, each second of the run
+};
+
+void readLoadResults(const std::string &output, LoadRunFigures &figures)
+{
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::sscanf(line.c_str(), "replies %ld, wrong %ld, missing %ld", &figures.replies, &figures.wrong,
+                    &figures.missing);
+        std::sscanf(line.c_str(), "turnaround ms: median %lf, p99 %lf, max %lf", &figures.medianMs, &figures.p99Ms,
+                    &figures.maxMs);
+        std::sscanf(line.c_str(), "answers per second %lf", &figures.answersPerSecond);
+    }
+}
+
+// The devices (cardsim load, a process of its own: the generator) against
+// whatever listens on `port`; `console`, when given, is sampled for its
+// resident memory each second meanwhile.
+LoadRunFigures loadDevices(const Settings &settings, int port, int reports, const ChildProcess *console)
+{
+    ChildProcess load;
+    load.start({CARDSIM_PATH, "--port", std::to_string(port), "--timeout", "10000", "load", "--devices",
+                std::to_string(settings.loadDevices), "--reports", std::to_string(reports), "--interval", "200"});
+    LoadRunFigures figures;
+    std::string output, errors;
+    const auto end = Clock::now() + std::chrono::seconds(60 + reports);
+    while (!load.hasExited() && Clock::now() < end) {
+        std::this_thread::sleep_for(1s);
+        load.drainInto(output, errors);
+        if (console)
+            figures.residentMb.push_back(console->residentMb());
+    }
+    load.drainInto(output, errors);
+    readLoadResults(output, figures);
+    if (figures.replies < 0)
+        row("b7 cardsim load gave no result: %s", errors.c_str());
+    return figures;
+}
+
+// Growth after the first seconds (connecting, the first reports), in MB.
+double residentGrowthMb(const std::vector<double> &residentMb)
+{
+    constexpr std::size_t settled = 5;
+    if (residentMb.size() <= settled + 1)
+        return residentMb.size() >= 2 ? residentMb.back() - residentMb.front() : 0;
+    return residentMb[residentMb.size() - 2] - residentMb[settled];
+}
+
+void describeLoad(const char *title, const LoadRunFigures &figures, double cap)
+{
+    row("b7 %s   %ld answered (wrong %ld, missing %ld): %.0f answers/s (%.1f%% of the %.0f the devices ask); "
+        "turnaround median %.2f ms, p99 %.2f ms, max %.2f ms",
+        title, figures.replies, figures.wrong, figures.missing, figures.answersPerSecond,
+        100 * figures.answersPerSecond / cap, cap, figures.medianMs, figures.p99Ms, figures.maxMs);
+}
+
+// Each device reports, is answered, reports again 200 ms after its answer:
+// five reports a second at most, 50,000 from 10,000 devices. First against
+// the minimal server (what the generator itself manages), then the headless
+// console and the window, both pacing per device.
+void tenThousandDevicesReporting(const Settings &settings)
+{
+    raiseDescriptorLimit();
+    const double cap = settings.loadDevices * 5.0;
+    const long long answers = (long long)(settings.loadDevices) * settings.loadReports;
+
+    LoadRunFigures generator;
+    {
+        const int minimalPort = freePort();
+        ChildProcess minimal;
+        minimal.start({settings.bin + "/bench/baseline_server", "--port", std::to_string(minimalPort), "answer"});
+        awaitLine(minimal, "ready", 10s);
+        generator = loadDevices(settings, minimalPort, settings.generatorReports, nullptr);
+    }
+
+    const int headlessPort = freePort();
+    LoadRunFigures console;
+    {
+        ChildProcess headless;
+        headless.start({CARDCONSOLE_PATH, "--headless", "--port", std::to_string(headlessPort), "--approved-card",
+                        "1234567890", "--pacing", "device"},
+                       ChildProcess::Output::Discard);
+        std::this_thread::sleep_for(500ms);
+        console = loadDevices(settings, headlessPort, settings.loadReports, &headless);
+    }
+
+    const int windowPort = freePort();
+    ChildProcess window;
+    window.start({settings.bin + "/bench/bench_window_host", "--port", std::to_string(windowPort), "--approved-card",
+                  "1234567890", "--pacing", "device", "--expect-answers", std::to_string(answers)});
+    awaitLine(window, "ready", 10s);
+    std::this_thread::sleep_for(300ms);
+    const LoadRunFigures shown = loadDevices(settings, windowPort, settings.loadReports, &window);
+    const auto answered = awaitLine(window, "answered", 30s);
+    const double stallMs = answered.size() >= 4 ? std::stod(answered[3]) : -1;
+    // Three lines an answer: the received and the sent one in Protocol
+    // View, the card line in the card log.
+    const double windowGrowthMb = residentGrowthMb(shown.residentMb);
+    const double linesAfterSettling = 3 * shown.answersPerSecond
+                                    * double(shown.residentMb.size() > 7 ? shown.residentMb.size() - 7 : 1);
+    const double bytesPerLine = windowGrowthMb * 1024 * 1024 / linesAfterSettling;
+
+    record("b7_devices", settings.loadDevices);
+    record("b7_generator_answers_s", generator.answersPerSecond);
+    record("b7_generator_p99_ms", generator.p99Ms);
+    record("b7_answers_s", console.answersPerSecond);
+    record("b7_median_ms", console.medianMs);
+    record("b7_p99_ms", console.p99Ms);
+    record("b7_max_ms", console.maxMs);
+    record("b7_rss_growth_mb", residentGrowthMb(console.residentMb));
+    record("b7_window_answers_s", shown.answersPerSecond);
+    record("b7_window_median_ms", shown.medianMs);
+    record("b7_window_p99_ms", shown.p99Ms);
+    record("b7_window_max_ms", shown.maxMs);
+    record("b7_worst_stall_ms", stallMs);
+    record("b7_window_bytes_per_line", bytesPerLine);
+    describeLoad("the generator against the minimal server", generator, cap);
+    describeLoad("headless console, --pacing device", console, cap);
+    row("   headless resident memory %+.1f MB after the first 5 s (lines are not kept)",
+        residentGrowthMb(console.residentMb));
+    describeLoad("the window, --pacing device", shown, cap);
+    row("   window stall %.1f ms; resident memory %+.1f MB after the first 5 s, %.0f bytes a log line kept "
+        "(goal: >= 95%% of the devices' rate, p99 <= 50 ms, stall <= 50 ms)",
+        stallMs, windowGrowthMb, bytesPerLine);
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -913,12 +1069,14 @@ int main(int argc, char *argv[])
             settings.statisticsDevices = 300;
             settings.reportPeriod = std::chrono::milliseconds(1000);
             settings.reportRounds = 2;
+            settings.loadDevices = 300;
+            settings.loadReports = 10;
+            settings.generatorReports = 10;
         }
     }
     if (settings.bin.empty()) {
-        std::fprintf(
-            stderr,
-            "usage: bench_wire --bin BUILD_DIR [--quick] [--only b1|b2|b2r|b2c|b2h|b3|b4|b5|b6] [--paced-devices N]\n");
+        std::fprintf(stderr, "usage: bench_wire --bin BUILD_DIR [--quick] [--only b1|b2|b2r|b2c|b2h|b3|b4|b5|b6|b7] "
+                             "[--paced-devices N]\n");
         return 2;
     }
     const auto run = [&](const char *name, void (*measure)(const Settings &)) {
@@ -934,6 +1092,7 @@ int main(int argc, char *argv[])
     run("b4", startUp);
     run("b5", devicePacing);
     run("b6", deviceStatistics);
+    run("b7", tenThousandDevicesReporting);
 
     std::string json = "{";
     for (const auto &[key, value] : figures) {

@@ -6,7 +6,9 @@
 # Protocol View recorded to a file and with the traffic captured to a pcap
 # file, and into the headless console, pacing per device against the
 # console's own pause, ten thousand devices reporting with the devices view
-# open and what the device statistics cost, and what the devices measure
+# open and what the device statistics cost, ten thousand devices reporting
+# five times a second (headless and in the window, the generator measured
+# against the minimal server first), and what the devices measure
 # beside what the console says of them), the codec, then find and
 # filter over a large log in the log view. The last line is one JSON object
 # of every wire figure. Fails when a device got two frames closer together
@@ -16,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset build-bench >/dev/null
-cmake --build --preset build-bench --parallel --target bench_codec bench_log_analysis bench_window_host baseline_server bench_wire cardconsole >/dev/null
+cmake --build --preset build-bench --parallel --target bench_codec bench_log_analysis bench_window_host baseline_server bench_wire cardconsole cardsim >/dev/null
 
 # The devices' own descriptors: ten thousand of them.
 ulimit -n "$(ulimit -Hn)"
@@ -28,7 +30,7 @@ ulimit -n "$(ulimit -Hn)"
 figures=$(mktemp)
 trap 'rm -f "$figures"' EXIT
 status=0
-for part in b1 b3 b4 b2 b2r b2c b2h b5 b6; do
+for part in b1 b3 b4 b2 b2r b2c b2h b5 b6 b7; do
   build-bench/bench/bench_wire --bin build-bench --only "$part" "$@" | tee -a "$figures" || status=1
   sync
   sleep 2

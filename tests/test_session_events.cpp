@@ -76,6 +76,8 @@ class TestSessionEvents : public QObject {
     Q_OBJECT
 private slots:
     void aReportAndItsAnswer();
+    void theAnswerLeavesBeforeTheReadIsTold();
+    void aReplyFailingBeforeItsSendComesAfterTheReadsLines();
     void heldAnswersSayHowLong_data();
     void heldAnswersSayHowLong();
     void endings_data();
@@ -113,6 +115,59 @@ void TestSessionEvents::aReportAndItsAnswer()
     QCOMPARE(heard.sent[1].what, SessionEvent::Sent::Poll);
     QCOMPARE(heard.answers.size(), 1);
     QVERIFY(console.failures.isEmpty());
+}
+
+// The device already holds its answer when the first subscriber hears of
+// the report: nothing a subscriber does (format, show, count, write) stands
+// between a report and its answer. They hear everything all the same, in
+// the order it happened.
+void TestSessionEvents::theAnswerLeavesBeforeTheReadIsTold()
+{
+    ListeningSession console;
+    DeviceLink device = console.device("127.0.0.2");
+    QStringList heard;
+    std::string answerWhenTold;
+    SessionEvents &events = console.session.events();
+    QObject::connect(&events, &SessionEvents::bytesReceived, [&](const SessionEvent::BytesReceived &) {
+        heard << QStringLiteral("received");
+        // No event loop here: the console is inside its handler.
+        answerWhenTold = device.receive(8, 2s);
+    });
+    QObject::connect(&events, &SessionEvents::cardReported, [&](const auto &) { heard << QStringLiteral("card"); });
+    QObject::connect(&events, &SessionEvents::fieldWritten, [&](const SessionEvent::FieldWritten &event) {
+        heard << QStringLiteral("field %1 %2").arg(int(event.field)).arg(event.text);
+    });
+    QObject::connect(&events, &SessionEvents::bytesSent, [&](const auto &) { heard << QStringLiteral("sent"); });
+    QObject::connect(&events, &SessionEvents::cardAnswered, [&](const auto &) { heard << QStringLiteral("answered"); });
+
+    device.send(wireBytes(report01));
+    QVERIFY(QTest::qWaitFor([&] { return heard.contains(QStringLiteral("answered")); }, 5000));
+    QCOMPARE(QByteArray::fromStdString(answerWhenTold), wire(reject01));
+    // The card number, the sender's position, its ID: then the reply.
+    const QStringList fields{QStringLiteral("field %1 1234567890").arg(int(OperatorField::CardNumber)),
+                             QStringLiteral("field %1 0").arg(int(OperatorField::Index)),
+                             QStringLiteral("field %1 01").arg(int(OperatorField::DeviceId))};
+    const QStringList expected = QStringList{"received", "card"} + fields + QStringList{"sent", "answered"};
+    QCOMPARE(heard, expected);
+    QCOMPARE(console.lines.mid(2), QStringList({"     Re: " + QString::fromLatin1(report01) + ' ',
+                                                "Send-->: " + QString::fromLatin1(reject01) + ' '}));
+    QVERIFY(console.failures.isEmpty());
+}
+
+// A reply that fails before anything is sent (a report whose first ID byte
+// is zero leaves the Device ID field empty): the read's lines are all
+// there when the failure is reported.
+void TestSessionEvents::aReplyFailingBeforeItsSendComesAfterTheReadsLines()
+{
+    ListeningSession console;
+    DeviceLink device = console.device("127.0.0.2");
+    QStringList linesAtFailure;
+    const FailureReporter listening = setFailureReporter([&](const QString &) { linesAtFailure = console.lines; });
+    device.send(wireBytes("02 10 00 31 41 31 31 32 33 34 35 36 37 38 39 30 35 30"));
+    QVERIFY(QTest::qWaitFor([&] { return !linesAtFailure.isEmpty(); }, 5000));
+    setFailureReporter(listening);
+    QCOMPARE(linesAtFailure.mid(2), QStringList({"     Re: 02 10 00 31 41 31 31 32 33 34 35 36 37 38 39 30 35 30 "}));
+    QCOMPARE(device.takeAvailable(), std::string());
 }
 
 // A delay fault holds the answer at least its time; pacing per device adds

@@ -150,6 +150,7 @@ class TestStandardOutput : public QObject {
     Q_OBJECT
 private slots:
     void unreadOutputLeavesTheDevicesAnswered();
+    void anAnswersLinesGoOutBeforeItsPause();
     void aFullBoundHoldsTheDevicesAndLosesNothing();
     void statsWaitForTheReader();
     void quitBehindAWaitingTableEndsTheConsole();
@@ -181,6 +182,28 @@ void TestStandardOutput::unreadOutputLeavesTheDevicesAnswered()
         "^cardconsole: [0-9,]+ lines \\([0-9,]+ bytes\\) of standard output were not written: its reader did not take "
         "them within 0.5 s\n$"));
     QVERIFY2(told.match(errors).hasMatch(), qPrintable(errors));
+}
+
+// Lines are handed to the writer a turn at a time, and before the pause
+// after a send blocks the console: a second report sent as soon as the
+// first is answered waits out that pause, and the first answer's lines are
+// on standard output before the second answer comes.
+void TestStandardOutput::anAnswersLinesGoOutBeforeItsPause()
+{
+    HeadlessProcess console({"--approved-card", "1234567890"});
+    QVERIFY(console.listening());
+    DeviceLink device = connectDevice(console.port(), "127.0.0.2");
+    const std::string report = wireBytes("02 10 30 31 41 31 31 32 33 34 35 36 37 38 39 30 36 30");
+    device.send(report);
+    QCOMPARE(receive(device, 8).size(), std::size_t(8));
+    device.send(report);
+    bool sentLineFirst = false;
+    const std::string second = device.receive(8, 5s, [&] {
+        turnEventLoop();
+        sentLineFirst = sentLineFirst || console.output().contains("Send-->: 02 06 30 31 46 31 37 30");
+    });
+    QCOMPARE(second.size(), std::size_t(8));
+    QVERIFY2(sentLineFirst, qPrintable(console.output()));
 }
 
 // A device that streams while nobody reads: the console stops reading it

@@ -9,6 +9,7 @@
 #include "event_dispatch.h"
 #include "headless_commands.h"
 #include "headless_output.h"
+#include "pending_events.h"
 #include "session_texts.h"
 #include "stats_output.h"
 
@@ -49,6 +50,10 @@ int runHeadlessConsole(int &argc, char *argv[], const HeadlessOptions &options)
     StatsOutput stats(statistics, output);
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      [&output] { output.flush(); });
+    setBeforePauseBlocks([&output] { output.flush(); });
+    struct PauseHandOverEnds {
+        ~PauseHandOverEnds() { setBeforePauseBlocks({}); }
+    } pauseHandOverEnds;
     session.setField(OperatorField::Port, options.port);
     session.setField(OperatorField::ApprovedCard, options.approvedCard);
     session.setAutomaticApproval(options.automaticApproval);

@@ -17,6 +17,12 @@ constexpr std::chrono::milliseconds sendPause = sendPacingInterval;
 constexpr std::chrono::milliseconds terminationCheck(10);
 int nestingDepth = 0;
 
+std::function<void()> &beforePauseBlocks()
+{
+    static std::function<void()> handOver;
+    return handOver;
+}
+
 void blockThread(std::chrono::milliseconds duration)
 {
     const auto end = std::chrono::steady_clock::now() + duration;
@@ -43,9 +49,16 @@ void letPendingEventsRun()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void setBeforePauseBlocks(std::function<void()> handOver)
+{
+    beforePauseBlocks() = std::move(handOver);
+}
+
 void pauseAfterSend()
 {
     letPendingEventsRun();
+    if (beforePauseBlocks())
+        beforePauseBlocks()();
     blockThread(sendPause);
     letPendingEventsRun();
 }

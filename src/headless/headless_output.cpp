@@ -18,9 +18,12 @@
 #endif
 
 namespace {
-// Received bytes are handed over in large pieces (when the event loop is
-// about to wait, at least every 20 ms, or per 64 KiB), so a stream of device
-// bytes costs one hand-over per many lines; every other line goes at once.
+// Lines are handed over in large pieces: when the event loop is about to
+// wait, before a pause blocks it, at least every 20 ms, or per 64 KiB. A
+// stream of device bytes, or ten thousand devices reporting, then costs
+// one hand-over (and one wake of the writer thread) per many lines, not
+// one a line; an idle console's lines go out at the end of the turn that
+// made them.
 constexpr std::size_t flushThreshold = 1 << 16;
 constexpr qint64 flushIntervalMs = 20;
 constexpr int drainCheckMs = 20;
@@ -75,9 +78,7 @@ void HeadlessOutput::mirror(ConsoleLog &log)
 void HeadlessOutput::write(const LogLine &line, const std::string &log)
 {
     m_format->appendLogLine(m_buffer, line, log);
-    const bool canWait = line.kind == LogLineKind::Received && m_buffer.size() < flushThreshold
-                      && line.timeMs - m_flushedAtMs < flushIntervalMs;
-    if (!canWait)
+    if (m_buffer.size() >= flushThreshold || line.timeMs - m_flushedAtMs >= flushIntervalMs)
         flush();
 }
 

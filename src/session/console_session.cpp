@@ -53,8 +53,8 @@ ConsoleSession::ConsoleSession(SessionOptions options, QObject *parent)
     new DesignedLog(*m_events, *m_protocolView, *m_cardLog, this);
     connect(&m_capture->recorder(), &PcapRecorder::failed, this, [this](const QString &error) {
         const QString path = m_capture->recorder().path();
-        emit m_events->captureChanged({false, path});
-        emit m_events->captureFailed({path, error});
+        m_events->tell(&SessionEvents::captureChanged, {false, path});
+        m_events->tell(&SessionEvents::captureFailed, {path, error});
     });
     m_sends = std::make_unique<SendScheduler>(
         m_options.pacing,
@@ -89,14 +89,14 @@ void ConsoleSession::wireSocketEvents()
         ServerSocket1ClientError(socket, event, errorCode);
     };
     ServerSocket1->onClientUnlisted = [this](std::uint64_t id, int position) {
-        emit m_events->connectionUnlisted({id, position});
+        m_events->tell(&SessionEvents::connectionUnlisted, {id, position});
     };
 }
 
 void ConsoleSession::writeField(OperatorField field, const QString &text)
 {
     setField(field, text);
-    emit m_events->fieldWritten({field, text});
+    m_events->tell(&SessionEvents::fieldWritten, {field, text});
 }
 
 // --- Listener ------------------------------------------------------------
@@ -111,7 +111,7 @@ void ConsoleSession::stopListening()
 {
     if (ServerSocket1->isActive()) {
         m_endings.clear();
-        emit m_events->listeningStopped({});
+        m_events->tell(&SessionEvents::listeningStopped, {});
     }
     ServerSocket1->close();
 }
@@ -125,40 +125,46 @@ void ConsoleSession::listenOn(int port)
 void ConsoleSession::ServerSocket1Listen()
 {
     const int port = ServerSocket1->localPort();
-    emit m_events->listenerBound({port});
-    emit m_events->listeningStarted({port});
+    m_events->tell(&SessionEvents::listenerBound, {port});
+    m_events->tell(&SessionEvents::listeningStarted, {port});
 }
 
 void ConsoleSession::ServerSocket1ClientConnect(TCustomWinSocket *Socket)
 {
-    emit m_events->connectionAccepted({describeConnection(*Socket), Socket->endpoints()});
+    m_events->tell(&SessionEvents::connectionAccepted, {describeConnection(*Socket), Socket->endpoints()});
 }
 
 void ConsoleSession::ServerSocket1ClientDisconnect(TCustomWinSocket *Socket)
 {
-    emit m_events->connectionEnded({describeConnection(*Socket), m_endings.take(Socket)});
+    m_events->tell(&SessionEvents::connectionEnded, {describeConnection(*Socket), m_endings.take(Socket)});
     m_sends->connectionClosed(*Socket);
 }
 
 // The socket layer has read the bytes (at most a receive buffer's 1,024)
 // for this event. The sender index is the first listed connection from the
 // same address, so devices behind one address all resolve to the earliest of
-// them; one the system knows has gone is passed over.
+// them; one the system knows has gone is passed over. A card report's
+// answer leaves before the subscribers hear of the read: they are told, in
+// the same order, once it is with the system.
 void ConsoleSession::ServerSocket1ClientRead(TCustomWinSocket *Socket, const ReceivedBytes &Received)
 {
     const int senderIndex = ServerSocket1->replyPosition(*Socket);
     const SessionEvent::Connection sender = describeConnection(*Socket);
-    emit m_events->bytesReceived({sender, Received.bytes, Received.arrivedAt, Received.readAt});
+    const SessionEvents::AnswerFirst answerFirst(*m_events);
+    m_events->tell(&SessionEvents::bytesReceived, {sender, Received.bytes, Received.arrivedAt, Received.readAt});
     handleCardReport(sender, Received, senderIndex);
 }
 
 void ConsoleSession::ServerSocket1ClientError(TCustomWinSocket *Socket, TErrorEvent, int &ErrorCode)
 {
+    // The lines of a read whose answer failed come before the failure's,
+    // and before any other device's that the pending events bring.
+    m_events->sent();
     // Before anything here can fail: the connection may close without us.
     m_endings.failing(Socket, ErrorCode);
     const std::optional<QString> entry = shownClientEntry(TargetIndex);
-    emit m_events->connectionFailed(
-        {describeConnection(*Socket), socketErrorKind(ErrorCode), ErrorCode, systemErrorText(ErrorCode), entry});
+    m_events->tell(&SessionEvents::connectionFailed, {describeConnection(*Socket), socketErrorKind(ErrorCode),
+                                                      ErrorCode, systemErrorText(ErrorCode), entry});
     if (!entry)
         throw listIndexOutOfBounds(TargetIndex);
     letPendingEventsRun();
@@ -195,7 +201,7 @@ void ConsoleSession::refreshClientList()
         }
     }
     m_shownClientEntries.resize(count);
-    emit m_events->clientListRefreshed({changed, count});
+    m_events->tell(&SessionEvents::clientListRefreshed, {changed, count});
 }
 
 // --- Logs ------------------------------------------------------------------
@@ -284,8 +290,8 @@ void ConsoleSession::sendAndLog(const Frame &frame, SessionEvent::Sent what)
         if (const auto taken = m_replyFaults.take(connection->peerAddress())) {
             fault = taken->action;
             if (taken->usedUp)
-                emit m_events->replyFaultsChanged(
-                    {SessionEvent::ReplyFaultsChanged::Change::Used, {}, m_replyFaults.count()});
+                m_events->tell(&SessionEvents::replyFaultsChanged,
+                               {SessionEvent::ReplyFaultsChanged::Change::Used, {}, m_replyFaults.count()});
         }
     }
     m_sends->send(*connection, std::move(outgoing), fault);
@@ -298,6 +304,7 @@ bool ConsoleSession::transmit(TCustomWinSocket &connection, const OutgoingFrame 
     bool mayReachDevice = false;
     try {
         mayReachDevice = connection.send(frame.bytes);
+        m_events->sent();
     } catch (...) {
         // The error path failed inside the send: the command ends here, and
         // its answer with it.
@@ -306,8 +313,8 @@ bool ConsoleSession::transmit(TCustomWinSocket &connection, const OutgoingFrame 
         throw;
     }
     const Clock::time_point handedOver = Clock::now();
-    emit m_events->bytesSent(
-        {before, frame.bytes, frame.what, frame.fault, held, mayReachDevice, connection.isConnected()});
+    m_events->tell(&SessionEvents::bytesSent,
+                   {before, frame.bytes, frame.what, frame.fault, held, mayReachDevice, connection.isConnected()});
     if (frame.answers)
         tellAnswered(*frame.answers, before, mayReachDevice, handedOver);
     if (frame.then != FaultPlan::Then::Nothing && connection.isConnected()) {
@@ -331,7 +338,8 @@ void ConsoleSession::tellAnswered(const OutgoingFrame::AnsweredReport &report, c
                                                              : Delivery::Elsewhere;
     const Clock::duration since = delivery == Delivery::Lost ? Clock::duration{} : handedOver - report.arrivedAt;
     const SessionEvent::Loss loss = delivery == Delivery::Lost ? SessionEvent::Loss::NotSent : SessionEvent::Loss::None;
-    emit m_events->cardAnswered({report.connection, report.address, report.answer, delivery, loss, sentTo, since});
+    m_events->tell(&SessionEvents::cardAnswered,
+                   {report.connection, report.address, report.answer, delivery, loss, sentTo, since});
 }
 
 // Each character is one byte, as the card report path wrote it; a
@@ -353,7 +361,7 @@ void ConsoleSession::handleCardReport(const SessionEvent::Connection &sender, co
         std::string_view(received.bytes.constData(), std::size_t(received.bytes.size())));
     if (!report)
         return;  // too short to hold a card number
-    emit m_events->cardReported({sender, *report, senderIndex, received.arrivedAt, received.readAt});
+    m_events->tell(&SessionEvents::cardReported, {sender, *report, senderIndex, received.arrivedAt, received.readAt});
 
     const CardReply reply = decideCardReply(*report, m_automaticApproval, field(OperatorField::ApprovedCard));
     if (reply == CardReply::None)

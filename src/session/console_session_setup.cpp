@@ -20,7 +20,7 @@ bool ConsoleSession::startCapture(const QString &path, QString *error)
 {
     if (!m_capture->start(path, error))
         return false;
-    emit m_events->captureChanged({true, path});
+    m_events->tell(&SessionEvents::captureChanged, {true, path});
     return true;
 }
 
@@ -29,7 +29,7 @@ void ConsoleSession::stopCapture()
     if (!m_capture->isRecording())
         return;
     m_capture->stop();
-    emit m_events->captureChanged({false, m_capture->recorder().path()});
+    m_events->tell(&SessionEvents::captureChanged, {false, m_capture->recorder().path()});
 }
 
 bool ConsoleSession::isCapturing() const
@@ -47,7 +47,8 @@ void ConsoleSession::addReplyFault(const ReplyFault &fault)
     // As listed: a seed drawn for a chance is shown, so the run can be
     // repeated.
     const QString text = m_replyFaults.add(fault);
-    emit m_events->replyFaultsChanged({SessionEvent::ReplyFaultsChanged::Change::Added, text, m_replyFaults.count()});
+    m_events->tell(&SessionEvents::replyFaultsChanged,
+                   {SessionEvent::ReplyFaultsChanged::Change::Added, text, m_replyFaults.count()});
 }
 
 void ConsoleSession::applyFaultOrder(const FaultOrder &order)
@@ -64,20 +65,20 @@ bool ConsoleSession::removeReplyFault(int index)
     const std::optional<QString> removed = m_replyFaults.remove(index);
     if (!removed)
         return false;
-    emit m_events->replyFaultsChanged(
-        {SessionEvent::ReplyFaultsChanged::Change::Removed, *removed, m_replyFaults.count()});
+    m_events->tell(&SessionEvents::replyFaultsChanged,
+                   {SessionEvent::ReplyFaultsChanged::Change::Removed, *removed, m_replyFaults.count()});
     return true;
 }
 
 void ConsoleSession::clearReplyFaults()
 {
     m_replyFaults.clear();
-    emit m_events->replyFaultsChanged({SessionEvent::ReplyFaultsChanged::Change::Cleared, {}, 0});
+    m_events->tell(&SessionEvents::replyFaultsChanged, {SessionEvent::ReplyFaultsChanged::Change::Cleared, {}, 0});
 }
 
 void ConsoleSession::listReplyFaults()
 {
-    emit m_events->replyFaultsListed({m_replyFaults.list()});
+    m_events->tell(&SessionEvents::replyFaultsListed, {m_replyFaults.list()});
 }
 
 int ConsoleSession::framesHeld() const

@@ -3,6 +3,7 @@
 
 void tellAnswerLost(SessionEvents &events, const OutgoingFrame::AnsweredReport &report, SessionEvent::Loss loss)
 {
-    emit events.cardAnswered(
+    events.tell(
+        &SessionEvents::cardAnswered,
         {report.connection, report.address, report.answer, SessionEvent::Delivery::Lost, loss, std::nullopt, {}});
 }

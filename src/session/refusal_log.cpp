@@ -32,7 +32,7 @@ void RefusalLog::refused(const QString &peerAddress)
     }
     m_seen.insert(peerAddress, Seen{nowMs(), 0});
     m_windows.start();
-    emit m_events.connectionRefused({peerAddress, 0});
+    m_events.tell(&SessionEvents::connectionRefused, {peerAddress, 0});
 }
 
 // A window that saw more refusals ends in one line and a new window; one
@@ -51,11 +51,11 @@ void RefusalLog::endWindows()
         }
         const qint64 repeats = std::exchange(seen->repeats, 0);
         seen->windowStartMs = now;
-        emit m_events.connectionRefused({seen.key(), repeats});
+        m_events.tell(&SessionEvents::connectionRefused, {seen.key(), repeats});
         ++seen;
     }
     if (m_untracked > 0 && now - m_untrackedWindowStartMs >= windowMs)
-        emit m_events.connectionRefused({QString(), std::exchange(m_untracked, 0)});
+        m_events.tell(&SessionEvents::connectionRefused, {QString(), std::exchange(m_untracked, 0)});
     if (m_seen.isEmpty() && m_untracked == 0)
         m_windows.stop();
 }

@@ -65,7 +65,7 @@ void SendScheduler::sendFaulted(TCustomWinSocket &connection, const OutgoingFram
 {
     const FaultPlan plan = planFault(frame.bytes.toStdString(), fault);
     if (plan.pieces.empty()) {
-        emit m_events.frameWithheld({SessionEvent::describeConnection(connection), frame.what, fault});
+        m_events.tell(&SessionEvents::frameWithheld, {SessionEvent::describeConnection(connection), frame.what, fault});
         if (frame.answers)
             tellAnswerLost(m_events, *frame.answers, SessionEvent::Loss::Withheld);
         return;
@@ -152,9 +152,9 @@ void SendScheduler::dropped(const QString &peerAddress, int count, int fromFault
     const int paced = count - fromFault;
     QTimer::singleShot(0, &m_queue, [this, peerAddress, paced, fromFault] {
         if (fromFault > 0)
-            emit m_events.heldFramesDropped({peerAddress, fromFault, true});
+            m_events.tell(&SessionEvents::heldFramesDropped, {peerAddress, fromFault, true});
         if (paced > 0) {
-            emit m_events.heldFramesDropped({peerAddress, paced, false});
+            m_events.tell(&SessionEvents::heldFramesDropped, {peerAddress, paced, false});
             reportFailure(SessionTexts::pacedFramesDropped(peerAddress, paced));
         }
     });

@@ -6,8 +6,11 @@
 // subscribers; a feature that would need an `if (featureOn)` in a handler
 // subscribes here instead.
 //
-// Events are delivered at once, on the event loop's thread, in the order the
-// subscribers connected. Every event is a value made of values: a connection
+// Events are delivered on the event loop's thread, in the order they were
+// told and, for each, in the order the subscribers connected: at once, or,
+// while a read event is being answered, as soon as its answer's bytes are
+// with the system (SessionEvents::AnswerFirst), before anything else can
+// happen. Every event is a value made of values: a connection
 // is named by its id, bytes and reports are copies (shared, not copied
 // again, by QByteArray), and nothing points into the engine. A subscriber may
 // keep an event as long as it likes; what it cannot do is reach a
@@ -29,6 +32,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <optional>
 
 class TCustomWinSocket;
@@ -241,11 +246,51 @@ Connection describeConnection(const TCustomWinSocket &connection);
 
 }  // namespace SessionEvent
 
-// The publisher. The session emits; nothing else does.
+// The publisher. The session tells (tell(), never a bare emit, so that an
+// event told while others wait comes after them); nothing else does.
 class SessionEvents : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+
+    // The facts of a read event wait, in order, while its answer is made
+    // and sent: the device's answer leaves before any subscriber formats,
+    // shows, counts or writes anything of the read, so the turnaround is the
+    // system's and the reply's own, not the subscribers'. What waits is told
+    // once the answer's bytes are with the system (sent()), and in any case
+    // before anything else may happen: before a handler lets pending events
+    // run (the error handler calls sent() first), and when the hold ends,
+    // even by a failure, before its box. Every subscriber thus sees the
+    // events as before, in the same order and with the same values, only
+    // later by the time the send took.
+    class AnswerFirst {
+    public:
+        explicit AnswerFirst(SessionEvents &events);
+        ~AnswerFirst();
+        AnswerFirst(const AnswerFirst &) = delete;
+        AnswerFirst &operator=(const AnswerFirst &) = delete;
+
+    private:
+        SessionEvents &m_events;
+        bool m_holds;  // false inside a hold already in force
+    };
+
+    // Emits the event now, or, while events wait, after them.
+    template <typename Event>
+    void tell(void (SessionEvents::*signal)(const Event &), Event event)
+    {
+        if (!m_holding && m_waiting.empty()) {
+            (this->*signal)(event);
+            return;
+        }
+        m_waiting.emplace_back([this, signal, event = std::move(event)] { (this->*signal)(event); });
+        if (!m_holding)
+            deliverWaiting();  // told by a subscriber while the waiting ones go out
+    }
+
+    // The answer under way is with the system: what waits is told now, and
+    // what is told from now on goes at once.
+    void sent();
 
 signals:
     void listenerBound(const SessionEvent::ListenerBound &event);
@@ -268,4 +313,11 @@ signals:
     void captureFailed(const SessionEvent::CaptureFailed &event);
     void fieldWritten(const SessionEvent::FieldWritten &event);
     void clientListRefreshed(const SessionEvent::ClientListRefreshed &event);
+
+private:
+    void deliverWaiting();
+
+    bool m_holding = false;
+    bool m_delivering = false;
+    std::deque<std::function<void()>> m_waiting;
 };

@@ -139,7 +139,7 @@ void TForm1::bindFields()
     }
     connect(ui->CheckBox1, &QCheckBox::toggled, this, [this](bool on) { m_session->setAutomaticApproval(on); });
     connect(&m_session->events(), &SessionEvents::fieldWritten, this,
-            [this](const SessionEvent::FieldWritten &written) { setOperatorField(written.field, written.text); });
+            [this](const SessionEvent::FieldWritten &written) { showWrittenLater(written.field); });
     connect(&m_session->events(), &SessionEvents::clientListRefreshed, this,
             [this](const SessionEvent::ClientListRefreshed &refreshed) { showClientList(refreshed.changedPositions); });
 }
@@ -267,6 +267,34 @@ void TForm1::setOperatorField(OperatorField field, const QString &text)
     const bool writing = std::exchange(m_consoleWriting, true);
     TypingLengthLimit::writeText(fieldEdit(field), text);
     m_consoleWriting = writing;
+}
+
+// Ten thousand devices reporting write the card number, INDEX and Device ID
+// fifty thousand times a second; a control lays its text out anew on every
+// write, and the operator sees the last one anyway. So the controls show
+// what the session holds once a turn, after the answers went: the same
+// text, a turn later. What the operator typed meanwhile is the session's
+// already, and is left as it is.
+void TForm1::showWrittenLater(OperatorField field)
+{
+    m_fieldsWritten |= 1u << unsigned(field);
+    if (std::exchange(m_showingWrittenSoon, true))
+        return;
+    QMetaObject::invokeMethod(
+        this, [this] { showWrittenFields(); }, Qt::QueuedConnection);
+}
+
+void TForm1::showWrittenFields()
+{
+    m_showingWrittenSoon = false;
+    const unsigned written = std::exchange(m_fieldsWritten, 0u);
+    for (const OperatorField field : OperatorFields::all) {
+        if ((written & (1u << unsigned(field))) == 0)
+            continue;
+        const QString text = m_session->field(field);
+        if (fieldEdit(field)->text() != text)
+            setOperatorField(field, text);
+    }
 }
 
 void TForm1::setAutomaticApproval(bool on)

@@ -98,11 +98,17 @@ private:
     void fitCaptionFonts();
     void sizeCaptions();
     void showClientList(const QList<int> &changedPositions);
+    void showWrittenLater(OperatorField field);
+    void showWrittenFields();
     void buildMenus();
 
     std::unique_ptr<Ui::TForm1> ui;
     bool m_activated = false;
     bool m_consoleWriting = false;  // while the console writes a field
+    // Fields the session wrote that the controls show on the next turn
+    // (bits by OperatorField), and whether that turn is asked for.
+    unsigned m_fieldsWritten = 0;
+    bool m_showingWrittenSoon = false;
     Cockpit *m_cockpit = nullptr;
     WindowMenus *m_menus = nullptr;
     QPointer<LogView> m_lastLog;

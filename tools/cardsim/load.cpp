@@ -7,12 +7,15 @@
 #include "percentile.h"
 #include "piece_buffer.h"
 #include "portable_socket.h"
+#include "ready_sockets.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -24,9 +27,11 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 struct SimulatedDevice {
     DeviceLink link;
     std::string id;
+    std::string report;  // its card report, built once
     PieceBuffer pieces;
     int reportsSent = 0;
     bool awaiting = false;
+    bool done = false;  // every report sent and answered or given up on
     Clock::time_point sentAt;
     Clock::time_point nextReportAt;
 };
@@ -96,7 +101,12 @@ bool countWrongAnswer(const std::string &answer, const std::string &id, WrongAns
     return true;
 }
 
-// The devices, each reporting in turn, and what came back.
+// The devices, each reporting in turn, and what came back. One watch
+// (ReadySockets) tells which devices have bytes, and a queue of moments which device is
+// due next (a report, or giving up on an answer), so a round costs in
+// proportion to the devices that have something to do, not to all of them:
+// ten thousand devices at five reports a second are the console's figure,
+// not this loop's.
 class LoadRun {
 public:
     explicit LoadRun(const SimulatorOptions &options)
@@ -105,50 +115,64 @@ public:
           m_interval(std::chrono::milliseconds(options.intervalMs))
     {
         m_devices.reserve(std::size_t(options.devices));
-        for (int i = 0; i < options.devices; ++i) {
-            const std::string source = options.sourceAddress.empty() ? sourceAddressFor(i) : options.sourceAddress;
-            m_devices.push_back({DeviceLink::connectTo(options.host, options.port, source, m_timeout),
-                                 deviceIdFor(i),
-                                 {},
-                                 0,
-                                 false,
-                                 {},
-                                 Clock::now()});
-        }
+        for (int i = 0; i < options.devices; ++i)
+            connectDevice(i);
     }
+    LoadRun(const LoadRun &) = delete;
+    LoadRun &operator=(const LoadRun &) = delete;
 
     // Until every report was answered or given up on; the exit status.
     int run()
     {
         const auto started = Clock::now();
-        while (const std::optional<Clock::time_point> wakeAt = serveDevices()) {
-            waitForAnswers(*wakeAt);
-            for (std::size_t i = 0; i < m_devices.size(); ++i) {
-                if (m_watched[i].revents)
-                    takeAnswers(m_devices[i]);
-            }
+        // With an interval, the first reports are spread over it, as a fleet
+        // that was switched on over time reports: all at once is a burst.
+        for (std::size_t i = 0; i < m_devices.size(); ++i) {
+            m_devices[i].nextReportAt = started + m_interval * i / m_devices.size();
+            m_due.push({m_devices[i].nextReportAt, i});
+        }
+        m_active = m_devices.size();
+        while (m_active > 0) {
+            serveDueDevices();
+            waitForAnswers();
         }
         return printResults(Milliseconds(Clock::now() - started).count() / 1000.0);
     }
 
 private:
-    // Gives up on answers that took too long and sends the reports that are
-    // due; when the next of either is due, or nothing once all are done.
-    std::optional<Clock::time_point> serveDevices()
+    using Due = std::pair<Clock::time_point, std::size_t>;
+
+    void connectDevice(int i)
+    {
+        const std::string source = m_options.sourceAddress.empty() ? sourceAddressFor(i) : m_options.sourceAddress;
+        const std::string id = deviceIdFor(i);
+        SimulatedDevice device{DeviceLink::connectTo(m_options.host, m_options.port, source, m_timeout),
+                               id,
+                               buildCardReportFrame(id, m_options.card),
+                               {},
+                               0,
+                               false,
+                               false,
+                               {},
+                               {}};
+        m_watch.add(device.link.descriptor(), m_devices.size());
+        m_devices.push_back(std::move(device));
+    }
+
+    // The devices whose moment has come: a report that is due, or an answer
+    // waited for too long. A moment that no longer applies (the answer came)
+    // is passed over.
+    void serveDueDevices()
     {
         const auto now = Clock::now();
-        std::optional<Clock::time_point> wakeAt;
-        for (SimulatedDevice &device : m_devices) {
-            if (device.awaiting && now - device.sentAt > m_timeout)
+        while (!m_due.empty() && m_due.top().first <= now) {
+            SimulatedDevice &device = m_devices[m_due.top().second];
+            m_due.pop();
+            if (device.awaiting && now - device.sentAt >= m_timeout)
                 giveUpOn(device);
-            if (!device.awaiting && device.reportsSent < m_options.reports && now >= device.nextReportAt)
+            if (!device.awaiting && !device.done && now >= device.nextReportAt)
                 report(device);
-            if (device.awaiting || device.reportsSent < m_options.reports) {
-                const auto due = device.awaiting ? device.sentAt + m_timeout : device.nextReportAt;
-                wakeAt = std::min(wakeAt.value_or(now + std::chrono::seconds(1)), due);
-            }
         }
-        return wakeAt;
     }
 
     // Part of a frame by then is an answer cut short; its bytes must not
@@ -161,40 +185,75 @@ private:
             ++m_wrong.length;
         device.pieces = PieceBuffer();
         device.awaiting = false;
+        finishOrWait(device, Clock::now());
     }
 
     void report(SimulatedDevice &device)
     {
-        device.link.send(buildCardReportFrame(device.id, m_options.card), m_timeout);
+        device.link.send(device.report, m_timeout);
         device.sentAt = Clock::now();
         device.awaiting = true;
         ++device.reportsSent;
+        m_due.push({device.sentAt + m_timeout, indexOf(device)});
     }
 
-    // Until a device has something to read, or wakeAt (a second at most).
-    void waitForAnswers(Clock::time_point wakeAt)
+    std::size_t indexOf(const SimulatedDevice &device) const { return std::size_t(&device - m_devices.data()); }
+
+    // After an answer (or none): the next report an interval on, or the
+    // device is done.
+    void finishOrWait(SimulatedDevice &device, Clock::time_point answeredAt)
     {
-        m_watched.clear();
-        for (const SimulatedDevice &device : m_devices)
-            m_watched.push_back({device.link.descriptor(), POLLIN, 0});
-        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - Clock::now()).count();
-        portable::poll(m_watched.data(), m_watched.size(), int(std::clamp<long long>(waitMs, 0, 1000)));
+        if (device.reportsSent >= m_options.reports) {
+            if (!device.done)
+                --m_active;
+            device.done = true;
+            return;
+        }
+        device.nextReportAt = answeredAt + m_interval;
+        m_due.push({device.nextReportAt, indexOf(device)});
+    }
+
+    // Until a device has something to read, or the next moment is due (a
+    // second at most).
+    void waitForAnswers()
+    {
+        if (m_active == 0)
+            return;
+        const auto wakeAt = m_due.empty() ? Clock::now() + std::chrono::seconds(1) : m_due.top().first;
+        const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - Clock::now()).count();
+        for (const std::size_t ready : m_watch.wait(int(std::clamp<long long>(waitMs, 0, 1000))))
+            takeAnswers(m_devices[ready]);
     }
 
     void takeAnswers(SimulatedDevice &device)
     {
-        device.pieces.append(device.link.takeAvailable());
-        while (auto piece = device.pieces.next())
-            takeAnswer(device, *piece);
-        if (device.link.peerClosed() && device.reportsSent < m_options.reports) {
-            std::cerr << "cardsim: the console closed device " << device.id << "'s connection\n";
-            m_missing += m_options.reports - device.reportsSent + (device.awaiting ? 1 : 0);
-            device.reportsSent = m_options.reports;
-            device.awaiting = false;
+        char buffer[4096];
+        const ReadySockets::Read read = ReadySockets::receive(device.link.descriptor(), buffer, sizeof buffer);
+        if (read.received < 0 && (portable::wouldBlock(read.error) || portable::interrupted(read.error)))
+            return;
+        if (read.received <= 0) {
+            closedByConsole(device);
+            return;
         }
+        device.pieces.append(std::string_view(buffer, std::size_t(read.received)));
+        while (auto piece = device.pieces.next())
+            takeAnswer(device, *piece, read.arrivedAt);
     }
 
-    void takeAnswer(SimulatedDevice &device, const std::string &piece)
+    void closedByConsole(SimulatedDevice &device)
+    {
+        m_watch.remove(device.link.descriptor());
+        if (device.done)
+            return;
+        std::cerr << "cardsim: the console closed device " << device.id << "'s connection\n";
+        m_missing += m_options.reports - device.reportsSent + (device.awaiting ? 1 : 0);
+        device.reportsSent = m_options.reports;
+        device.awaiting = false;
+        device.done = true;
+        --m_active;
+    }
+
+    void takeAnswer(SimulatedDevice &device, const std::string &piece, Clock::time_point arrivedAt)
     {
         if (!device.awaiting || !readsAsAnswer(piece)) {
             ++m_wrong.unasked;
@@ -202,10 +261,10 @@ private:
         }
         if (!countWrongAnswer(piece, device.id, m_wrong)) {
             ++m_replies;
-            m_turnaroundsMs.push_back(Milliseconds(Clock::now() - device.sentAt).count());
+            m_turnaroundsMs.push_back(Milliseconds(arrivedAt - device.sentAt).count());
         }
         device.awaiting = false;
-        device.nextReportAt = Clock::now() + m_interval;
+        finishOrWait(device, arrivedAt);
     }
 
     int printResults(double seconds)
@@ -222,14 +281,17 @@ private:
         }
         std::printf("turnaround ms: median %.2f, p99 %.2f, max %.2f\n", percentile(m_turnaroundsMs, 0.5),
                     percentile(m_turnaroundsMs, 0.99), m_turnaroundsMs.empty() ? 0.0 : m_turnaroundsMs.back());
+        std::printf("answers per second %.0f\n", seconds > 0 ? double(m_replies) / seconds : 0.0);
         return m_wrong.total() == 0 && m_missing == 0 ? 0 : 1;
     }
 
     const SimulatorOptions &m_options;
     const std::chrono::milliseconds m_timeout;
     const std::chrono::milliseconds m_interval;
+    ReadySockets m_watch;
     std::vector<SimulatedDevice> m_devices;
-    std::vector<portable::PollEntry> m_watched;
+    std::priority_queue<Due, std::vector<Due>, std::greater<>> m_due;
+    std::size_t m_active = 0;  // devices not done yet
     std::vector<double> m_turnaroundsMs;
     long m_replies = 0;
     long m_missing = 0;

@@ -150,9 +150,8 @@ void ReadinessWatch::setHeld(bool held)
 // As with epoll, watchers may let pending events run and this function
 // with them: readiness is taken first, then each watcher is looked up by
 // serial just before it is served. A refused WSAPoll (but for a momentary
-// shortage, asked again shortly) refuses every socket it was asked about: each connection hears of it as its error, as a
-// refused epoll_ctl is on Linux (WSAPoll also refuses a set none of whose
-// sockets is valid any more).
+// shortage, asked again shortly) refuses every socket it was asked about: each connection hears of it as its error, as
+// a refused epoll_ctl is on Linux (WSAPoll also refuses a set none of whose sockets is valid any more).
 void ReadinessWatch::serveReadyWatchers()
 {
     if (m_held)

@@ -959,10 +959,6 @@
         <translation>the first %1 packets of this capture</translation>
     </message>
     <message>
-        <source>libpcap cannot write raw IPv4</source>
-        <translation>libpcap cannot write raw IPv4</translation>
-    </message>
-    <message>
         <source>it is a symbolic link, and a recording is never written through one</source>
         <translation>it is a symbolic link, and a recording is never written through one</translation>
     </message>

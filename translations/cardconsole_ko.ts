@@ -956,10 +956,6 @@
         <translation>이 캡처의 처음 패킷 %1개</translation>
     </message>
     <message>
-        <source>libpcap cannot write raw IPv4</source>
-        <translation>libpcap이 raw IPv4를 쓸 수 없습니다</translation>
-    </message>
-    <message>
         <source>it is a symbolic link, and a recording is never written through one</source>
         <translation>심볼릭 링크이며, 기록은 심볼릭 링크를 통해 쓰지 않습니다</translation>
     </message>

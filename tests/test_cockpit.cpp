@@ -262,6 +262,10 @@ void TestCockpit::devicesViewKeepsItsSidewaysPlaceWhenAnAddressIsClicked()
     QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 1);
     QCOMPARE(across->value(), scrolled);
+    // The keys go on from the address, which the table itself hides.
+    QTest::keyClick(table, Qt::Key_Up);
+    QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 0);
+    QCOMPARE(across->value(), scrolled);
 }
 
 void TestCockpit::devicesViewPinnedAddressCoversNothing_data()

@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -135,10 +136,14 @@ TableWithPinnedColumns::TableWithPinnedColumns(int pinnedRole, QWidget *parent)
 {
 }
 
+bool TableWithPinnedColumns::isPinned(int column) const
+{
+    return model() && model()->headerData(column, Qt::Horizontal, m_pinnedRole).toBool();
+}
+
 void TableWithPinnedColumns::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
-    const bool pinned = index.isValid() && model()
-                     && model()->headerData(index.column(), Qt::Horizontal, m_pinnedRole).toBool();
+    const bool pinned = index.isValid() && isPinned(index.column());
     if (!pinned) {
         QTableView::scrollTo(index, hint);
         return;
@@ -152,6 +157,17 @@ void TableWithPinnedColumns::scrollTo(const QModelIndex &index, ScrollHint hint)
     const int across = horizontalScrollBar()->value();
     QTableView::scrollTo(index.sibling(index.row(), leftColumn), hint);
     horizontalScrollBar()->setValue(across);
+}
+
+QModelIndex TableWithPinnedColumns::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // The table moves no cursor from a cell it hides; from a pinned one
+    // (an address clicked) the keys go on as from the row's cell beside it.
+    const QModelIndex current = currentIndex();
+    const int beside = columnAt(0);
+    if (current.isValid() && isColumnHidden(current.column()) && isPinned(current.column()) && beside >= 0)
+        selectionModel()->setCurrentIndex(current.sibling(current.row(), beside), QItemSelectionModel::NoUpdate);
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void TableWithPinnedColumns::scrollContentsBy(int dx, int dy)

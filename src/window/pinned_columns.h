@@ -48,10 +48,12 @@ public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
 
 private:
+    bool isPinned(int column) const;
     // Scrolled column by column to the right end, a column starts at the
     // pinned columns' edge as everywhere else, rather than the last one
     // ending at the right edge and a sliver of another beside them.

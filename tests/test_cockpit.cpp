@@ -21,6 +21,7 @@
 #include "support/two_devices.h"
 #include "support/wire.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -60,6 +61,8 @@ private slots:
     void devicesViewSortsAddressesAndShowsWholeTimes();
     void devicesViewSavesTheRowsAsShown();
     void devicesViewKeepsItsSidewaysPlaceWhenAnAddressIsClicked();
+    void devicesViewPinnedAddressCoversNothing_data();
+    void devicesViewPinnedAddressCoversNothing();
     void clientListMenuShowsTheDevicesShortcut();
     void pickedDeviceIsReachedAfterPositionsShift();
     void sendFrameFollowsThePickedDevice();
@@ -259,6 +262,76 @@ void TestCockpit::devicesViewKeepsItsSidewaysPlaceWhenAnAddressIsClicked()
     QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 1);
     QCOMPARE(across->value(), scrolled);
+    // The keys go on from the address, which the table itself hides.
+    QTest::keyClick(table, Qt::Key_Up);
+    QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 0);
+    QCOMPARE(across->value(), scrolled);
+}
+
+void TestCockpit::devicesViewPinnedAddressCoversNothing_data()
+{
+    QTest::addColumn<double>("across");  // where the table is scrolled sideways, 0 to 1
+    QTest::addColumn<bool>("down");      // scrolled to the last rows
+    QTest::newRow("left end, top") << 0.0 << false;
+    QTest::newRow("halfway") << 0.5 << false;
+    QTest::newRow("right end, bottom") << 1.0 << true;
+}
+
+// Wherever the table is scrolled, the pinned addresses stand beside its
+// scrolling area, not over it: no part of a column shows beside them or
+// hides under them, their heading is the table's heading's height, and
+// each address is on its row's line, selected with it.
+void TestCockpit::devicesViewPinnedAddressCoversNothing()
+{
+    QFETCH(double, across);
+    QFETCH(bool, down);
+    ConsoleFixture console;
+    const int port = console.listen();
+    std::vector<DeviceLink> links;
+    for (int device = 2; device < 10; ++device)
+        links.push_back(console.device(port, "127.0.0." + std::to_string(device)));
+    DevicesView *view = console.form.cockpit().openDevices();
+    view->resize(600, 330);  // a few rows in sight, most columns not
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QTableView *table = view->table();
+    QTRY_COMPARE(table->model()->rowCount(), 8);
+    auto *pinned = view->findChild<QTableView *>(QStringLiteral("pinnedColumns"));
+    QVERIFY(pinned && pinned->isVisible());
+    QScrollBar *vertical = table->verticalScrollBar();
+    QVERIFY(vertical->maximum() > 0);
+    if (down)
+        vertical->setValue(vertical->maximum());
+    table->selectRow(table->rowAt(table->viewport()->height() / 2));
+    QScrollBar *sideways = table->horizontalScrollBar();
+    QVERIFY(sideways->maximum() > 0);
+    sideways->setValue(int(std::lround(sideways->maximum() * across)));
+    QCoreApplication::processEvents();
+    QCOMPARE(sideways->value() == sideways->maximum(), across == 1.0);
+
+    const auto inView = [view](QWidget *widget) { return QRect(widget->mapTo(view, QPoint()), widget->size()); };
+    const QRect area = inView(table->viewport());
+    const QRect pinnedArea = inView(pinned->viewport());
+    QCOMPARE(pinnedArea.right() + 1, area.left());
+    QCOMPARE(pinnedArea.top(), area.top());
+    QCOMPARE(pinnedArea.height(), area.height());
+    QCOMPARE(pinnedArea.width(), pinned->columnWidth(DeviceTableModel::Address));
+    QCOMPARE(inView(pinned->horizontalHeader()).top(), inView(table->horizontalHeader()).top());
+    QCOMPARE(pinned->horizontalHeader()->height(), table->horizontalHeader()->height());
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        const bool shownInTable = !table->isColumnHidden(column) && table->columnWidth(column) > 0;
+        QCOMPARE(shownInTable, column != DeviceTableModel::Address);
+    }
+    if (table->horizontalScrollMode() == QAbstractItemView::ScrollPerItem)
+        QCOMPARE(table->columnViewportPosition(table->columnAt(0)), 0);  // a whole column beside them
+
+    for (int row = table->rowAt(0); row >= 0 && table->rowViewportPosition(row) < area.height(); ++row) {
+        QCOMPARE(pinned->rowViewportPosition(row), table->rowViewportPosition(row));
+        QCOMPARE(pinned->rowHeight(row), table->rowHeight(row));
+        const QModelIndex address = pinned->model()->index(row, DeviceTableModel::Address);
+        QCOMPARE(pinned->selectionModel()->isSelected(address), table->selectionModel()->isRowSelected(row, {}));
+        if (row + 1 >= table->model()->rowCount())
+            break;
+    }
 }
 
 // The client list's menu names Ctrl+D beside Devices..., as the logs' and

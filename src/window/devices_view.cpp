@@ -236,10 +236,12 @@ void DevicesView::chartSelected()
 
 void DevicesView::showMenu(const QPoint &where)
 {
-    const QModelIndex index = m_table->indexAt(where);
-    if (!index.isValid())
+    // By the row alone: the pinned columns' view asks for points left of
+    // the table's scrolling area.
+    const int shownRow = m_table->rowAt(where.y());
+    if (shownRow < 0)
         return;
-    const int row = m_sorted->mapToSource(index).row();
+    const int row = m_sorted->mapToSource(m_sorted->index(shownRow, 0)).row();
     const QString address = m_statistics.device(row).address;
     QMenu menu(this);
     const TServerSocket *server = &m_server;

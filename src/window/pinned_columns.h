@@ -2,9 +2,11 @@
 #pragma once
 // The columns a table's model marks as pinned (DeviceTableModel::PinnedRole
 // on the heading: a row's key) stay in sight while the table scrolls
-// sideways: they are moved to the front, and a second view of them alone
-// lies over the table's left edge, scrolled, sized, sorted and selected
-// with it.
+// sideways. A second view of them alone stands left of the table's
+// scrolling area, where the table's own row heading would be: the table
+// hides them and makes its row heading exactly as wide as they are, so its
+// scrolling area starts where they end and nothing scrolls under them. The
+// two views share rows, selection, sort and vertical position.
 
 #include <QTableView>
 
@@ -14,10 +16,10 @@ public:
     // `pinnedRole` is the heading role that marks a pinned column.
     PinnedColumns(QTableView &table, int pinnedRole);
 
-    // The view over the table's left edge.
+    // The view of the pinned columns, left of the table's scrolling area.
     QTableView *pinnedView() const { return m_pinned; }
     // Takes the model's columns as they are now (after the model changed
-    // its columns).
+    // its columns, or the table set their widths again).
     void update();
 
 protected:
@@ -30,12 +32,13 @@ private:
     QTableView *m_pinned;
     int m_pinnedRole;
     int m_pinnedCount = 0;
+    bool m_placing = false;
 };
 
 // A table with pinned columns: going to a cell of one (a click on the
-// pinned view over the left edge, Home) moves the table up or down only,
-// never back to its left end, since those columns are in sight wherever
-// it is scrolled.
+// pinned view) moves the table up or down only, never back to its left
+// end, since those columns are in sight wherever it is scrolled; and the
+// column beside them is always a whole one.
 class TableWithPinnedColumns : public QTableView {
     Q_OBJECT
 public:
@@ -44,6 +47,17 @@ public:
 
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+
 private:
+    bool isPinned(int column) const;
+    // Scrolled column by column to the right end, a column starts at the
+    // pinned columns' edge as everywhere else, rather than the last one
+    // ending at the right edge and a sliver of another beside them.
+    void startWithWholeColumn();
+
     int m_pinnedRole;
 };

@@ -141,6 +141,9 @@ void TestCommandInput::badArgumentsRunNothing_data()
     row("poll #+1 01", "#N takes a list position from 0 to 2147483647, not #+1");
     row("sendhex #2147483648 02", "#N takes a list position from 0 to 2147483647, not #2147483648");
     row("poll 127.0.0.2 012", "ID takes at most 2 characters as its field does: 012");
+    // Sent as they stand, one byte a character: 가나 would go out as "??".
+    row("poll 0 가나", "ID takes characters of one byte each (up to U+00FF): 가나");
+    row("ok 127.0.0.2 é€", "ID takes characters of one byte each (up to U+00FF): é€");
     row("ok 0", "'ok' takes 2 arguments, not 1");
     row("ok 0 01 02", "'ok' takes 2 arguments, not 3");
     row("ok 10 01", "INDEX takes at most 1 character as its field does: 10");

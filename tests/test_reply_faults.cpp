@@ -265,6 +265,16 @@ void TestReplyFaults::refuses_data()
         "unexpected 'for'; after the kind come [for ADDRESS] [next N] [chance P] [seed S], each once",
         "fault_unexpected");
     row("dangling", "drop next", "'next' needs a value", "fault_value_missing");
+    // A word past the arguments that is no qualifier is unexpected, not a qualifier lacking its value.
+    row("an extra argument", "delay 5 100",
+        "unexpected '100'; after the kind come [for ADDRESS] [next N] [chance P] [seed S], each once",
+        "fault_unexpected");
+    row("an unknown qualifier", "check extra",
+        "unexpected 'extra'; after the kind come [for ADDRESS] [next N] [chance P] [seed S], each once",
+        "fault_unexpected");
+    row("a qualifier given twice, the second without a value", "drop next 2 next",
+        "unexpected 'next'; after the kind come [for ADDRESS] [next N] [chance P] [seed S], each once",
+        "fault_unexpected");
     // A value that reads as a placeholder stays as typed.
     row("a placeholder as the value", "drop seed %1", "seed takes a whole number from 0 to 4294967295, not %1",
         "fault_seed");

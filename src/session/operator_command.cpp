@@ -143,7 +143,10 @@ std::optional<ValueRefusal> faultRefusal(const QString &value)
 }
 
 constexpr Parameter indexArgument{QLatin1StringView("INDEX"), Parameter::Device, OperatorField::Index};
-constexpr Parameter deviceIdArgument{QLatin1StringView("ID"), Parameter::Word, OperatorField::DeviceId};
+// A device ID goes into the frame a character a byte: one beyond a byte
+// would reach the device as a substitute, so it is refused as `frame`'s is.
+constexpr Parameter deviceIdArgument{QLatin1StringView("ID"), Parameter::Word, OperatorField::DeviceId, true,
+                                     oneByteCharacters};
 constexpr Parameter freeTextArgument{QLatin1StringView("TEXT"), Parameter::RestOfLine, OperatorField::FreeText};
 constexpr Parameter approvedCardArgument{QLatin1StringView("CARD"), Parameter::OptionalWord,
                                          OperatorField::ApprovedCard};

@@ -209,12 +209,14 @@ std::optional<Refusal> readQualifiers(const QStringList &words, qsizetype at, Re
 {
     for (; at < words.size(); at += 2) {
         const QString &word = words[at];
-        if (at + 1 >= words.size())
-            return Refusal(Refused::needsValue, {word});
+        // A word that is no qualifier is refused as such, even last: an
+        // extra argument ("delay 5 100") needs no value, it is unexpected.
         const auto qualifier = std::ranges::find_if(
             qualifiers, [&](const Qualifier &q) { return q.word == word && !q.given(fault); });
         if (qualifier == std::end(qualifiers))
             return Refusal(Refused::unexpected, {word, qualifiersText()});
+        if (at + 1 >= words.size())
+            return Refusal(Refused::needsValue, {word});
         if (!qualifier->take(fault, words[at + 1]))
             return Refusal(*qualifier->refused, {words[at + 1]});
     }

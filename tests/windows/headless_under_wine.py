@@ -21,7 +21,7 @@ import tempfile
 import time
 import traceback
 
-from cardconsole import Console, ConsoleStartError
+from cardconsole import CommandRefused, Console, ConsoleStartError
 from cardconsole.frames import check_is_right, console_command
 
 POLL_01 = bytes.fromhex("02 05 30 31 52 35 36")
@@ -141,6 +141,36 @@ try:
         check("and no other device heard either poll", all(device.receive(timeout=0.5) == b"" for device in more[:4] + more[5:9]))
         for device in more:
             device.close()
+
+        # Free text in code page 949 as Python's cp949 codec has it (Qt for
+        # Windows has no ICU: Windows' own table): every Hangul syllable in
+        # two sends, and characters the code page lacks as one '?' each.
+        reader = socket.create_connection(("127.0.0.1", console.port), source_address=("127.0.2.1", 0), timeout=20)
+        deadline = time.monotonic() + 20
+        while not any(c.address == "127.0.2.1" for c in console.clients()) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        texts = ["".join(map(chr, range(0xAC00, 0xC1D2))), "".join(map(chr, range(0xC1D2, 0xD7A4))),
+                 "ASCII \\ ~ \u3131\u318e \u4e00\u9fa5 \u20ac\u2122\u00bd\u2460 \U0001f600\u0e44\u200b."]
+        sent_right = []
+        for text in texts:
+            try:
+                console.send("127.0.2.1", text)
+            except CommandRefused as refused:
+                sent_right.append(refused.error)
+                continue
+            expected, got = text.encode("cp949", errors="replace"), b""
+            try:
+                while len(got) < len(expected):
+                    piece = reader.recv(65536)
+                    if not piece:
+                        break
+                    got += piece
+            except OSError:
+                pass
+            sent_right.append(got == expected or (len(got), len(expected), got[-16:], expected[-16:]))
+        check("free text goes out in code page 949, as Python's cp949 has it", all(r is True for r in sent_right),
+              sent_right)
+        reader.close()
 
         console.fault("check next 1")
         faulted = first.report("1234567890", timeout=20)

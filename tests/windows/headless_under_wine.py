@@ -194,7 +194,8 @@ try:
     # A capture written without libpcap, read by a real tool; and the
     # translations built in from Debian's lrelease.
     with tempfile.TemporaryDirectory() as folder:
-        capture = os.path.join(folder, "session.pcap")
+        # A name the ANSI code page cannot hold: opened by its UTF-16 name.
+        capture = os.path.join(folder, "세션-é.pcap")
         with Console(approved_card="1234567890", program=program, capture=capture, language="en",
                      start_timeout=60, command_timeout=30) as console:
             device = console.device(timeout=20)

@@ -89,6 +89,17 @@ os.kill(os.getpid(), signal.SIGKILL)
 
 
 try:
+    # --help stands in for the manual pages: Windows' facts, not Linux's.
+    helps = {name: subprocess.run([os.environ["CARDCONSOLE_WINE"], exe, "--help"], capture_output=True, text=True,
+                                  timeout=60).stdout
+             for name, exe in (("cardconsole", os.environ["CARDCONSOLE_EXE"]), ("cardsim", os.environ["CARDSIM_EXE"]))}
+    linux_only = [word for word in ("SIGTERM", "SIGHUP", "0600", "XDG_CONFIG_HOME", "open-file limit", "cardsim(1)")
+                  if word in helps["cardconsole"]]
+    linux_only += [word for word in ("pcapng capture", "cardconsole(1)") if word in helps["cardsim"]]
+    check("--help on Windows tells Windows' facts (Ctrl+C, the registry, classic pcap) and none of Linux's",
+          not linux_only and "Ctrl+Break" in helps["cardconsole"] and "HKEY_CURRENT_USER\\Software\\cardconsole" in
+          helps["cardconsole"] and "classic pcap" in helps["cardsim"], linux_only or helps)
+
     # Wine's start-up is slow on a loaded machine: generous limits.
     with Console(approved_card="1234567890", program=program, start_timeout=60, command_timeout=30) as console:
         check("listens on the port the system chose", console.port > 0)

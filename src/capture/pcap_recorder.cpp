@@ -6,7 +6,6 @@
 #include "pcap_file_writer.h"
 #include "recording_writer.h"
 
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

@@ -93,7 +93,7 @@ try:
     helps = {name: subprocess.run([os.environ["CARDCONSOLE_WINE"], exe, "--help"], capture_output=True, text=True,
                                   timeout=60).stdout
              for name, exe in (("cardconsole", os.environ["CARDCONSOLE_EXE"]), ("cardsim", os.environ["CARDSIM_EXE"]))}
-    linux_only = [word for word in ("SIGTERM", "SIGHUP", "0600", "XDG_CONFIG_HOME", "open-file limit", "cardsim(1)")
+    linux_only = [word for word in ("SIGTERM", "SIGHUP", "0600", "XDG_CONFIG_HOME", "open-file limit", "cardsim(1)", "cardconsole(1)")
                   if word in helps["cardconsole"]]
     linux_only += [word for word in ("pcapng capture", "cardconsole(1)") if word in helps["cardsim"]]
     check("--help on Windows tells Windows' facts (Ctrl+C, the registry, classic pcap) and none of Linux's",

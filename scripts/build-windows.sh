@@ -9,8 +9,9 @@
 # The Qt for Windows comes from CARDCONSOLE_QT_WINDOWS: a Qt prefix (a folder
 # with lib/cmake/Qt6), a folder holding one as qt6-mingw-w64-static/, or an
 # archive of it (.tar.xz), unpacked into build-windows/qt/. Without it, the
-# archive in shared/toolchains/ beside the clone (as CI has it), when there
-# is one; else the prefix that scripts/build-qt-windows.sh builds and keeps in
+# archive in shared/toolchains/ beside the clone (as CI has it; for a linked
+# worktree, beside its main clone too), when there is one; else the prefix
+# that scripts/build-qt-windows.sh builds and keeps in
 # ${XDG_CACHE_HOME:-~/.cache}/cardconsole/ is used, built first when missing
 # (about an hour on two cores).
 set -euo pipefail
@@ -20,8 +21,15 @@ bash scripts/setup.sh --windows
 
 # The Qt prefix to build against, found, unpacked or built.
 qt_prefix() {
-  local from="${CARDCONSOLE_QT_WINDOWS:-}" beside=../shared/toolchains/qt6.4.2-mingw-w64-static.tar.xz
-  [ -z "$from" ] && [ -f "$beside" ] && from="$(realpath "$beside")"
+  local from="${CARDCONSOLE_QT_WINDOWS:-}" archive=shared/toolchains/qt6.4.2-mingw-w64-static.tar.xz
+  local clone main_clone
+  # A linked worktree (git worktree add) sits elsewhere than its clone: the
+  # archive beside the main clone counts as beside this one.
+  main_clone="$(git rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)"
+  main_clone="${main_clone%/.git}"
+  for clone in "$PWD" ${main_clone:+"$main_clone"}; do
+    [ -z "$from" ] && [ -f "$clone/../$archive" ] && from="$(realpath "$clone/../$archive")"
+  done
   if [ -z "$from" ]; then
     bash scripts/build-qt-windows.sh >&2 || return 1
     echo "${XDG_CACHE_HOME:-$HOME/.cache}/cardconsole/qt6.4.2-mingw-w64-static"

@@ -21,9 +21,27 @@ def macro_words(arguments):
     return "".join(quoted or bare for quoted, bare in words)
 
 
+def for_windows(source):
+    """The page's lines as Windows has them: roff comments mark what differs.
+    Lines between `.\\" not on windows` and `.\\" end` are left out, and
+    `.\\" windows: TEXT` gives TEXT in their place; man shows neither."""
+    lines, skipping = [], False
+    for line in source.splitlines():
+        if line == '.\\" not on windows':
+            skipping = True
+        elif line == '.\\" end':
+            skipping = False
+        elif line.startswith('.\\" windows: '):
+            lines.append(line[len('.\\" windows: '):])
+        elif not skipping and not line.startswith('.\\"'):
+            lines.append(line)
+    assert not skipping, "a '.\\\" not on windows' without its '.\\\" end'"
+    return lines
+
+
 def convert(source):
     out, term_next, indent = [], False, ""
-    for line in source.splitlines():
+    for line in for_windows(source):
         heading = re.fullmatch(r"\[[<>=]?([^\]]+)\]", line)
         if heading:
             out += ["", heading.group(1).upper()]

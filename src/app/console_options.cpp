@@ -255,8 +255,14 @@ const OptionRow optionRows[] = {
      takeSwitch<&HeadlessOptions::automaticApproval, false>},
     {"commands", nullptr,
      [] {
+#ifdef _WIN32
+         // No manual page there: the commands follow the options in --help.
+         return QStringLiteral("Read commands from standard input, one a line, as the README and HEADLESS COMMANDS "
+                               "below list them; a line it does not take names them all. Needs --headless.");
+#else
          return QStringLiteral("Read commands from standard input, one a line, as the README and cardconsole(1) list "
                                "them; a line it does not take names them all. Needs --headless.");
+#endif
      },
      Scope::Headless, takeSwitch<&HeadlessOptions::commands, true>},
     {"end-with-input", nullptr,

@@ -6,8 +6,6 @@
 #include "pcap_file_writer.h"
 #include "recording_writer.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -55,7 +53,7 @@ public:
     // file that cannot take even that is refused here, not a moment later.
     bool open(const QString &path, QString *error)
     {
-        const QByteArray name = QFile::encodeName(path);
+        const QByteArray name = pathForOpening(path);
         const int fd = openForWriting(name.constData(), O_CREAT | O_TRUNC);
         if (fd < 0) {
             *error = openForWritingFailure(name.constData(), errno);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "open_for_writing.h"
 
+#include <QFile>
 #include <QObject>
 
 #include <cerrno>
@@ -37,6 +38,11 @@ int openOrCreate(const char *path, int flags)
 }
 
 }  // namespace
+
+QByteArray pathForOpening(const QString &path)
+{
+    return QFile::encodeName(path);
+}
 
 int openForWriting(const char *path, int flags)
 {

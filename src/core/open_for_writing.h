@@ -17,6 +17,12 @@
 
 #include <QString>
 
+// A path as the bytes openForWriting takes: the file name encoding on POSIX
+// (QFile::encodeName); UTF-8 on Windows, where encodeName gives the ANSI code
+// page, which cannot hold every name (a Korean folder on an English
+// system), and openForWriting opens the name in UTF-16.
+QByteArray pathForOpening(const QString &path);
+
 // `flags` add to O_WRONLY | O_CLOEXEC (O_CREAT, O_APPEND, O_TRUNC). The
 // descriptor, or -1 with errno set.
 int openForWriting(const char *path, int flags);

@@ -130,9 +130,14 @@ HANDLE openOrCreate(const std::wstring &path, DWORD access, int flags)
 
 }  // namespace
 
+QByteArray pathForOpening(const QString &path)
+{
+    return path.toUtf8();
+}
+
 int openForWriting(const char *path, int flags)
 {
-    const std::wstring widePath = QString::fromLocal8Bit(path).toStdWString();
+    const std::wstring widePath = QString::fromUtf8(path).toStdWString();
     // Appending: every write goes to the end, whoever else writes the file.
     const DWORD access = (flags & O_APPEND) ? (FILE_APPEND_DATA | SYNCHRONIZE | FILE_READ_ATTRIBUTES)
                                             : (GENERIC_WRITE | FILE_READ_ATTRIBUTES);

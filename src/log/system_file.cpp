@@ -3,7 +3,6 @@
 
 #include "open_for_writing.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -21,7 +20,7 @@ bool SystemFile::open(const QString &path, Mode mode)
 {
     discard();
     m_mode = mode;
-    m_path = QFile::encodeName(path);
+    m_path = pathForOpening(path);
     m_error.clear();
     if (mode == Mode::Replace)
         return openTemporary(m_path);

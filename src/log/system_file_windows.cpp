@@ -8,7 +8,6 @@
 
 #include "open_for_writing.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <windows.h>
@@ -28,7 +27,7 @@ bool SystemFile::open(const QString &path, Mode mode)
 {
     discard();
     m_mode = mode;
-    m_path = QFile::encodeName(path);
+    m_path = pathForOpening(path);
     m_error.clear();
     if (mode == Mode::Replace)
         return openTemporary(m_path);
@@ -91,8 +90,8 @@ bool SystemFile::commit()
         return failed(closeError);
     }
     if (m_mode == Mode::Replace) {
-        const std::wstring from = QFile::decodeName(m_temporaryPath).toStdWString();
-        const std::wstring to = QFile::decodeName(m_path).toStdWString();
+        const std::wstring from = QString::fromUtf8(m_temporaryPath).toStdWString();
+        const std::wstring to = QString::fromUtf8(m_path).toStdWString();
         if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             discard();
             return failed(::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO);
@@ -109,7 +108,7 @@ void SystemFile::discard()
         m_fd = -1;
     }
     if (!m_temporaryPath.isEmpty()) {
-        ::DeleteFileW(QFile::decodeName(m_temporaryPath).toStdWString().c_str());
+        ::DeleteFileW(QString::fromUtf8(m_temporaryPath).toStdWString().c_str());
         m_temporaryPath.clear();
     }
 }

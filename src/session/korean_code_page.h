@@ -11,8 +11,10 @@
 // named by its ICU name. ASCII stays as it is; each character the code page
 // cannot hold becomes one '?', as Windows writes it (so an emoji is one '?').
 // Throws Failure when this system has no such table, rather than sending the
-// text in some other one.
+// text in some other one. ICU's table on Linux, Windows' own on Windows.
 QByteArray inKoreanCodePage(const QString &text);
 
+#ifndef Q_OS_WIN
 // The same with the table named by its ICU name.
 QByteArray inCodePage(const QString &text, const char *icuName);
+#endif

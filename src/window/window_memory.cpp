@@ -54,7 +54,7 @@ void makeOwnerOnly(const QSettings &settings)
     QDir().mkpath(QFileInfo(path).absolutePath());
 #ifdef _WIN32
     // A file made by openForWriting is the owner's alone.
-    const int descriptor = openForWriting(QFile::encodeName(path).constData(), O_CREAT);
+    const int descriptor = openForWriting(pathForOpening(path).constData(), O_CREAT);
     if (descriptor >= 0)
         ::close(descriptor);
 #else

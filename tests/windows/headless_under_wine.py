@@ -21,7 +21,7 @@ import tempfile
 import time
 import traceback
 
-from cardconsole import Console, ConsoleStartError
+from cardconsole import CommandRefused, Console, ConsoleStartError
 from cardconsole.frames import check_is_right, console_command
 
 POLL_01 = bytes.fromhex("02 05 30 31 52 35 36")
@@ -89,6 +89,17 @@ os.kill(os.getpid(), signal.SIGKILL)
 
 
 try:
+    # --help stands in for the manual pages: Windows' facts, not Linux's.
+    helps = {name: subprocess.run([os.environ["CARDCONSOLE_WINE"], exe, "--help"], capture_output=True, text=True,
+                                  timeout=60).stdout
+             for name, exe in (("cardconsole", os.environ["CARDCONSOLE_EXE"]), ("cardsim", os.environ["CARDSIM_EXE"]))}
+    linux_only = [word for word in ("SIGTERM", "SIGHUP", "0600", "XDG_CONFIG_HOME", "open-file limit", "cardsim(1)", "cardconsole(1)")
+                  if word in helps["cardconsole"]]
+    linux_only += [word for word in ("pcapng capture", "cardconsole(1)") if word in helps["cardsim"]]
+    check("--help on Windows tells Windows' facts (Ctrl+C, the registry, classic pcap) and none of Linux's",
+          not linux_only and "Ctrl+Break" in helps["cardconsole"] and "HKEY_CURRENT_USER\\Software\\cardconsole" in
+          helps["cardconsole"] and "classic pcap" in helps["cardsim"], linux_only or helps)
+
     # Wine's start-up is slow on a loaded machine: generous limits.
     with Console(approved_card="1234567890", program=program, start_timeout=60, command_timeout=30) as console:
         check("listens on the port the system chose", console.port > 0)
@@ -142,6 +153,36 @@ try:
         for device in more:
             device.close()
 
+        # Free text in code page 949 as Python's cp949 codec has it (Qt for
+        # Windows has no ICU: Windows' own table): every Hangul syllable in
+        # two sends, and characters the code page lacks as one '?' each.
+        reader = socket.create_connection(("127.0.0.1", console.port), source_address=("127.0.2.1", 0), timeout=20)
+        deadline = time.monotonic() + 20
+        while not any(c.address == "127.0.2.1" for c in console.clients()) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        texts = ["".join(map(chr, range(0xAC00, 0xC1D2))), "".join(map(chr, range(0xC1D2, 0xD7A4))),
+                 "ASCII \\ ~ \u3131\u318e \u4e00\u9fa5 \u20ac\u2122\u00bd\u2460 \U0001f600\u0e44\u200b."]
+        sent_right = []
+        for text in texts:
+            try:
+                console.send("127.0.2.1", text)
+            except CommandRefused as refused:
+                sent_right.append(refused.error)
+                continue
+            expected, got = text.encode("cp949", errors="replace"), b""
+            try:
+                while len(got) < len(expected):
+                    piece = reader.recv(65536)
+                    if not piece:
+                        break
+                    got += piece
+            except OSError:
+                pass
+            sent_right.append(got == expected or (len(got), len(expected), got[-16:], expected[-16:]))
+        check("free text goes out in code page 949, as Python's cp949 has it", all(r is True for r in sent_right),
+              sent_right)
+        reader.close()
+
         console.fault("check next 1")
         faulted = first.report("1234567890", timeout=20)
         check("a fault changes the next answer's check value", faulted.kind == "approve" and not faulted.check_ok, faulted)
@@ -164,7 +205,8 @@ try:
     # A capture written without libpcap, read by a real tool; and the
     # translations built in from Debian's lrelease.
     with tempfile.TemporaryDirectory() as folder:
-        capture = os.path.join(folder, "session.pcap")
+        # A name the ANSI code page cannot hold: opened by its UTF-16 name.
+        capture = os.path.join(folder, "세션-é.pcap")
         with Console(approved_card="1234567890", program=program, capture=capture, language="en",
                      start_timeout=60, command_timeout=30) as console:
             device = console.device(timeout=20)

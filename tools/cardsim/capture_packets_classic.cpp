@@ -8,7 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace CapturePackets {
 
@@ -121,7 +125,15 @@ private:
 
 std::unique_ptr<File> openClassic(const std::string &path, std::string &error)
 {
+#ifdef _WIN32
+    // The path is UTF-8 (cardsim reads its command line in UTF-16).
+    std::wstring widePath(path.size() + 1, L'\0');
+    widePath.resize(std::size_t(
+        ::MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), widePath.data(), int(widePath.size()))));
+    std::FILE *file = ::_wfopen(widePath.c_str(), L"rb");
+#else
     std::FILE *file = std::fopen(path.c_str(), "rb");
+#endif
     if (!file) {
         error = path + ": " + std::strerror(errno);
         return nullptr;

@@ -7,6 +7,11 @@
 
 #include <iostream>
 #include <stdexcept>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
 #ifdef CARDSIM_MANUAL_HEADER
 #include CARDSIM_MANUAL_HEADER
 #endif
@@ -15,9 +20,34 @@
 #define CARDSIM_VERSION "0"
 #endif
 
+namespace {
+// The words after the program's name, as UTF-8 on both systems: Windows
+// gives argv in the ANSI code page, which cannot hold every file name (a
+// Korean folder on an English system), so they are taken in UTF-16.
+std::vector<std::string> argumentsOf(int argc, char *argv[])
+{
+#ifdef _WIN32
+    int count = 0;
+    if (wchar_t **wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        std::vector<std::string> words;
+        for (int at = 1; at < count; ++at) {
+            const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide[at], -1, nullptr, 0, nullptr, nullptr);
+            std::string word(std::size_t(size > 0 ? size : 1), '\0');
+            ::WideCharToMultiByte(CP_UTF8, 0, wide[at], -1, word.data(), size, nullptr, nullptr);
+            word.resize(word.size() - 1);  // its terminating zero
+            words.push_back(std::move(word));
+        }
+        ::LocalFree(wide);
+        return words;
+    }
+#endif
+    return {argv + 1, argv + argc};
+}
+}  // namespace
+
 int main(int argc, char *argv[])
 {
-    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const ParsedCommandLine parsed = parseCommandLine(argumentsOf(argc, argv));
     if (const auto *error = std::get_if<UsageError>(&parsed)) {
         std::cerr << "cardsim: " << refusalText(error->refusal) << " (see cardsim --help)\n";
         return exitOther;

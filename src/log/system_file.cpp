@@ -66,12 +66,7 @@ bool SystemFile::write(std::string_view bytes)
             if (errno == EINTR)
                 continue;
             const int error = errno;
-            if (pieceStart >= 0) {
-                const std::string_view taken = piece.substr(0, piece.size() - bytes.size());
-                const std::size_t lastLineEnd = taken.rfind('\n');
-                const off_t whole = pieceStart + off_t(lastLineEnd == std::string_view::npos ? 0 : lastLineEnd + 1);
-                [[maybe_unused]] const int cut = ::ftruncate(m_fd, whole);
-            }
+            cutBackToWholeLine(pieceStart, piece.substr(0, piece.size() - bytes.size()));
             return failed(error);
         }
         // A short write is no failure yet: the next one tells why.

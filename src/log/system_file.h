@@ -42,6 +42,9 @@ public:
 private:
     bool failed(int error);
     bool openTemporary(const QByteArray &path);
+    // After a failed write: the file ends with the last whole line of what
+    // it took of the piece that began at pieceStart (-1: not a seekable file).
+    void cutBackToWholeLine(long long pieceStart, std::string_view taken);
 
     int m_fd = -1;
     Mode m_mode = Mode::Append;

@@ -60,12 +60,7 @@ bool SystemFile::write(std::string_view bytes)
         const int written = ::_write(m_fd, bytes.data(), unsigned(std::min<std::size_t>(bytes.size(), 1u << 30)));
         if (written < 0) {
             const int error = errno;
-            if (pieceStart >= 0) {
-                const std::string_view taken = piece.substr(0, piece.size() - bytes.size());
-                const std::size_t lastLineEnd = taken.rfind('\n');
-                const off_t whole = pieceStart + off_t(lastLineEnd == std::string_view::npos ? 0 : lastLineEnd + 1);
-                [[maybe_unused]] const int cut = ::ftruncate(m_fd, whole);
-            }
+            cutBackToWholeLine(pieceStart, piece.substr(0, piece.size() - bytes.size()));
             return failed(error);
         }
         bytes.remove_prefix(std::size_t(written));

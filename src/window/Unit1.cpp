@@ -284,8 +284,7 @@ void TForm1::showWrittenLater(OperatorField field)
     m_fieldsWritten |= 1u << unsigned(field);
     if (std::exchange(m_showingWrittenSoon, true))
         return;
-    const qint64 sinceShownMs = m_sinceWrittenShown.isValid() ? m_sinceWrittenShown.elapsed()
-                                                               : writtenFieldsIntervalMs;
+    const qint64 sinceShownMs = m_sinceWrittenShown.isValid() ? m_sinceWrittenShown.elapsed() : writtenFieldsIntervalMs;
     if (sinceShownMs >= writtenFieldsIntervalMs)
         QMetaObject::invokeMethod(
             this, [this] { showWrittenFields(); }, Qt::QueuedConnection);

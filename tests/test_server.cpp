@@ -103,6 +103,7 @@ private slots:
     void wakeUpServesAtMost64Watchers();
     void refusedWatchIsAConnectionError();
     void replyPositionPassesOverAResetConnection();
+    void replyPositionFollowsTheAddressAsDevicesLeave();
     void idsGrowInListOrderAndDeparturesAreTold();
 };
 
@@ -853,6 +854,36 @@ void TestServer::replyPositionPassesOverAResetConnection()
     QCOMPARE(s.server.firstPositionWithPeerAddress(QStringLiteral("127.0.0.4")), 0);
     QCOMPARE(s.server.replyPosition(*freshConnection), 1);
     QCOMPARE(s.server.replyPosition(*oldConnection), 0);  // the sender itself ends the search
+}
+
+// Devices alone at their address and two sharing one: the first live one
+// of an address answers for it, and once the other has left, the one left
+// answers from where it has moved to.
+void TestServer::replyPositionFollowsTheAddressAsDevicesLeave()
+{
+    RecordingServer s;
+    const int port = s.listenOnFreePort();
+    std::vector<DeviceLink> devices;
+    for (const char *source : {"127.0.0.5", "127.0.0.6", "127.0.0.5"}) {
+        devices.push_back(connectDevice(port, source));
+        QTRY_COMPARE(s.server.count(), int(devices.size()));
+    }
+    TCustomWinSocket *second = s.server.connectionAt(1);
+    TCustomWinSocket *third = s.server.connectionAt(2);
+    QCOMPARE(s.server.replyPosition(*s.server.connectionAt(0)), 0);
+    QCOMPARE(s.server.replyPosition(*second), 1);
+    QCOMPARE(s.server.replyPosition(*third), 0);
+    devices[0].close();
+    QTRY_COMPARE(s.server.count(), 2);
+    QCOMPARE(s.server.replyPosition(*second), 0);
+    QCOMPARE(s.server.replyPosition(*third), 1);
+    devices[1].close();
+    QTRY_COMPARE(s.server.count(), 1);
+    QCOMPARE(s.server.replyPosition(*third), 0);
+    devices.push_back(connectDevice(port, "127.0.0.5"));
+    QTRY_COMPARE(s.server.count(), 2);
+    QCOMPARE(s.server.replyPosition(*s.server.connectionAt(1)), 0);
+    QCOMPARE(s.server.replyPosition(*third), 0);
 }
 
 void TestServer::idsGrowInListOrderAndDeparturesAreTold()

@@ -71,7 +71,6 @@ void RecordingWriter::hand(std::string chunk, const std::function<void()> &count
 
 std::size_t RecordingWriter::backlog() const
 {
-    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_backlog;
 }
 
@@ -111,7 +110,6 @@ bool RecordingWriter::end(bool writeAll, std::chrono::milliseconds wait)
 
 bool RecordingWriter::stillWanted() const
 {
-    const std::lock_guard<std::mutex> lock(m_mutex);
     return !m_abandoned;
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -89,8 +90,11 @@ private:
     FailureNotice m_notice;
     std::deque<std::string> m_chunks;
     std::vector<std::string> m_spares;  // written chunks' buffers, for the next ones
-    std::size_t m_backlog = 0;
     bool m_stopping = false;
-    bool m_abandoned = false;
     bool m_ended = false;
+    // Changed under m_mutex, read without it: the recording asks for the
+    // backlog at every hand-over and the thread whether it is still wanted
+    // at every piece, and neither should wait for the other's lock.
+    std::atomic<std::size_t> m_backlog = 0;
+    std::atomic<bool> m_abandoned = false;
 };

@@ -74,6 +74,8 @@ public:
     std::optional<ConnectionEndpoints> endpoints() const;
     // Its position in the connection list; -1 once released.
     int listPosition() const { return m_listing.position; }
+    // Listed, and the only listed connection from its address.
+    bool aloneAtItsAddress() const { return m_listing.aloneAtAddress; }
 
     // The most one read event carries: the console's receive buffer.
     static constexpr int readEventBytes = 1024;

@@ -174,6 +174,10 @@ int TServerSocket::replyPosition(const TCustomWinSocket &sender) const
 {
     if (!sender.isConnected())
         return firstPositionWithPeerAddress(QString());
+    // The sender is first among the connections from its address that it
+    // itself takes: alone there, it is the answer.
+    if (sender.aloneAtItsAddress())
+        return sender.listPosition();
     return m_connections.firstPositionWithPeerAddress(
         sender.acceptedPeerAddress(),
         [&sender](const TCustomWinSocket &candidate) { return &candidate == &sender || !candidate.peerHasGone(); });

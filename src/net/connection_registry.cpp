@@ -35,7 +35,11 @@ void ConnectionRegistry::append(Listing &listing)
 {
     listing.position = count();
     m_listed.push_back(&listing);
-    m_byPeerAddress[listing.peerAddress].push_back(&listing);
+    std::vector<Listing *> &sameAddress = m_byPeerAddress[listing.peerAddress];
+    sameAddress.push_back(&listing);
+    listing.aloneAtAddress = sameAddress.size() == 1;
+    if (sameAddress.size() == 2)
+        sameAddress.front()->aloneAtAddress = false;
 }
 
 void ConnectionRegistry::remove(Listing &listing)
@@ -51,6 +55,9 @@ void ConnectionRegistry::remove(Listing &listing)
         std::erase(*sameAddress, &listing);
         if (sameAddress->empty())
             m_byPeerAddress.erase(sameAddress);
+        else if (sameAddress->size() == 1)
+            sameAddress->front()->aloneAtAddress = true;
     }
     listing.position = -1;
+    listing.aloneAtAddress = false;
 }

@@ -23,6 +23,10 @@ public:
         QString peerAddress;         // as accepted; the index key, kept after a close
         int position = -1;           // -1 while not listed
         std::uint16_t peerPort = 0;  // as accepted, in host order; here, where it costs no room
+        // Listed, and no other listed connection has its address: then it is
+        // the first at its address whenever it is open, known without the
+        // index (a device answered from where it reported, at every read).
+        bool aloneAtAddress = false;
     };
 
     int count() const { return int(m_listed.size()); }

@@ -2,6 +2,7 @@
 #include "latency_histogram.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -20,11 +21,31 @@ std::int64_t rankOf(double q, std::int64_t count)
 {
     return std::int64_t(std::max(1.0, std::ceil(q * double(count))));
 }
+
+double edgeMs(int bucket)
+{
+    return bucket == 0 ? 0.0 : smallestMs * std::pow(growth, bucket - 1);
+}
+
+// Every edge a bucket has, worked out once: two of them are asked for each
+// latency added, ten thousand devices' answers fifty thousand times a second.
+const std::array<double, bucketCount + 1> &edgesMs()
+{
+    static const std::array<double, bucketCount + 1> edges = [] {
+        std::array<double, bucketCount + 1> all{};
+        for (int bucket = 0; bucket <= bucketCount; ++bucket)
+            all[std::size_t(bucket)] = edgeMs(bucket);
+        return all;
+    }();
+    return edges;
+}
 }  // namespace
 
 double LatencyHistogram::lowerEdgeMs(int bucket)
 {
-    return bucket == 0 ? 0.0 : smallestMs * std::pow(growth, bucket - 1);
+    if (bucket >= 0 && bucket <= bucketCount)
+        return edgesMs()[std::size_t(bucket)];
+    return edgeMs(bucket);
 }
 
 int LatencyHistogram::bucketOf(double ms)

@@ -138,6 +138,8 @@ void TForm1::bindFields()
         });
     }
     connect(ui->CheckBox1, &QCheckBox::toggled, this, [this](bool on) { m_session->setAutomaticApproval(on); });
+    m_showWrittenTimer.setSingleShot(true);
+    connect(&m_showWrittenTimer, &QTimer::timeout, this, &TForm1::showWrittenFields);
     connect(&m_session->events(), &SessionEvents::fieldWritten, this,
             [this](const SessionEvent::FieldWritten &written) { showWrittenLater(written.field); });
     connect(&m_session->events(), &SessionEvents::clientListRefreshed, this,
@@ -271,22 +273,31 @@ void TForm1::setOperatorField(OperatorField field, const QString &text)
 
 // Ten thousand devices reporting write the card number, INDEX and Device ID
 // fifty thousand times a second; a control lays its text out anew on every
-// write, and the operator sees the last one anyway. So the controls show
-// what the session holds once a turn, after the answers went: the same
-// text, a turn later. What the operator typed meanwhile is the session's
-// already, and is left as it is.
+// write and is painted again, and the operator sees the last one anyway. So
+// the controls show what the session holds on the next turn, after the
+// answers went, and a stream of writes no more often than a screen can show
+// (60 a second, as the logs): the same text, a turn or a refresh later.
+// What the operator typed meanwhile is the session's already, and is left
+// as it is.
 void TForm1::showWrittenLater(OperatorField field)
 {
     m_fieldsWritten |= 1u << unsigned(field);
     if (std::exchange(m_showingWrittenSoon, true))
         return;
-    QMetaObject::invokeMethod(
-        this, [this] { showWrittenFields(); }, Qt::QueuedConnection);
+    const qint64 sinceShownMs = m_sinceWrittenShown.isValid() ? m_sinceWrittenShown.elapsed() : writtenFieldsIntervalMs;
+    if (sinceShownMs >= writtenFieldsIntervalMs)
+        QMetaObject::invokeMethod(
+            this, [this] { showWrittenFields(); }, Qt::QueuedConnection);
+    else
+        m_showWrittenTimer.start(int(writtenFieldsIntervalMs - sinceShownMs));
 }
 
 void TForm1::showWrittenFields()
 {
-    m_showingWrittenSoon = false;
+    if (!std::exchange(m_showingWrittenSoon, false))
+        return;  // shown already, by the timer or the turn that came first
+    m_showWrittenTimer.stop();
+    m_sinceWrittenShown.start();
     const unsigned written = std::exchange(m_fieldsWritten, 0u);
     for (const OperatorField field : OperatorFields::all) {
         if ((written & (1u << unsigned(field))) == 0)

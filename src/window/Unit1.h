@@ -7,9 +7,11 @@
 
 #include "console_session.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -105,10 +107,14 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     bool m_activated = false;
     bool m_consoleWriting = false;  // while the console writes a field
-    // Fields the session wrote that the controls show on the next turn
-    // (bits by OperatorField), and whether that turn is asked for.
+    // Fields the session wrote that the controls show on the next turn, or
+    // a screen refresh after they last did (bits by OperatorField), and
+    // whether that is asked for.
     unsigned m_fieldsWritten = 0;
     bool m_showingWrittenSoon = false;
+    static constexpr qint64 writtenFieldsIntervalMs = 16;
+    QElapsedTimer m_sinceWrittenShown;
+    QTimer m_showWrittenTimer;
     Cockpit *m_cockpit = nullptr;
     WindowMenus *m_menus = nullptr;
     QPointer<LogView> m_lastLog;

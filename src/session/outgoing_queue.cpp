@@ -50,18 +50,18 @@ OutgoingQueue::Outcome OutgoingQueue::submit(TCustomWinSocket &connection, Outgo
         // that the gap runs from when the bytes left, failure or not.
         lane.lastRelease = now;
         lane.released = true;
+        // The lane lives as long as its connection (it goes when the
+        // connection is destroyed), and a map node stays where it is.
         QPointer<TCustomWinSocket> guard(&connection);
         struct Stamp {
-            OutgoingQueue *queue;
             QPointer<TCustomWinSocket> &guard;
+            Lane &lane;
             ~Stamp()
             {
-                if (!guard)
-                    return;
-                if (const auto lane = queue->m_lanes.find(guard.data()); lane != queue->m_lanes.end())
-                    lane->second.lastRelease = Clock::now();
+                if (guard)
+                    lane.lastRelease = Clock::now();
             }
-        } stamp{this, guard};
+        } stamp{guard, lane};
         m_release(connection, frame, false);
         return Outcome::Sent;
     }

@@ -60,6 +60,8 @@ private slots:
     void reconnectAfterResetIsAnsweredOnTheNewConnection_data();
     void reconnectAfterResetIsAnsweredOnTheNewConnection();
     void rowsAreBoundedAndGoneRowsSmall();
+    void deviceIdsInOrderFirstSeen_data();
+    void deviceIdsInOrderFirstSeen();
 };
 
 void TestDeviceStatistics::percentilesWithinABucket_data()
@@ -452,6 +454,50 @@ void TestDeviceStatistics::rowsAreBoundedAndGoneRowsSmall()
     QVERIFY(statistics.rowOf(address(3)) >= 0);
     QVERIFY(statistics.rowOf(address(limit + 1)) >= 0);
     QVERIFY(statistics.device(statistics.rowOf(QStringLiteral("10.0.0.1"))).connected());
+}
+
+// The IDs a device's reports carried, each once in the order first seen, the
+// latest one apart; an empty ID is one too, even as the first.
+void TestDeviceStatistics::deviceIdsInOrderFirstSeen_data()
+{
+    QTest::addColumn<QStringList>("carried");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<bool>("more");
+    QTest::addColumn<QString>("latest");
+    QTest::newRow("one, repeated") << QStringList{"01", "01", "01"} << QStringList{"01"} << false << "01";
+    QTest::newRow("back and forth") << QStringList{"01", "02", "01", "02", "03"} << QStringList{"01", "02", "03"}
+                                    << false << "03";
+    QTest::newRow("an empty one first") << QStringList{"", "", "05", ""} << QStringList{"", "05"} << false << "";
+    QTest::newRow("one character") << QStringList{"7", "7", "70"} << QStringList{"7", "70"} << false << "70";
+    QTest::newRow("beyond the kept ones, then a kept one")
+        << QStringList{"01", "02", "03", "04", "05", "06", "07", "08", "09", "09", "01"}
+        << QStringList{"01", "02", "03", "04", "05", "06", "07", "08"} << true << "01";
+    QTest::newRow("beyond the kept ones, repeated")
+        << QStringList{"01", "02", "03", "04", "05", "06", "07", "08", "01", "01"}
+        << QStringList{"01", "02", "03", "04", "05", "06", "07", "08"} << false << "01";
+}
+
+void TestDeviceStatistics::deviceIdsInOrderFirstSeen()
+{
+    QFETCH(QStringList, carried);
+    QFETCH(QStringList, kept);
+    QFETCH(bool, more);
+    QFETCH(QString, latest);
+    SessionEvents events;
+    DeviceStatistics statistics(events);
+    const SessionEvent::Connection connection{1, QStringLiteral("10.0.0.1"), 4000, 0, true};
+    emit events.connectionAccepted({connection, std::nullopt});
+    const auto now = std::chrono::steady_clock::now();
+    for (const QString &id : carried) {
+        CardReport report = *decodeCardReport(wireBytes(report01));
+        report.deviceId = id.toStdString();
+        emit events.cardReported({connection, report, 0, now, now});
+    }
+    const DeviceStatistics::Device &device = statistics.device(statistics.rowOf(connection.address));
+    QCOMPARE(device.reports, carried.size());
+    QCOMPARE(device.deviceIds(), kept);
+    QCOMPARE(device.moreDeviceIds, more);
+    QCOMPARE(device.latestDeviceId, latest);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceStatistics)

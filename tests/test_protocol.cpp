@@ -232,6 +232,11 @@ void TestProtocol::deviceNumberText_data()
     QTest::newRow("1") << 1 << "001";
     QTest::newRow("26") << 26 << "026";
     QTest::newRow("255") << 255 << "255";
+    // Every other number as printf writes it.
+    for (int number = 0; number < 256; ++number) {
+        if (number != 1 && number != 26 && number != 255)
+            QTest::addRow("printf %d", number) << number << QString::asprintf("%03d", number);
+    }
 }
 
 void TestProtocol::deviceNumberText()

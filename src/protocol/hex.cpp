@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hex.h"
 
-#include <cstdio>
-
 int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -52,9 +50,9 @@ void writeHexDumpText(std::string_view bytes, char *out)
 
 std::string deviceNumberText(std::uint8_t deviceNumber)
 {
-    char text[4];
-    std::snprintf(text, sizeof text, "%03u", static_cast<unsigned>(deviceNumber));
-    return text;
+    // By hand: printf's format parsing cost more than the rest of a card line.
+    const unsigned number = deviceNumber;
+    return {char('0' + number / 100), char('0' + number / 10 % 10), char('0' + number % 10)};
 }
 
 std::optional<std::string> parseHexBytes(std::string_view text)

@@ -20,14 +20,13 @@ OutgoingQueue::~OutgoingQueue() = default;
 
 OutgoingQueue::Lane &OutgoingQueue::laneFor(TCustomWinSocket &connection)
 {
-    const auto found = m_lanes.find(&connection);
-    if (found != m_lanes.end())
-        return found->second;
+    if (Lane *found = m_lanes.find(&connection))
+        return *found;
     // The lane goes with its connection; held frames are dropped then, said
     // so, if no close came first.
     const TCustomWinSocket *key = &connection;
     connect(&connection, &QObject::destroyed, this, [this, key] { forget(key); });
-    Lane &lane = m_lanes[key];
+    Lane &lane = m_lanes.insert(key);
     lane.peerAddress = connection.peerAddress();
     return lane;
 }
@@ -50,18 +49,18 @@ OutgoingQueue::Outcome OutgoingQueue::submit(TCustomWinSocket &connection, Outgo
         // that the gap runs from when the bytes left, failure or not.
         lane.lastRelease = now;
         lane.released = true;
+        // The lane lives as long as its connection (it goes when the
+        // connection is destroyed) and stays where it is meanwhile.
         QPointer<TCustomWinSocket> guard(&connection);
         struct Stamp {
-            OutgoingQueue *queue;
             QPointer<TCustomWinSocket> &guard;
+            Lane &lane;
             ~Stamp()
             {
-                if (!guard)
-                    return;
-                if (const auto lane = queue->m_lanes.find(guard.data()); lane != queue->m_lanes.end())
-                    lane->second.lastRelease = Clock::now();
+                if (guard)
+                    lane.lastRelease = Clock::now();
             }
-        } stamp{this, guard};
+        } stamp{guard, lane};
         m_release(connection, frame, false);
         return Outcome::Sent;
     }
@@ -106,10 +105,10 @@ void OutgoingQueue::releaseDue()
     while (!m_schedule.empty() && m_schedule.begin()->first <= Clock::now()) {
         TCustomWinSocket *connection = m_schedule.begin()->second;
         m_schedule.erase(m_schedule.begin());
-        const auto found = m_lanes.find(connection);
-        if (found == m_lanes.end())
+        Lane *found = m_lanes.find(connection);
+        if (!found)
             continue;
-        Lane &lane = found->second;
+        Lane &lane = *found;
         lane.scheduled = false;
         if (lane.held.empty())
             continue;
@@ -132,12 +131,12 @@ void OutgoingQueue::releaseDue()
         dispatchEvent([&] { m_release(*connection, entry.frame, true); });
         if (!guard)
             continue;
-        const auto after = m_lanes.find(connection);
-        if (after == m_lanes.end())
+        Lane *after = m_lanes.find(connection);
+        if (!after)
             continue;
-        after->second.lastRelease = Clock::now();
-        if (!after->second.held.empty() && !after->second.scheduled)
-            schedule(connection, after->second);
+        after->lastRelease = Clock::now();
+        if (!after->held.empty() && !after->scheduled)
+            schedule(connection, *after);
     }
     m_releasing = false;
     arm();
@@ -145,9 +144,8 @@ void OutgoingQueue::releaseDue()
 
 void OutgoingQueue::connectionClosed(TCustomWinSocket &connection)
 {
-    const auto found = m_lanes.find(&connection);
-    if (found != m_lanes.end())
-        drop(found->second);
+    if (Lane *found = m_lanes.find(&connection))
+        drop(*found);
 }
 
 // The lane's schedule entry, if any, is skipped when it comes up.
@@ -169,12 +167,12 @@ void OutgoingQueue::drop(Lane &lane)
 
 void OutgoingQueue::forget(const TCustomWinSocket *connection)
 {
-    const auto found = m_lanes.find(connection);
-    if (found == m_lanes.end())
+    Lane *found = m_lanes.find(connection);
+    if (!found)
         return;
-    drop(found->second);
-    const bool scheduled = found->second.scheduled;
-    m_lanes.erase(found);
+    drop(*found);
+    const bool scheduled = found->scheduled;
+    m_lanes.erase(connection);
     if (!scheduled)
         return;
     // Its schedule entry would name a deleted connection whose address a
@@ -189,6 +187,6 @@ void OutgoingQueue::forget(const TCustomWinSocket *connection)
 
 int OutgoingQueue::heldFor(const TCustomWinSocket &connection) const
 {
-    const auto found = m_lanes.find(&connection);
-    return found == m_lanes.end() ? 0 : int(found->second.held.size());
+    const Lane *found = m_lanes.find(&connection);
+    return found ? int(found->held.size()) : 0;
 }

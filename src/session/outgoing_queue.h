@@ -12,6 +12,7 @@
 // extra wait (or the moment, when nothing paces).
 
 #include "outgoing_frame.h"
+#include "pointer_keyed_table.h"
 
 #include <QObject>
 #include <QString>
@@ -21,7 +22,6 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 class TCustomWinSocket;
@@ -91,7 +91,7 @@ private:
     const int m_limit;
     Release m_release;
     Dropped m_dropped;
-    std::unordered_map<const TCustomWinSocket *, Lane> m_lanes;
+    PointerKeyedTable<Lane> m_lanes;  // looked up for every frame sent
     // The head of every lane with frames held, by when it is due; each lane
     // is in here once at most.
     std::multimap<Clock::time_point, TCustomWinSocket *> m_schedule;

@@ -10,9 +10,7 @@ void ActivityHistory::moveTo(std::int64_t second)
     // The seconds passed since the newest count are empty.
     const std::int64_t passed = m_latestSecond < 0 ? seconds : std::min<std::int64_t>(second - m_latestSecond, seconds);
     for (std::int64_t s = second - passed + 1; s <= second; ++s) {
-        const auto slot = std::size_t(s % seconds);
-        m_reports[slot] = 0;
-        m_answers[slot] = 0;
+        m_seconds[std::size_t(s % seconds)] = {};
     }
     m_latestSecond = second;
 }
@@ -22,20 +20,19 @@ void ActivityHistory::count(Kind kind, std::int64_t second)
     if (second < 0 || second <= m_latestSecond - seconds)
         return;  // older than the history keeps
     moveTo(second);
-    auto &counts = kind == Kind::Reports ? m_reports : m_answers;
-    ++counts[std::size_t(second % seconds)];
+    ++(m_seconds[std::size_t(second % seconds)].*member(kind));
 }
 
 void ActivityHistory::addTo(std::vector<double> &series, Kind kind, std::int64_t nowSecond) const
 {
-    const auto &counts = kind == Kind::Reports ? m_reports : m_answers;
+    const auto count = member(kind);
     for (int i = 0; i < seconds && i < int(series.size()); ++i) {
         const std::int64_t second = nowSecond - seconds + 1 + i;
         // Only seconds this ring still holds: newer than what it dropped,
         // not newer than its newest.
         if (second < 0 || second > m_latestSecond || second <= m_latestSecond - seconds)
             continue;
-        series[std::size_t(i)] += double(counts[std::size_t(second % seconds)]);
+        series[std::size_t(i)] += double(m_seconds[std::size_t(second % seconds)].*count);
     }
 }
 
@@ -48,7 +45,7 @@ void ActivityHistory::merge(const ActivityHistory &other)
         if (second < 0 || second <= m_latestSecond - seconds)
             continue;
         const auto slot = std::size_t(second % seconds);
-        m_reports[slot] += other.m_reports[slot];
-        m_answers[slot] += other.m_answers[slot];
+        m_seconds[slot].reports += other.m_seconds[slot].reports;
+        m_seconds[slot].answers += other.m_seconds[slot].answers;
     }
 }

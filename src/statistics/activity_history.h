@@ -24,7 +24,17 @@ public:
 private:
     void moveTo(std::int64_t second);
 
-    std::array<std::uint32_t, seconds> m_reports{};
-    std::array<std::uint32_t, seconds> m_answers{};
+    // A second's two counts side by side: a report and its answer, counted
+    // moments apart, touch one cache line of ten thousand devices' rings.
+    struct Second {
+        std::uint32_t reports = 0;
+        std::uint32_t answers = 0;
+    };
+    static std::uint32_t Second::*member(Kind kind)
+    {
+        return kind == Kind::Reports ? &Second::reports : &Second::answers;
+    }
+
     std::int64_t m_latestSecond = -1;  // the newest second counted
+    std::array<Second, seconds> m_seconds{};
 };

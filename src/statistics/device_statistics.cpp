@@ -55,6 +55,7 @@ int DeviceStatistics::rowFor(const QString &address)
     if (found != m_rowByAddress.constEnd())
         return *found;
     const int row = takeRow();
+    forgetLastConnection();
     m_devices[std::size_t(row)]->address = address;
     m_rowByAddress.insert(address, row);
     // Among the devices gone until a connection of its own is counted, so
@@ -95,7 +96,7 @@ void DeviceStatistics::touch(int row)
 // no connection is ever left open here.
 DeviceStatistics::Device *DeviceStatistics::deviceOf(const SessionEvent::Connection &connection)
 {
-    int row = m_rowByConnection.value(connection.id, -1);
+    int row = openRowOf(connection.id);
     if (row < 0) {
         if (connection.address.isEmpty())
             return nullptr;
@@ -105,9 +106,23 @@ DeviceStatistics::Device *DeviceStatistics::deviceOf(const SessionEvent::Connect
     return m_devices[std::size_t(row)].get();
 }
 
+// The row an open connection counts for, or -1.
+int DeviceStatistics::openRowOf(SessionEvent::ConnectionId id)
+{
+    if (m_lastRow >= 0 && m_lastConnection == id)
+        return m_lastRow;
+    const int row = m_rowByConnection.value(id, -1);
+    if (row >= 0) {
+        m_lastConnection = id;
+        m_lastRow = row;
+    }
+    return row;
+}
+
 void DeviceStatistics::opened(int row, SessionEvent::ConnectionId id, int position)
 {
     Device &device = *m_devices[std::size_t(row)];
+    forgetLastConnection();
     m_rowByConnection.insert(id, row);
     ++device.connections;
     if (device.open.empty()) {
@@ -123,6 +138,7 @@ void DeviceStatistics::opened(int row, SessionEvent::ConnectionId id, int positi
 void DeviceStatistics::closed(int row, SessionEvent::ConnectionId id)
 {
     Device &device = *m_devices[std::size_t(row)];
+    forgetLastConnection();
     m_rowByConnection.remove(id);
     std::erase(device.open, id);
     if (device.open.empty())
@@ -248,6 +264,7 @@ void DeviceStatistics::ended(const SessionEvent::ConnectionEnded &event)
 
 void DeviceStatistics::listeningStopped()
 {
+    forgetLastConnection();
     const QHash<SessionEvent::ConnectionId, int> open = std::exchange(m_rowByConnection, {});
     for (auto connection = open.constBegin(); connection != open.constEnd(); ++connection)
         closed(connection.value(), connection.key());
@@ -279,6 +296,10 @@ QStringList DeviceStatistics::Device::deviceIds() const
 
 void DeviceStatistics::countDeviceId(Device &device, const QString &id)
 {
+    // Its latest ID was counted by the last call (the first call always
+    // fills a slot): counting it again changes nothing.
+    if (!device.deviceIdSlots.isEmpty() && device.latestDeviceId == id)
+        return;
     if (device.latestDeviceId != id)
         device.latestDeviceId = id;  // the same text costs nothing more
     const QString slot = inSlot(id);
@@ -314,7 +335,11 @@ void DeviceStatistics::answered(const SessionEvent::CardAnswered &event)
 {
     if (event.reportAddress.isEmpty())
         return;
-    const int row = rowFor(event.reportAddress);
+    // The reporter's row by its connection while it is open (the row of the
+    // address it was accepted from), by the address otherwise.
+    int row = openRowOf(event.reportConnection);
+    if (row < 0 || m_devices[std::size_t(row)]->address != event.reportAddress)
+        row = rowFor(event.reportAddress);
     touch(row);
     Device &device = *m_devices[std::size_t(row)];
     switch (event.delivery) {

@@ -113,6 +113,8 @@ private:
     int rowFor(const QString &address);
     int takeRow();
     Device *deviceOf(const SessionEvent::Connection &connection);
+    int openRowOf(SessionEvent::ConnectionId id);
+    void forgetLastConnection() { m_lastRow = -1; }
     void opened(int row, SessionEvent::ConnectionId id, int position);
     void closed(int row, SessionEvent::ConnectionId id);
     void leave(int row);
@@ -135,6 +137,10 @@ private:
     QHash<QString, int> m_rowByAddress;
     // The open connections: which row each counts for.
     QHash<SessionEvent::ConnectionId, int> m_rowByConnection;
+    // The last connection looked up there: an answer's events come one
+    // after another for one connection. Forgotten whenever that table changes.
+    SessionEvent::ConnectionId m_lastConnection = 0;
+    int m_lastRow = -1;
     // The listed connections known here, in list order (ids grow in it), so
     // a position is a binary search.
     std::vector<SessionEvent::ConnectionId> m_listed;

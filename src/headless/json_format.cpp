@@ -103,8 +103,11 @@ void JsonFormat::appendList(std::string &out, const ClientListing &list, qint64 
     out += "{\"time\":\"";
     out += m_time.of(timeMs);
     out += "\",\"log\":\"list\",\"count\":" + std::to_string(list.count) + ",\"entries\":[";
-    for (qsizetype i = 0; i < list.entries.size(); ++i)
-        out += (i ? "," : "") + jsonString(list.entries[i]);
+    for (qsizetype i = 0; i < list.entries.size(); ++i) {
+        if (i)
+            out += ',';
+        out += jsonString(list.entries[i]);
+    }
     out += "],\"clients\":[";
     for (qsizetype i = 0; i < list.addresses.size(); ++i)
         out += (i ? ",{\"position\":" : "{\"position\":") + std::to_string(i)
@@ -171,8 +174,11 @@ void JsonFormat::appendStatsRow(std::string &out, const DeviceStatistics &statis
     out += ",\"position\":" + (position < 0 ? std::string("null") : std::to_string(position));
     out += ",\"device_ids\":[";
     const QStringList ids = device.deviceIds();
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        out += (i ? "," : "") + jsonString(ids[i]);
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i)
+            out += ',';
+        out += jsonString(ids[i]);
+    }
     out += "],\"more_device_ids\":";
     out += device.moreDeviceIds ? "true" : "false";
     out += ",\"connected\":";

@@ -29,11 +29,13 @@ void writeHexDumpText(std::string_view bytes, char *out);
 // four bits are read) as its digit: uppercase, as check values, dumps and
 // escapes write them, or lowercase, as JSON Lines write bytes.
 enum class HexLetters { Upper, Lower };
+// At namespace scope, not in the function: a constexpr array local to a
+// function is built on the stack at each call, on the hex dump's hot path.
+inline constexpr char hexDigits[] = "0123456789ABCDEF"
+                                    "0123456789abcdef";
 constexpr char hexDigit(unsigned value, HexLetters letters = HexLetters::Upper)
 {
-    constexpr char digits[] = "0123456789ABCDEF"
-                              "0123456789abcdef";
-    return digits[(value & 0x0Fu) + (letters == HexLetters::Lower ? 16u : 0u)];
+    return hexDigits[(value & 0x0Fu) + (letters == HexLetters::Lower ? 16u : 0u)];
 }
 // A hex digit of either case to its value; -1 for any other character.
 int hexDigitValue(char c);
